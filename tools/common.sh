@@ -1,0 +1,45 @@
+# Shared by play.sh and test.sh: package installation and the CMake build.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${ZELKORA_BUILD_DIR:-$ROOT/build}"
+
+say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
+
+# Installs the packages listed in the given files that are not installed yet.
+ensure_packages() {
+  local wanted=() missing=() pkg
+  for list in "$@"; do
+    while read -r pkg; do
+      [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+      wanted+=("$pkg")
+    done <"$list"
+  done
+  for pkg in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$pkg")
+  done
+  if ((${#missing[@]} == 0)); then
+    say "All ${#wanted[@]} required Debian packages are installed"
+    return
+  fi
+  say "Installing missing Debian packages: ${missing[*]}"
+  local sudo=""
+  ((EUID == 0)) || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures (once) and builds the tree in $BUILD_DIR.
+build_tree() {
+  local jobs
+  jobs="$(nproc 2>/dev/null || echo 2)"
+  if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
+    say "Configuring the build in $BUILD_DIR"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  else
+    say "Reusing the build folder $BUILD_DIR"
+    cmake "$BUILD_DIR" "$@" >/dev/null
+  fi
+  say "Building with $jobs jobs"
+  cmake --build "$BUILD_DIR" -j "$jobs"
+}
