@@ -24,6 +24,7 @@ double fixed_accumulator = 0;
 void Loop::Step(double seconds) {
   Time::BeginFrame(seconds);
   World& world = World::Get();
+  onPump.Invoke();
   onInput.Invoke();
   // Fixed steps follow game time; a long frame runs several, capped by the frame clamp.
   fixed_accumulator += Time::deltaTime();

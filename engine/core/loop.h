@@ -14,7 +14,8 @@ enum class StartPhase { BeforeSplash, BeforeFirstScene, AfterFirstScene };
 class Loop {
  public:
   // Phase hooks: raised once per frame in this order around the world's own phases.
-  static inline Event<void()> onInput;       // pump window events, poll the network
+  static inline Event<void()> onPump;        // the back-end reads window events
+  static inline Event<void()> onInput;       // input handling, network polling
   static inline Event<void()> onFixedStep;   // physics contacts, once per fixed step
   static inline Event<void()> onBeforeUpdate;
   static inline Event<void()> onDraw;
