@@ -38,7 +38,8 @@ Routine WaitEndOfFrame(bool* flag) {
 }
 
 Routine WaitUntil(std::shared_ptr<bool> ready) {
-  co_await Until([ready] { return *ready; });
+  auto is_ready = [ready] { return *ready; };
+  co_await Until(is_ready);
   trace.push_back("until");
 }
 
