@@ -251,8 +251,12 @@ int WeightedRandom(const Sequence& weights) {
   if constexpr (std::is_integral_v<T>) {
     std::int64_t sum = 0;
     for (T w : weights) sum += w;
-    const int top = static_cast<int>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
-    return WeightedIndex(weights, Random::RangeInt(0, top));
+    if (sum <= 0) return 0;
+    // A draw from [1, sum]: each index then owns exactly its weight's share of the values.
+    // (Drawing from [0, sum) would give the first index one value too many and the last one
+    // too few, so weights {3, 1} would never pick 1.)
+    const int top = static_cast<int>(std::min<std::int64_t>(sum, INT32_MAX - 1));
+    return WeightedIndex(weights, Random::RangeInt(1, top + 1));
   } else {
     float sum = 0;
     for (T w : weights) sum += w;
@@ -271,7 +275,7 @@ bool InBounds(const Array& array, int x) {
 }
 template <class Grid>
 bool InBounds(const Grid& grid, int x, int y) {
-  return InBounds(grid, x) && InBounds(grid[x], y);
+  return InBounds(grid, x) && InBounds(grid[static_cast<std::size_t>(x)], y);
 }
 template <class Grid, class V>
 bool InBounds(const Grid& grid, V v) {
