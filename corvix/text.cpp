@@ -83,7 +83,7 @@ std::string FormatFloat(float value) {
   const char* e = std::strchr(scientific, 'e');
   const int exponent = std::atoi(e + 1);
   std::string mantissa(scientific, static_cast<std::size_t>(e - scientific));
-  if (exponent >= -5 && exponent < 7) {
+  if (exponent > -5 && exponent < 7) {
     char fixed[64];
     std::snprintf(fixed, sizeof fixed, "%.*f", std::max(0, 6 - exponent),
                   static_cast<double>(value));

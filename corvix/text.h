@@ -45,7 +45,7 @@ std::string SQL(std::chrono::time_point<Clock, Duration> date) {
 // last character).
 std::string SubstringCap(std::string_view s, int first, int count);
 
-// "PlayerName" -> "Player Name", "HTMLPage" -> "HTML Page", "level2Boss" -> "Level2 Boss".
+// "PlayerName" -> "Player Name", "HTMLPage" -> "HTML Page", "level2Boss" -> "Level 2 Boss".
 std::string SplitCamelCase(std::string_view s);
 
 // The first character separates rows, the second columns; the rest is the table.
