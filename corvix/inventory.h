@@ -318,3 +318,13 @@ class BagInventory : public IInventory<Titem> {
 };
 
 }  // namespace Corvix::Inventory
+
+// Slots hash on all three fields, like their equality.
+template <class Titem>
+struct std::hash<Corvix::Inventory::Slot<Titem>> {
+  std::size_t operator()(const Corvix::Inventory::Slot<Titem>& slot) const {
+    std::size_t h = std::hash<int>{}(slot._count);
+    h = h * 31 + std::hash<bool>{}(slot._favorite);
+    return h * 31 + std::hash<Titem>{}(slot.Item);
+  }
+};

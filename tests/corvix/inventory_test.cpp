@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <climits>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -48,6 +49,9 @@ TEST(Slot, TruthTestAndComparisons) {
   EXPECT_NE(sword, Slot<std::string>("sword", 2, false));
   EXPECT_NE(sword, Slot<std::string>("sword", 1, true));
   EXPECT_EQ(sword, Slot<std::string>("sword", 1, false));
+  const std::unordered_set<Slot<std::string>> set{sword, Slot<std::string>("sword", 1, false),
+                                                  Slot<std::string>("sword", 1, true), none};
+  EXPECT_EQ(set.size(), 3u);
 }
 
 TEST(BagInventory, AddUseAndRemove) {
