@@ -21,7 +21,7 @@
 namespace Corvix::Extensions {
 
 namespace detail {
-inline void LogBadIndex(std::string_view operation, std::size_t index, std::size_t count) {
+inline void LogBadIndex(std::string_view operation, long long index, std::size_t count) {
   Engine::LogError(std::string(operation) + ": index " + std::to_string(index) +
                    " outside a list of " + std::to_string(count));
 }
@@ -43,7 +43,7 @@ void Add(std::vector<T>& list, const std::vector<T>& values) {
 template <class T>
 T Pop(std::vector<T>& list, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
-    detail::LogBadIndex("Pop", static_cast<std::size_t>(index), list.size());
+    detail::LogBadIndex("Pop", index, list.size());
     return T{};
   }
   T value = std::move(list[index]);
@@ -64,7 +64,7 @@ template <class T>
 std::vector<T> PopMany(std::vector<T>& list, int index, int amount) {
   const int count = static_cast<int>(list.size());
   if (index < 0 || amount < 0 || index > count || amount > count - index) {
-    detail::LogBadIndex("PopMany", static_cast<std::size_t>(index), list.size());
+    detail::LogBadIndex("PopMany", index, list.size());
     index = std::clamp(index, 0, count);
     amount = std::clamp(amount, 0, count - index);
   }
@@ -108,7 +108,7 @@ void Swap(List& list, int n, int m) {
   const auto count = std::size(list);
   if (n < 0 || m < 0 || static_cast<std::size_t>(n) >= count ||
       static_cast<std::size_t>(m) >= count) {
-    detail::LogBadIndex("Swap", static_cast<std::size_t>(std::max(n, m)), count);
+    detail::LogBadIndex("Swap", std::max(n, m), count);
     return;
   }
   using std::swap;
