@@ -280,8 +280,6 @@ struct ScriptSteps {
         *out = {false, "no drawing back-end for screenshots"};
       else if (!ScriptRunner::screenshot(a[0], error))
         *out = {false, error};
-    } else if (step->verb == "quit") {
-      if (ScriptRunner::quitWhenDone) Loop::Quit(0);
     }
   }
 };
@@ -314,7 +312,7 @@ Routine ScriptSteps::RunAll(std::vector<ScriptStep> steps) {
     }
     ++ScriptRunner::done_;
     Print("ok   " + where);
-    if (step.verb == "quit") co_return;
+    if (step.verb == "quit") break;
   }
   Print("script finished: " + std::to_string(ScriptRunner::done_) + " steps passed");
   if (ScriptRunner::quitWhenDone) Loop::Quit(0);

@@ -129,6 +129,11 @@ void RegisterUiComponents() {
       .Field("color", &Image::color)
       .Field("raycastTarget", &Image::raycastTarget)
       .Field("sprite", &Image::sprite);
+  Registry::Type<SpriteRenderer>("SpriteRenderer")
+      .Field("sprite", &SpriteRenderer::sprite)
+      .Field("color", &SpriteRenderer::color)
+      .Field("sortingOrder", &SpriteRenderer::sortingOrder)
+      .Field("flipX", &SpriteRenderer::flipX);
   Registry::Type<Text>("Text")
       .Field("text", &Text::text)
       .Field("color", &Text::color)
