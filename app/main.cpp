@@ -3,8 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,8 +43,8 @@ Engine::Routine ScreenshotAndQuit(std::string file) {
 }
 
 bool PrepareDataFolder(const App::Options& options) {
-  Engine::Application::dataPath =
-      options.data.empty() ? Engine::Application::DefaultDataPath() : std::filesystem::path(options.data);
+  Engine::Application::dataPath = options.data.empty() ? Engine::Application::DefaultDataPath()
+                                                       : std::filesystem::path(options.data);
   std::error_code ec;
   std::filesystem::create_directories(Engine::Application::dataPath, ec);
   if (ec) {
@@ -71,7 +71,9 @@ std::optional<std::vector<Engine::ScriptStep>> LoadScript(const std::string& fil
   return parsed.steps;
 }
 
-void RegisterComponents() { Engine::RegisterUiComponents(); }
+void RegisterComponents() {
+  Engine::RegisterUiComponents();
+}
 
 }  // namespace
 

@@ -22,12 +22,18 @@ struct Arity {
 
 const std::map<std::string, Arity, std::less<>>& Verbs() {
   static const std::map<std::string, Arity, std::less<>> verbs = {
-      {"wait-scene", {1, 2, true}},   {"wait-path", {1, 2, true}},
-      {"wait-text", {1, 2, true}},    {"click", {1, 1, false}},
-      {"click-text", {1, 1, false}},  {"type", {2, 2, false}},
-      {"type-placeholder", {2, 2, false}}, {"key", {1, 1, false}},
-      {"sleep", {1, 1, true}},        {"expect-text", {1, 1, false}},
-      {"expect-no-text", {1, 1, false}}, {"screenshot", {1, 1, false}},
+      {"wait-scene", {1, 2, true}},
+      {"wait-path", {1, 2, true}},
+      {"wait-text", {1, 2, true}},
+      {"click", {1, 1, false}},
+      {"click-text", {1, 1, false}},
+      {"type", {2, 2, false}},
+      {"type-placeholder", {2, 2, false}},
+      {"key", {1, 1, false}},
+      {"sleep", {1, 1, true}},
+      {"expect-text", {1, 1, false}},
+      {"expect-no-text", {1, 1, false}},
+      {"screenshot", {1, 1, false}},
       {"quit", {0, 0, false}},
   };
   return verbs;
@@ -212,7 +218,8 @@ struct ScriptSteps {
         return World::Get().ActiveScene().Name() == name && !World::Get().SceneLoadPending();
       };
       co_await WaitFor(loaded, wait, &met);
-      if (!met) *out = {false, "timed out; the scene is \"" + World::Get().ActiveScene().Name() + "\""};
+      if (!met)
+        *out = {false, "timed out; the scene is \"" + World::Get().ActiveScene().Name() + "\""};
     } else if (step->verb == "wait-path") {
       std::string path = a[0];
       auto active = [path] { return ActiveAt(path) != nullptr; };

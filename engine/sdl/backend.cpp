@@ -62,11 +62,15 @@ TTF_Font* Font(int size) {
 std::string KeyName(SDL_Keycode key) {
   switch (key) {
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return "Shift";
+    case SDLK_RSHIFT:
+      return "Shift";
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return "Control";
-    case SDLK_KP_ENTER: return "Return";
-    default: return SDL_GetKeyName(key);
+    case SDLK_RCTRL:
+      return "Control";
+    case SDLK_KP_ENTER:
+      return "Return";
+    default:
+      return SDL_GetKeyName(key);
   }
 }
 
@@ -76,7 +80,9 @@ void Pump() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: Loop::Quit(0); break;
+      case SDL_QUIT:
+        Loop::Quit(0);
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           Screen::width = e.window.data1;
@@ -86,23 +92,27 @@ void Pump() {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT)
-          Input::FeedPointer({e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Down
-                                                            : PointerEvent::Kind::Up,
-                              {float(e.button.x), float(e.button.y)}});
+          Input::FeedPointer(
+              {e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Kind::Down : PointerEvent::Kind::Up,
+               {float(e.button.x), float(e.button.y)}});
         break;
       case SDL_MOUSEMOTION:
         Input::FeedPointer({PointerEvent::Kind::Move, {float(e.motion.x), float(e.motion.y)}});
         break;
       case SDL_MOUSEWHEEL:
-        Input::FeedPointer({PointerEvent::Kind::Wheel, Input::pointerPosition(),
-                            float(e.wheel.y)});
+        Input::FeedPointer({PointerEvent::Kind::Wheel, Input::pointerPosition(), float(e.wheel.y)});
         break;
       case SDL_KEYDOWN:
         if (!e.key.repeat) Input::FeedKey(KeyName(e.key.keysym.sym), true);
         break;
-      case SDL_KEYUP: Input::FeedKey(KeyName(e.key.keysym.sym), false); break;
-      case SDL_TEXTINPUT: Input::FeedText(e.text.text); break;
-      default: break;
+      case SDL_KEYUP:
+        Input::FeedKey(KeyName(e.key.keysym.sym), false);
+        break;
+      case SDL_TEXTINPUT:
+        Input::FeedText(e.text.text);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -119,7 +129,9 @@ float GroupAlpha(const GameObject& object) {
   return alpha;
 }
 
-Uint8 Channel(float v) { return Uint8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+Uint8 Channel(float v) {
+  return Uint8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 void DrawText(SDL_Renderer* r, const Text& text, const SDL_FRect& box, float alpha) {
   std::string shown = text.PlainText();
@@ -137,10 +149,12 @@ void DrawText(SDL_Renderer* r, const Text& text, const SDL_FRect& box, float alp
   if (!texture) return;
   SDL_SetTextureAlphaMod(texture, color.a);
   const std::string& a = text.alignment;
-  float x = a.ends_with("Left") ? box.x : a.ends_with("Right") ? box.x + box.w - w
-                                                               : box.x + (box.w - w) / 2;
-  float y = a.starts_with("Upper") ? box.y : a.starts_with("Lower") ? box.y + box.h - h
-                                                                    : box.y + (box.h - h) / 2;
+  float x = a.ends_with("Left")    ? box.x
+            : a.ends_with("Right") ? box.x + box.w - w
+                                   : box.x + (box.w - w) / 2;
+  float y = a.starts_with("Upper")   ? box.y
+            : a.starts_with("Lower") ? box.y + box.h - h
+                                     : box.y + (box.h - h) / 2;
   SDL_FRect target{x, y, w, h};
   SDL_RenderCopyF(r, texture, nullptr, &target);
   SDL_DestroyTexture(texture);
@@ -246,8 +260,8 @@ bool SdlBackend::Screenshot(const std::string& file, std::string& error) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(s.renderer, &w, &h);
     owned.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
-    if (!owned || SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA32,
-                                       owned->pixels, owned->pitch) != 0) {
+    if (!owned || SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, owned->pixels,
+                                       owned->pitch) != 0) {
       error = std::string("could not read the frame: ") + SDL_GetError();
       return false;
     }

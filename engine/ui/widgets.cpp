@@ -7,8 +7,8 @@
 namespace Engine {
 
 std::string StripRichText(std::string_view text) {
-  static constexpr std::string_view kTags[] = {"b>", "i>", "/b>", "/i>", "color=", "/color>",
-                                               "size=", "/size>"};
+  static constexpr std::string_view kTags[] = {"b>",     "i>",      "/b>",   "/i>",
+                                               "color=", "/color>", "size=", "/size>"};
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -27,7 +27,9 @@ std::string StripRichText(std::string_view text) {
   return out;
 }
 
-std::string Text::PlainText() const { return richText ? StripRichText(text) : text; }
+std::string Text::PlainText() const {
+  return richText ? StripRichText(text) : text;
+}
 
 bool Selectable::IsInteractable() const {
   if (!interactable || !isActiveAndEnabled()) return false;
@@ -112,8 +114,8 @@ void InputField::Update() {
 
 void InputField::Refresh() {
   if (Text* shown = textComponent.get()) {
-    shown->text = contentType == int(ContentType::Password) ? std::string(Utf8Length(text_), '*')
-                                                            : text_;
+    shown->text =
+        contentType == int(ContentType::Password) ? std::string(Utf8Length(text_), '*') : text_;
   }
   if (Text* hint = placeholder.get()) hint->gameObject()->SetActive(text_.empty());
 }

@@ -112,7 +112,7 @@ class InputField : public Behaviour<InputField, Selectable> {
   Ref<Text> placeholder;    // shown while empty
   int characterLimit = 0;   // in characters; 0 = no limit
   bool readOnly = false;
-  int contentType = 0;      // 0 standard, 1 password
+  int contentType = 0;  // 0 standard, 1 password
   Event<void(const std::string&)> onValueChanged;
   Event<void(const std::string&)> onEndEdit;
 
