@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/options.h"
+#include "corvix/menu_controller.h"
+#include "corvix/prompts.h"
 #include "engine/core/application.h"
 #include "engine/core/layout.h"
 #include "engine/core/log.h"
