@@ -1,0 +1,569 @@
+#include "engine/nrbf/reader.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "engine/nrbf/records.h"
+
+namespace Engine::Nrbf {
+namespace {
+
+// Thrown inside this file only; ReadStream turns it into an error result.
+struct DecodeError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+constexpr int64_t kMaxDateTimeTicks = 3155378975999999999;  // 9999-12-31 23:59:59.9999999
+
+class Bytes {
+ public:
+  Bytes(std::span<const uint8_t> data, size_t pos) : data_(data), pos_(pos) {}
+
+  size_t Pos() const { return pos_; }
+  size_t Left() const { return data_.size() - pos_; }
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw DecodeError(what + " at byte " + std::to_string(pos_));
+  }
+
+  const uint8_t* Take(size_t n) {
+    if (n > Left()) Fail("truncated input (" + std::to_string(n) + " bytes needed)");
+    const uint8_t* p = data_.data() + pos_;
+    pos_ += n;
+    return p;
+  }
+
+  template <typename T>
+  T Raw() {
+    T value;
+    std::memcpy(&value, Take(sizeof(T)), sizeof(T));  // the format is little-endian, as we are
+    return value;
+  }
+
+  uint8_t U8() { return *Take(1); }
+  int32_t I32() { return Raw<int32_t>(); }
+
+  int32_t Count(const char* what) {
+    int32_t n = I32();
+    if (n < 0) Fail(std::string("negative ") + what);
+    return n;
+  }
+
+  std::string String() {
+    uint32_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      if (shift > 28) Fail("string length longer than 5 bytes");
+      uint8_t b = U8();
+      if (shift == 28 && (b & 0xF8)) Fail("string length out of range");
+      length |= uint32_t(b & 0x7F) << shift;
+      if (!(b & 0x80)) break;
+    }
+    const uint8_t* p = Take(length);
+    if (!ValidUtf8(p, length)) Fail("invalid UTF-8 in string");
+    return std::string(reinterpret_cast<const char*>(p), length);
+  }
+
+  static bool ValidUtf8(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+      uint8_t c = p[i];
+      if (c < 0x80) {
+        ++i;
+        continue;
+      }
+      size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+      if (len == 0 || c > 0xF4 || i + len > n) return false;
+      char32_t code = c & (0xFF >> (len + 1));
+      for (size_t k = 1; k < len; ++k) {
+        if ((p[i + k] & 0xC0) != 0x80) return false;
+        code = (code << 6) | (p[i + k] & 0x3F);
+      }
+      static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+      if (code < kMin[len] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+      i += len;
+    }
+    return true;
+  }
+
+  Char ReadChar() {
+    uint8_t lead = data_.size() > pos_ ? data_[pos_] : 0;
+    size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    size_t start = pos_;
+    const uint8_t* p = Take(len);
+    if (!ValidUtf8(p, len)) {
+      pos_ = start;
+      Fail("invalid UTF-8 in char");
+    }
+    char32_t code = len == 1 ? p[0] : p[0] & (0xFF >> (len + 1));
+    for (size_t k = 1; k < len; ++k) code = (code << 6) | (p[k] & 0x3F);
+    return Char{code};
+  }
+
+  Value Primitive(PrimitiveType type) {
+    switch (type) {
+      case PrimitiveType::Boolean:
+        return U8() != 0;
+      case PrimitiveType::Byte:
+        return U8();
+      case PrimitiveType::SByte:
+        return Raw<int8_t>();
+      case PrimitiveType::Char:
+        return ReadChar();
+      case PrimitiveType::Int16:
+        return Raw<int16_t>();
+      case PrimitiveType::UInt16:
+        return Raw<uint16_t>();
+      case PrimitiveType::Int32:
+        return Raw<int32_t>();
+      case PrimitiveType::UInt32:
+        return Raw<uint32_t>();
+      case PrimitiveType::Int64:
+        return Raw<int64_t>();
+      case PrimitiveType::UInt64:
+        return Raw<uint64_t>();
+      case PrimitiveType::Single:
+        return Raw<float>();
+      case PrimitiveType::Double:
+        return Raw<double>();
+      case PrimitiveType::TimeSpan:
+        return TimeSpan{Raw<int64_t>()};
+      case PrimitiveType::DateTime:
+        return ReadDateTime();
+      case PrimitiveType::Decimal:
+        return ReadDecimal();
+      default:
+        Fail("no primitive value of type " + std::to_string(int(type)));
+    }
+  }
+
+  PrimitiveType PrimitiveTypeByte() {
+    uint8_t b = U8();
+    bool known = (b >= 1 && b <= 18 && b != 4);
+    if (!known) Fail("unknown primitive type " + std::to_string(b));
+    return PrimitiveType(b);
+  }
+
+ private:
+  DateTime ReadDateTime() {
+    uint64_t raw = Raw<uint64_t>();
+    DateTime value{int64_t(raw & 0x3FFFFFFFFFFFFFFFull), DateTimeKind(raw >> 62)};
+    if (value.ticks > kMaxDateTimeTicks) Fail("date beyond year 9999");
+    return value;
+  }
+
+  Decimal ReadDecimal() {
+    std::string text = String();
+    bool digits = false, sane = !text.empty();
+    for (size_t i = 0; i < text.size() && sane; ++i) {
+      char c = text[i];
+      digits |= (c >= '0' && c <= '9');
+      sane = (c >= '0' && c <= '9') || c == '.' || (c == '-' && i == 0);
+    }
+    if (!sane || !digits) Fail("malformed decimal \"" + text + "\"");
+    return Decimal{std::move(text)};
+  }
+
+  std::span<const uint8_t> data_;
+  size_t pos_;
+};
+
+// One object whose slots are still being filled.
+struct Frame {
+  uint32_t object;
+  uint32_t next = 0;
+  uint32_t count;
+  bool isArray;
+};
+
+class Decoder {
+ public:
+  Decoder(std::span<const uint8_t> bytes, size_t offset, ReadLimits limits)
+      : in_(bytes, offset), nullBudget_(limits.extraNullSlots + in_.Left()) {}
+
+  ReadResult Run() {
+    ReadHeader();
+    while (true) {
+      if (!stack_.empty()) {
+        FillNextSlot();
+        continue;
+      }
+      size_t at = in_.Pos();
+      RecordType type = RecordType(in_.U8());
+      if (type == RecordType::MessageEnd) break;
+      if (!ReadTopLevel(type)) Fail(at, "unexpected record " + RecordName(type) + " at top level");
+    }
+    Finish();
+    ReadResult result;
+    result.ok = true;
+    result.end = in_.Pos();
+    result.graph = std::move(graph_);
+    return result;
+  }
+
+ private:
+  [[noreturn]] void Fail(size_t at, const std::string& what) {
+    throw DecodeError(what + " at byte " + std::to_string(at));
+  }
+
+  void ReadHeader() {
+    size_t at = in_.Pos();
+    if (RecordType(in_.U8()) != RecordType::SerializedStreamHeader) Fail(at, "no stream header");
+    rootId_ = in_.I32();
+    in_.I32();  // header id: only meaningful to remoting
+    int32_t major = in_.I32(), minor = in_.I32();
+    if (major != 1 || minor != 0) Fail(at, "unsupported format version");
+  }
+
+  void Finish() {
+    for (size_t i = 0; i < defined_.size(); ++i) {
+      if (!defined_[i]) {
+        throw DecodeError("reference to object " + std::to_string(graph_.objects[i].id) +
+                          " that the stream never defines");
+      }
+    }
+    auto root = ids_.find(rootId_);
+    if (root == ids_.end()) throw DecodeError("the root object is missing");
+    graph_.root = Ref{root->second};
+  }
+
+  uint32_t Define(int32_t id) {
+    auto [it, fresh] = ids_.try_emplace(id, uint32_t(graph_.objects.size()));
+    if (fresh) {
+      NewObject(id);
+      defined_.push_back(true);
+    } else if (defined_[it->second]) {
+      in_.Fail("object id " + std::to_string(id) + " defined twice");
+    } else {
+      defined_[it->second] = true;
+    }
+    return it->second;
+  }
+
+  void NewObject(int32_t id) {
+    graph_.objects.emplace_back();
+    graph_.objects.back().id = id;
+  }
+
+  Ref RefTo(int32_t id) {
+    auto [it, fresh] = ids_.try_emplace(id, uint32_t(graph_.objects.size()));
+    if (fresh) {
+      // A forward reference: a placeholder that the defining record fills.
+      NewObject(id);
+      defined_.push_back(false);
+    }
+    return Ref{it->second};
+  }
+
+  bool ReadTopLevel(RecordType type) {
+    switch (type) {
+      case RecordType::BinaryLibrary:
+        ReadLibrary();
+        return true;
+      case RecordType::BinaryObjectString:
+      case RecordType::ClassWithId:
+      case RecordType::SystemClassWithMembers:
+      case RecordType::ClassWithMembers:
+      case RecordType::SystemClassWithMembersAndTypes:
+      case RecordType::ClassWithMembersAndTypes:
+      case RecordType::BinaryArray:
+      case RecordType::ArraySinglePrimitive:
+      case RecordType::ArraySingleObject:
+      case RecordType::ArraySingleString:
+        ReadObjectRecord(type);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void ReadLibrary() {
+    int32_t id = in_.I32();
+    std::string name = in_.String();
+    if (!libraries_.emplace(id, std::move(name)).second) {
+      in_.Fail("library id " + std::to_string(id) + " defined twice");
+    }
+  }
+
+  const std::string& Library(int32_t id) {
+    auto it = libraries_.find(id);
+    if (it == libraries_.end()) in_.Fail("unknown library id " + std::to_string(id));
+    return it->second;
+  }
+
+  // Reads a record that defines an object; returns a reference to it.
+  Ref ReadObjectRecord(RecordType type) {
+    switch (type) {
+      case RecordType::BinaryObjectString: {
+        uint32_t index = Define(in_.I32());
+        graph_.objects[index].body = StringObject{in_.String()};
+        return Ref{index};
+      }
+      case RecordType::ClassWithId:
+        return ReadClassWithId();
+      case RecordType::SystemClassWithMembers:
+      case RecordType::ClassWithMembers:
+      case RecordType::SystemClassWithMembersAndTypes:
+      case RecordType::ClassWithMembersAndTypes:
+        return ReadClass(type);
+      case RecordType::BinaryArray:
+        return ReadBinaryArray();
+      case RecordType::ArraySinglePrimitive:
+        return ReadSinglePrimitiveArray();
+      case RecordType::ArraySingleObject:
+        return ReadSingleArray(TypeInfo::Object());
+      case RecordType::ArraySingleString:
+        return ReadSingleArray(TypeInfo::String());
+      default:
+        in_.Fail("record " + RecordName(type) + " defines no object");
+    }
+  }
+
+  Ref ReadClass(RecordType type) {
+    int32_t id = in_.I32();
+    auto layout = std::make_shared<ClassLayout>();
+    layout->name = in_.String();
+    int32_t count = in_.Count("member count");
+    for (int32_t i = 0; i < count; ++i) layout->members.push_back({in_.String(), {}});
+    layout->typed = type == RecordType::SystemClassWithMembersAndTypes ||
+                    type == RecordType::ClassWithMembersAndTypes;
+    if (layout->typed) ReadMemberTypes(*layout);
+    bool system = type == RecordType::SystemClassWithMembers ||
+                  type == RecordType::SystemClassWithMembersAndTypes;
+    if (!system) layout->library = Library(in_.I32());
+    layouts_[id] = layout;
+    return StartClass(id, std::move(layout));
+  }
+
+  Ref ReadClassWithId() {
+    int32_t id = in_.I32();
+    int32_t metadata = in_.I32();
+    auto it = layouts_.find(metadata);
+    if (it == layouts_.end()) in_.Fail("class metadata " + std::to_string(metadata) + " unknown");
+    return StartClass(id, it->second);
+  }
+
+  Ref StartClass(int32_t id, std::shared_ptr<const ClassLayout> layout) {
+    uint32_t index = Define(id);
+    uint32_t count = uint32_t(layout->members.size());
+    graph_.objects[index].body = ClassObject{std::move(layout), {}, id < 0};
+    if (count > 0) stack_.push_back(Frame{index, 0, count, false});
+    return Ref{index};
+  }
+
+  void ReadMemberTypes(ClassLayout& layout) {
+    for (auto& member : layout.members) member.type.binaryType = BinaryTypeByte();
+    for (auto& member : layout.members) ReadAdditionalInfo(member.type);
+  }
+
+  BinaryType BinaryTypeByte() {
+    uint8_t b = in_.U8();
+    if (b > uint8_t(BinaryType::PrimitiveArray))
+      in_.Fail("unknown binary type " + std::to_string(b));
+    return BinaryType(b);
+  }
+
+  void ReadAdditionalInfo(TypeInfo& type) {
+    switch (type.binaryType) {
+      case BinaryType::Primitive:
+      case BinaryType::PrimitiveArray:
+        type.primitive = in_.PrimitiveTypeByte();
+        if (type.primitive == PrimitiveType::Null || type.primitive == PrimitiveType::String) {
+          in_.Fail("primitive type " + std::string(PrimitiveName(type.primitive)) + " in a type");
+        }
+        break;
+      case BinaryType::SystemClass:
+        type.className = in_.String();
+        break;
+      case BinaryType::Class:
+        type.className = in_.String();
+        type.library = Library(in_.I32());
+        break;
+      default:
+        break;
+    }
+  }
+
+  Ref ReadBinaryArray() {
+    int32_t id = in_.I32();
+    ArrayObject array;
+    uint8_t shape = in_.U8();
+    if (shape > uint8_t(ArrayShape::RectangularOffset)) in_.Fail("unknown array shape");
+    array.shape = ArrayShape(shape);
+    int32_t rank = in_.Count("array rank");
+    if (rank == 0 || rank > 32) in_.Fail("array rank " + std::to_string(rank));
+    int64_t total = 1;
+    for (int32_t i = 0; i < rank; ++i) {
+      array.lengths.push_back(in_.Count("array length"));
+      total *= array.lengths.back();
+      if (total > std::numeric_limits<int32_t>::max()) in_.Fail("array larger than 2^31 items");
+    }
+    bool offset = array.shape >= ArrayShape::SingleOffset;
+    for (int32_t i = 0; offset && i < rank; ++i) array.lowerBounds.push_back(in_.I32());
+    array.element.binaryType = BinaryTypeByte();
+    ReadAdditionalInfo(array.element);
+    return StartArray(id, std::move(array), uint32_t(total));
+  }
+
+  Ref ReadSinglePrimitiveArray() {
+    int32_t id = in_.I32();
+    ArrayObject array;
+    int32_t length = in_.Count("array length");
+    array.lengths = {length};
+    array.element = TypeInfo::Of(in_.PrimitiveTypeByte());
+    if (array.element.primitive == PrimitiveType::Null ||
+        array.element.primitive == PrimitiveType::String) {
+      in_.Fail("primitive array of " + std::string(PrimitiveName(array.element.primitive)));
+    }
+    return StartArray(id, std::move(array), uint32_t(length));
+  }
+
+  Ref ReadSingleArray(TypeInfo element) {
+    int32_t id = in_.I32();
+    ArrayObject array;
+    array.lengths = {in_.Count("array length")};
+    array.element = std::move(element);
+    return StartArray(id, std::move(array), uint32_t(array.lengths[0]));
+  }
+
+  Ref StartArray(int32_t id, ArrayObject array, uint32_t total) {
+    uint32_t index = Define(id);
+    bool primitive = array.element.binaryType == BinaryType::Primitive;
+    graph_.objects[index].body = std::move(array);
+    if (primitive) {
+      // Raw values, each at least one byte: the input bounds the loop.
+      PrimitiveType type = std::get<ArrayObject>(graph_.objects[index].body).element.primitive;
+      std::vector<Value> items;
+      for (uint32_t i = 0; i < total; ++i) items.push_back(in_.Primitive(type));
+      std::get<ArrayObject>(graph_.objects[index].body).items = std::move(items);
+    } else if (total > 0) {
+      stack_.push_back(Frame{index, 0, total, true});
+    }
+    return Ref{index};
+  }
+
+  const TypeInfo* SlotType(const Frame& frame) {
+    auto& body = graph_.objects[frame.object].body;
+    if (frame.isArray) return &std::get<ArrayObject>(body).element;
+    const auto& layout = *std::get<ClassObject>(body).layout;
+    return layout.typed ? &layout.members[frame.next].type : nullptr;
+  }
+
+  std::vector<Value>& Slots(const Frame& frame) {
+    auto& body = graph_.objects[frame.object].body;
+    if (frame.isArray) return std::get<ArrayObject>(body).items;
+    return std::get<ClassObject>(body).values;
+  }
+
+  void FillNextSlot() {
+    Frame frame = stack_.back();
+    if (frame.next == frame.count) {
+      stack_.pop_back();
+      return;
+    }
+    const TypeInfo* type = SlotType(frame);
+    if (type && type->binaryType == BinaryType::Primitive) {
+      Value value = in_.Primitive(type->primitive);
+      Slots(frame).push_back(std::move(value));
+      ++stack_.back().next;
+      return;
+    }
+    size_t depth = stack_.size();
+    uint32_t filled = 1;
+    Value value = ReadSlotRecord(frame, filled);
+    // Slots(...) again: reading may have grown the object table.
+    auto& slots = Slots(frame);
+    if (filled == 1) {
+      slots.push_back(std::move(value));
+    } else {
+      slots.insert(slots.end(), filled, Null{});
+    }
+    stack_[depth - 1].next += filled;
+  }
+
+  Value ReadSlotRecord(const Frame& frame, uint32_t& filled) {
+    while (true) {
+      size_t at = in_.Pos();
+      RecordType type = RecordType(in_.U8());
+      switch (type) {
+        case RecordType::BinaryLibrary:
+          ReadLibrary();
+          continue;
+        case RecordType::ObjectNull:
+          return Null{};
+        case RecordType::ObjectNullMultiple256:
+        case RecordType::ObjectNullMultiple:
+          filled = NullRun(frame, type, at);
+          return Null{};
+        case RecordType::MemberReference:
+          return RefTo(in_.I32());
+        case RecordType::MemberPrimitiveTyped: {
+          PrimitiveType primitive = in_.PrimitiveTypeByte();
+          if (primitive == PrimitiveType::Null || primitive == PrimitiveType::String) {
+            Fail(at, "typed primitive of type " + std::string(PrimitiveName(primitive)));
+          }
+          return in_.Primitive(primitive);
+        }
+        case RecordType::MethodCall:
+        case RecordType::MethodReturn:
+          Fail(at, "remoting method records are not supported");
+        default:
+          if (!DefinesObject(type)) Fail(at, "unexpected record " + RecordName(type));
+          return ReadObjectRecord(type);
+      }
+    }
+  }
+
+  uint32_t NullRun(const Frame& frame, RecordType type, size_t at) {
+    uint32_t count = type == RecordType::ObjectNullMultiple256 ? in_.U8() : uint32_t(in_.I32());
+    if (!frame.isArray) Fail(at, "null run inside a class");
+    if (count == 0 || count > frame.count - frame.next) Fail(at, "null run beyond the array");
+    if (count > nullBudget_) Fail(at, "null runs exceed the memory budget");
+    nullBudget_ -= count;
+    return count;
+  }
+
+  static bool DefinesObject(RecordType type) {
+    switch (type) {
+      case RecordType::BinaryObjectString:
+      case RecordType::ClassWithId:
+      case RecordType::SystemClassWithMembers:
+      case RecordType::ClassWithMembers:
+      case RecordType::SystemClassWithMembersAndTypes:
+      case RecordType::ClassWithMembersAndTypes:
+      case RecordType::BinaryArray:
+      case RecordType::ArraySinglePrimitive:
+      case RecordType::ArraySingleObject:
+      case RecordType::ArraySingleString:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  Bytes in_;
+  size_t nullBudget_;
+  Graph graph_;
+  int32_t rootId_ = 0;
+  std::vector<Frame> stack_;
+  std::vector<bool> defined_;
+  std::unordered_map<int32_t, uint32_t> ids_;
+  std::unordered_map<int32_t, std::shared_ptr<const ClassLayout>> layouts_;
+  std::unordered_map<int32_t, std::string> libraries_;
+};
+
+}  // namespace
+
+ReadResult ReadStream(std::span<const uint8_t> bytes, size_t offset, ReadLimits limits) {
+  if (offset > bytes.size()) return ReadResult{false, "offset beyond the input", {}, offset};
+  try {
+    return Decoder(bytes, offset, limits).Run();
+  } catch (const DecodeError& e) {
+    return ReadResult{false, e.what(), {}, offset};
+  } catch (const std::bad_alloc&) {
+    return ReadResult{false, "out of memory while decoding", {}, offset};
+  }
+}
+
+}  // namespace Engine::Nrbf
