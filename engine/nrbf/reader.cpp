@@ -257,25 +257,13 @@ class Decoder {
   }
 
   bool ReadTopLevel(RecordType type) {
-    switch (type) {
-      case RecordType::BinaryLibrary:
-        ReadLibrary();
-        return true;
-      case RecordType::BinaryObjectString:
-      case RecordType::ClassWithId:
-      case RecordType::SystemClassWithMembers:
-      case RecordType::ClassWithMembers:
-      case RecordType::SystemClassWithMembersAndTypes:
-      case RecordType::ClassWithMembersAndTypes:
-      case RecordType::BinaryArray:
-      case RecordType::ArraySinglePrimitive:
-      case RecordType::ArraySingleObject:
-      case RecordType::ArraySingleString:
-        ReadObjectRecord(type);
-        return true;
-      default:
-        return false;
+    if (type == RecordType::BinaryLibrary) {
+      ReadLibrary();
+      return true;
     }
+    if (!DefinesObject(type)) return false;
+    ReadObjectRecord(type);
+    return true;
   }
 
   void ReadLibrary() {
