@@ -143,22 +143,4 @@ const Value* Graph::Member(const Value& object, std::string_view name) const {
   return &instance->values[size_t(index)];
 }
 
-std::string SystemQualifiedName(std::string_view typeName) {
-  return std::string(typeName) +
-         ", mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089";
-}
-
-std::string ListTypeName(std::string_view elementAssemblyQualifiedName) {
-  return "System.Collections.Generic.List`1[[" + std::string(elementAssemblyQualifiedName) + "]]";
-}
-
-std::shared_ptr<const ClassLayout> ListLayout(std::string listTypeName, TypeInfo itemsArrayType) {
-  auto layout = std::make_shared<ClassLayout>();
-  layout->name = std::move(listTypeName);
-  layout->members = {{"_items", std::move(itemsArrayType)},
-                     {"_size", TypeInfo::Of(PrimitiveType::Int32)},
-                     {"_version", TypeInfo::Of(PrimitiveType::Int32)}};
-  return layout;
-}
-
 }  // namespace Engine::Nrbf

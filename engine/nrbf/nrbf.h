@@ -173,11 +173,4 @@ struct Graph {
   const Value* Member(const Value& object, std::string_view name) const;
 };
 
-// The full name .NET gives a List<T> of the given element type (assembly-qualified).
-std::string ListTypeName(std::string_view elementAssemblyQualifiedName);
-// mscorlib's assembly-qualified name of a system type, e.g. "System.Int32".
-std::string SystemQualifiedName(std::string_view typeName);
-// The member layout of List<T>: _items (T[]), _size, _version.
-std::shared_ptr<const ClassLayout> ListLayout(std::string listTypeName, TypeInfo itemsArrayType);
-
 }  // namespace Engine::Nrbf

@@ -1,5 +1,6 @@
 // Writes the byte fixtures of the NRBF tests with the runtime's own BinaryFormatter.
 // Build and run: mcs -out:make_fixtures.exe make_fixtures.cs && mono make_fixtures.exe OUTDIR
+// (the assembly name, make_fixtures, is part of every class record).
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -59,8 +60,19 @@ public class Arrays {
   public object[] many_nulls = new object[300];
 }
 
+// Shaped like the records the game keeps: scalars, dates, lists, an enum and nested objects.
 [Serializable]
-public class Configs {
+public class Profile {
+  public int id;
+  public string email;
+  public bool is_guest;
+  public float ratio;
+  public DateTime when;
+  public TimeSpan hunt;
+  public Mood mood;
+  public List<int> elements = new List<int>();
+  public List<Node> friends = new List<Node>();
+  public Node best;
 }
 
 public static class Program {
@@ -104,6 +116,17 @@ public static class Program {
     Write(dir, "sequence.bin", 2, new Node("one"), new Node("two"));
 
     WriteUntyped(dir, "untyped.bin", root);
+
+    // An index followed by a list of records, as the known-accounts file holds them.
+    var first = new Profile { id = 7, email = "ana@escola.br", ratio = 0.5f, mood = Mood.Angry,
+                              when = new DateTime(2022, 3, 4, 5, 6, 7, DateTimeKind.Utc),
+                              hunt = TimeSpan.FromMinutes(90) };
+    first.elements.Add(1);
+    first.elements.Add(4);
+    first.best = new Node("gato");
+    first.friends.Add(first.best);
+    var second = new Profile { id = 8, email = "convidado123", is_guest = true };
+    Write(dir, "profiles.bin", 1, new List<Profile> { first, second });
   }
 }
 }
