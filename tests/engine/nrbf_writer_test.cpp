@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "engine/nrbf/lists.h"
 #include "engine/nrbf/reader.h"
 #include "engine/nrbf/writer.h"
 #include "nrbf_test_util.h"
@@ -9,25 +8,9 @@ namespace {
 
 using namespace Engine::Nrbf;
 using NrbfTest::Fixture;
-
-const std::string kLib = "make_fixtures, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
-
-std::shared_ptr<ClassLayout> Layout(std::string name, std::vector<MemberInfo> members) {
-  auto layout = std::make_shared<ClassLayout>();
-  layout->name = std::move(name);
-  layout->library = kLib;
-  layout->members = std::move(members);
-  return layout;
-}
-
-TypeInfo NodeType() {
-  return TypeInfo::Class("Fixtures.Node", kLib);
-}
-
-std::shared_ptr<ClassLayout> NodeLayout() {
-  return Layout("Fixtures.Node",
-                {{"name", TypeInfo::String()}, {"left", NodeType()}, {"right", NodeType()}});
-}
+using NrbfTest::Layout;
+using NrbfTest::NodeLayout;
+using NrbfTest::NodeType;
 
 std::vector<uint8_t> Write(const std::vector<Graph>& graphs) {
   std::vector<uint8_t> out;
@@ -73,31 +56,7 @@ TEST(NrbfWriter, RecordsShapedLikeTheGamesAsDotNetWritesThem) {
   Graph index;
   index.root = int32_t(1);
 
-  Graph g;
-  ListBuilder lists(g);
-  auto mood = Layout("Fixtures.Mood", {{"value__", TypeInfo::Of(PrimitiveType::Int32)}});
-  ListType ints = ListType::OfPrimitive(PrimitiveType::Int32);
-  ListType nodes = ListType::OfClass("Fixtures.Node", kLib);
-  auto profile = Layout("Fixtures.Profile", {{"id", TypeInfo::Of(PrimitiveType::Int32)},
-                                             {"email", TypeInfo::String()},
-                                             {"is_guest", TypeInfo::Of(PrimitiveType::Boolean)},
-                                             {"ratio", TypeInfo::Of(PrimitiveType::Single)},
-                                             {"when", TypeInfo::Of(PrimitiveType::DateTime)},
-                                             {"hunt", TypeInfo::Of(PrimitiveType::TimeSpan)},
-                                             {"mood", TypeInfo::Class("Fixtures.Mood", kLib)},
-                                             {"elements", TypeInfo::System(ints.name)},
-                                             {"friends", TypeInfo::System(nodes.name)},
-                                             {"best", NodeType()}});
-  Ref cat = g.AddClass(NodeLayout(), {"gato", Null{}, Null{}});
-  Ref first = g.AddClass(
-      profile,
-      {int32_t(7), "ana@escola.br", false, 0.5f, DateTime{637819671670000000, DateTimeKind::Utc},
-       TimeSpan{54000000000}, g.AddClass(mood, {int32_t(3)}, true),
-       lists.Add(ints, {int32_t(1), int32_t(4)}), lists.Add(nodes, {cat}), cat});
-  Ref second = g.AddClass(profile, {int32_t(8), "convidado123", true, 0.0f, DateTime{}, TimeSpan{},
-                                    g.AddClass(mood, {int32_t(0)}, true), lists.Add(ints, {}),
-                                    lists.Add(nodes, {}), Null{}});
-  g.root = lists.Add(ListType::OfClass("Fixtures.Profile", kLib), {first, second});
+  Graph g = NrbfTest::ProfilesGraph();
   std::vector<uint8_t> bytes = Write({index, g});
   ExpectSameBytes(bytes, "profiles.bin");
 

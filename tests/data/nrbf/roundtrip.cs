@@ -17,6 +17,7 @@ public static class RoundTrip {
     if (o == null) return "null";
     if (o is string) return "\"" + o + "\"";
     if (o is bool) return (bool)o ? "true" : "false";
+    if (o is char) return ((char)o).ToString();
     if (o is DateTime) {
       var d = (DateTime)o;
       return d.ToString("yyyy-MM-dd HH:mm:ss", CultureInfo.InvariantCulture) + " " + d.Kind;
