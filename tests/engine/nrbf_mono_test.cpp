@@ -48,8 +48,8 @@ class MonoPeer : public testing::Test {
   void Build(const std::string& entry) {
     std::string src = std::string(ZELKORA_SOURCE_DIR) + "/tests/data/nrbf/";
     ASSERT_TRUE(Shell("mcs -nologo -out:" + (dir_ / "make_fixtures.exe").string() +
-                    " -main:Fixtures." + entry + " " + src + "make_fixtures.cs " + src +
-                    "roundtrip.cs > " + (dir_ / "mcs.log").string() + " 2>&1"))
+                      " -main:Fixtures." + entry + " " + src + "make_fixtures.cs " + src +
+                      "roundtrip.cs > " + (dir_ / "mcs.log").string() + " 2>&1"))
         << ReadText(dir_ / "mcs.log");
   }
 
@@ -114,7 +114,7 @@ TEST_F(MonoPeer, LoadsWhatWeWriteAndWritesTheSameBytes) {
   std::ofstream(dir_ / "ours.bin", std::ios::binary)
       .write(reinterpret_cast<const char*>(ours.data()), std::streamsize(ours.size()));
   ASSERT_TRUE(Shell("cd " + dir_.string() + " && mono make_fixtures.exe ours.bin theirs.bin > " +
-                  "dump.txt 2>&1"))
+                    "dump.txt 2>&1"))
       << ReadText(dir_ / "dump.txt");
   std::string dump = ReadText(dir_ / "dump.txt");
   for (const char* expected :
