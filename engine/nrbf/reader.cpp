@@ -1,5 +1,6 @@
 #include "engine/nrbf/reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -183,6 +184,9 @@ class Decoder {
       : in_(bytes, offset), nullBudget_(limits.extraNullSlots + in_.Left()) {}
 
   ReadResult Run() {
+    // Sized from the bytes at hand, never from a count the stream claims.
+    graph_.objects.reserve(in_.Left() / 24);
+    denseLimit_ = in_.Left();
     ReadHeader();
     while (true) {
       if (!stack_.empty()) {
@@ -223,22 +227,35 @@ class Decoder {
                           " that the stream never defines");
       }
     }
-    auto root = ids_.find(rootId_);
-    if (root == ids_.end()) throw DecodeError("the root object is missing");
-    graph_.root = Ref{root->second};
+    uint32_t root = Slot(rootId_);
+    if (root == kNone) throw DecodeError("the root object is missing");
+    graph_.root = Ref{root};
+  }
+
+  // The object table slot of a stream id (kNone when unknown). .NET numbers objects densely,
+  // positive for reference objects and negative for structs, so most ids index two vectors;
+  // ids beyond the input's length go to a hash map.
+  uint32_t& Slot(int32_t id) {
+    uint64_t magnitude = id < 0 ? uint64_t(-int64_t(id)) : uint64_t(id);
+    if (magnitude > denseLimit_) return sparse_.try_emplace(id, kNone).first->second;
+    auto& dense = id < 0 ? negative_ : positive_;
+    if (magnitude >= dense.size())
+      dense.resize(std::max<size_t>(magnitude + 1, dense.size() * 2), kNone);
+    return dense[magnitude];
   }
 
   uint32_t Define(int32_t id) {
-    auto [it, fresh] = ids_.try_emplace(id, uint32_t(graph_.objects.size()));
-    if (fresh) {
+    uint32_t& slot = Slot(id);
+    if (slot == kNone) {
+      slot = uint32_t(graph_.objects.size());
       NewObject(id);
       defined_.push_back(true);
-    } else if (defined_[it->second]) {
+    } else if (defined_[slot]) {
       in_.Fail("object id " + std::to_string(id) + " defined twice");
     } else {
-      defined_[it->second] = true;
+      defined_[slot] = true;
     }
-    return it->second;
+    return slot;
   }
 
   void NewObject(int32_t id) {
@@ -247,13 +264,14 @@ class Decoder {
   }
 
   Ref RefTo(int32_t id) {
-    auto [it, fresh] = ids_.try_emplace(id, uint32_t(graph_.objects.size()));
-    if (fresh) {
+    uint32_t& slot = Slot(id);
+    if (slot == kNone) {
       // A forward reference: a placeholder that the defining record fills.
+      slot = uint32_t(graph_.objects.size());
       NewObject(id);
       defined_.push_back(false);
     }
-    return Ref{it->second};
+    return Ref{slot};
   }
 
   bool ReadTopLevel(RecordType type) {
@@ -336,7 +354,12 @@ class Decoder {
     uint32_t index = Define(id);
     uint32_t count = uint32_t(layout->members.size());
     graph_.objects[index].body = ClassObject{std::move(layout), {}, id < 0};
-    if (count > 0) stack_.push_back(Frame{index, 0, count, false});
+    if (count > 0) {
+      // Every member takes at least one byte: the input bounds the reservation.
+      std::get<ClassObject>(graph_.objects[index].body)
+          .values.reserve(std::min<size_t>(count, in_.Left()));
+      stack_.push_back(Frame{index, 0, count, false});
+    }
     return Ref{index};
   }
 
@@ -423,9 +446,12 @@ class Decoder {
       // Raw values, each at least one byte: the input bounds the loop.
       PrimitiveType type = std::get<ArrayObject>(graph_.objects[index].body).element.primitive;
       std::vector<Value> items;
+      items.reserve(std::min<size_t>(total, in_.Left()));
       for (uint32_t i = 0; i < total; ++i) items.push_back(in_.Primitive(type));
       std::get<ArrayObject>(graph_.objects[index].body).items = std::move(items);
     } else if (total > 0) {
+      std::get<ArrayObject>(graph_.objects[index].body)
+          .items.reserve(std::min<size_t>(total, in_.Left()));
       stack_.push_back(Frame{index, 0, total, true});
     }
     return Ref{index};
@@ -536,7 +562,10 @@ class Decoder {
   int32_t rootId_ = 0;
   std::vector<Frame> stack_;
   std::vector<bool> defined_;
-  std::unordered_map<int32_t, uint32_t> ids_;
+  static constexpr uint32_t kNone = UINT32_MAX;
+  size_t denseLimit_ = 0;
+  std::vector<uint32_t> positive_, negative_;
+  std::unordered_map<int32_t, uint32_t> sparse_;
   std::unordered_map<int32_t, std::shared_ptr<const ClassLayout>> layouts_;
   std::unordered_map<int32_t, std::string> libraries_;
 };
