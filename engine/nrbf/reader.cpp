@@ -433,9 +433,10 @@ class Decoder {
   Ref ReadSingleArray(TypeInfo element) {
     int32_t id = in_.I32();
     ArrayObject array;
-    array.lengths = {in_.Count("array length")};
+    int32_t length = in_.Count("array length");
+    array.lengths = {length};
     array.element = std::move(element);
-    return StartArray(id, std::move(array), uint32_t(array.lengths[0]));
+    return StartArray(id, std::move(array), uint32_t(length));
   }
 
   Ref StartArray(int32_t id, ArrayObject array, uint32_t total) {
