@@ -15,7 +15,7 @@ std::string_view TypeName() {
   if constexpr (std::is_same_v<T, int32_t>) return "int";
   if constexpr (std::is_same_v<T, float>) return "float";
   if constexpr (std::is_same_v<T, bool>) return "bool";
-  if constexpr (std::is_same_v<T, DateTime>) return "date-time";
+  if constexpr (std::is_same_v<T, ConfigDateTime>) return "date-time";
   if constexpr (std::is_same_v<T, std::string>) return "text";
   return "value";
 }
@@ -43,7 +43,7 @@ bool FromNrbf(const Nrbf::Graph& graph, const Nrbf::Value& value, ConfigValue& o
     out = *f;
   } else if (const auto* b = std::get_if<bool>(&value)) {
     out = *b;
-  } else if (const auto* d = std::get_if<DateTime>(&value)) {
+  } else if (const auto* d = std::get_if<Nrbf::DateTime>(&value)) {
     out = *d;
   } else if (const std::string* text = graph.StringAt(value)) {
     out = *text;
@@ -127,14 +127,14 @@ template class ConfigSlot<int32_t>;
 template class ConfigSlot<std::string>;
 template class ConfigSlot<float>;
 template class ConfigSlot<bool>;
-template class ConfigSlot<DateTime>;
+template class ConfigSlot<ConfigDateTime>;
 template class ConfigSlot<ConfigValue>;
 
 const ConfigAccessor<int32_t> Configs::I;
 const ConfigAccessor<std::string> Configs::S;
 const ConfigAccessor<float> Configs::F;
 const ConfigAccessor<bool> Configs::B;
-const ConfigAccessor<DateTime> Configs::D;
+const ConfigAccessor<ConfigDateTime> Configs::D;
 const ConfigAccessor<ConfigValue> Configs::O;
 
 const ConfigValue* Configs::Find(std::string_view key) {

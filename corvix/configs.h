@@ -14,9 +14,10 @@
 
 namespace Corvix {
 
-using DateTime = Engine::Nrbf::DateTime;
+// The stored form of .NET's DateTime (ticks and kind).
+using ConfigDateTime = Engine::Nrbf::DateTime;
 // No value, or an int, float, bool, date-time or text: the types the file may hold.
-using ConfigValue = std::variant<std::monostate, int32_t, float, bool, DateTime, std::string>;
+using ConfigValue = std::variant<std::monostate, int32_t, float, bool, ConfigDateTime, std::string>;
 
 // One named value; reading it as another type than stored is an error (logged, default read).
 template <typename T>
@@ -52,7 +53,7 @@ class Configs {
   static const ConfigAccessor<std::string> S;
   static const ConfigAccessor<float> F;
   static const ConfigAccessor<bool> B;
-  static const ConfigAccessor<DateTime> D;
+  static const ConfigAccessor<ConfigDateTime> D;
   static const ConfigAccessor<ConfigValue> O;
 
   // Writes the file when something changed since the last save; false when writing failed
@@ -72,7 +73,7 @@ extern template class ConfigSlot<int32_t>;
 extern template class ConfigSlot<std::string>;
 extern template class ConfigSlot<float>;
 extern template class ConfigSlot<bool>;
-extern template class ConfigSlot<DateTime>;
+extern template class ConfigSlot<ConfigDateTime>;
 extern template class ConfigSlot<ConfigValue>;
 
 }  // namespace Corvix

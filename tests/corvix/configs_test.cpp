@@ -8,9 +8,9 @@
 
 namespace {
 
+using Corvix::ConfigDateTime;
 using Corvix::Configs;
 using Corvix::ConfigValue;
-using Corvix::DateTime;
 namespace fs = std::filesystem;
 
 class ConfigsTest : public CorvixTest::FreshStorage {
@@ -33,14 +33,14 @@ class ConfigsTest : public CorvixTest::FreshStorage {
   }
 };
 
-const DateTime kWhen{637558816890000000, Engine::Nrbf::DateTimeKind::Unspecified};
+const ConfigDateTime kWhen{637558816890000000, Engine::Nrbf::DateTimeKind::Unspecified};
 
 TEST_F(ConfigsTest, MissingKeysReadAsDefaultsAndWrongTypesAreErrors) {
   EXPECT_EQ(Configs::I["x"], 0);
   EXPECT_EQ(Configs::S["x"].Get(), "");
   EXPECT_EQ(Configs::F["x"], 0.0f);
   EXPECT_FALSE(Configs::B["x"]);
-  EXPECT_EQ(Configs::D["x"].Get(), DateTime{});
+  EXPECT_EQ(Configs::D["x"].Get(), ConfigDateTime{});
   EXPECT_TRUE(std::holds_alternative<std::monostate>(Configs::O["x"].Get()));
   Configs::F["ratio"] = 0.5f;
   std::vector<std::string> errors;
