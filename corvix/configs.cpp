@@ -68,23 +68,14 @@ std::vector<uint8_t> Encode() {
   return bytes;
 }
 
-// Reads one stream holding an array; an error message when it is not there.
-std::string ReadArray(std::span<const uint8_t> bytes, size_t& offset, Nrbf::Graph& graph) {
-  Nrbf::ReadResult result = Nrbf::ReadStream(bytes, offset);
-  if (!result.ok) return result.error;
-  if (!result.graph.ArrayAt(result.graph.root)) return "a record is not an array";
-  graph = std::move(result.graph);
-  offset = result.end;
-  return {};
-}
-
 std::string Decode(std::span<const uint8_t> bytes,
                    std::vector<std::pair<std::string, ConfigValue>>& out) {
-  Nrbf::Graph keys, values;
-  size_t offset = 0;
-  std::string error = ReadArray(bytes, offset, keys);
-  if (error.empty()) error = ReadArray(bytes, offset, values);
+  std::vector<Nrbf::Graph> records;
+  std::string error = Nrbf::ReadStreams(bytes, 2, records);
   if (!error.empty()) return error;
+  const Nrbf::Graph& keys = records[0];
+  const Nrbf::Graph& values = records[1];
+  if (!keys.ArrayAt(keys.root) || !values.ArrayAt(values.root)) return "a record is not an array";
   const auto& keyItems = keys.ArrayAt(keys.root)->items;
   const auto& valueItems = values.ArrayAt(values.root)->items;
   if (keyItems.size() != valueItems.size()) return "keys and values differ in number";

@@ -426,4 +426,15 @@ ReadResult ReadStream(std::span<const uint8_t> bytes, size_t offset, ReadLimits 
   }
 }
 
+std::string ReadStreams(std::span<const uint8_t> bytes, size_t count, std::vector<Graph>& out) {
+  size_t offset = 0;
+  for (size_t n = 0; count == 0 ? offset < bytes.size() : n < count; ++n) {
+    ReadResult result = ReadStream(bytes, offset);
+    if (!result.ok) return "record " + std::to_string(n + 1) + ": " + result.error;
+    offset = result.end;
+    out.push_back(std::move(result.graph));
+  }
+  return {};
+}
+
 }  // namespace Engine::Nrbf

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/nrbf/nrbf.h"
 
@@ -26,5 +27,9 @@ struct ReadLimits {
 
 // Reads one stream (header up to message end) that starts at `offset`.
 ReadResult ReadStream(std::span<const uint8_t> bytes, size_t offset = 0, ReadLimits limits = {});
+
+// Reads `count` consecutive streams from the start (count 0: every stream up to the end).
+// Stops at the first fault and returns its message; empty when all were read.
+std::string ReadStreams(std::span<const uint8_t> bytes, size_t count, std::vector<Graph>& out);
 
 }  // namespace Engine::Nrbf

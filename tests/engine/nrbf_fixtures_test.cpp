@@ -3,32 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "engine/nrbf/reader.h"
 #include "engine/nrbf/writer.h"
+#include "nrbf_test_util.h"
 
 namespace {
 
 using namespace Engine::Nrbf;
-
-std::vector<uint8_t> Fixture(const std::string& name) {
-  std::ifstream file(std::string(ZELKORA_SOURCE_DIR) + "/tests/data/nrbf/" + name,
-                     std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using NrbfTest::Fixture;
 
 std::vector<Graph> ReadAll(const std::vector<uint8_t>& bytes) {
   std::vector<Graph> graphs;
-  size_t offset = 0;
-  while (offset < bytes.size()) {
-    ReadResult result = ReadStream(bytes, offset);
-    EXPECT_TRUE(result.ok) << result.error;
-    if (!result.ok) break;
-    offset = result.end;
-    graphs.push_back(std::move(result.graph));
-  }
+  std::string error = ReadStreams(bytes, 0, graphs);
+  EXPECT_EQ(error, "");
   return graphs;
 }
 

@@ -70,7 +70,7 @@ TEST(NrbfTool, PrintsEveryStreamAndRefusesDamagedFiles) {
   fclose(f);
   out = RunTool(damaged, status);
   EXPECT_NE(status, 0);
-  EXPECT_NE(out.find("stream 2: truncated"), std::string::npos) << out;
+  EXPECT_NE(out.find("record 2: truncated"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -12,14 +12,11 @@ using NrbfTest::Fixture;
 using NrbfTest::Stream;
 
 Graph ReadFixture(const std::string& name, size_t stream = 0) {
-  std::vector<uint8_t> bytes = Fixture(name);
-  size_t offset = 0;
-  for (size_t i = 0;; ++i) {
-    ReadResult result = ReadStream(bytes, offset);
-    EXPECT_TRUE(result.ok) << name << ": " << result.error;
-    if (!result.ok || i == stream) return std::move(result.graph);
-    offset = result.end;
-  }
+  std::vector<Graph> graphs;
+  std::string error = ReadStreams(Fixture(name), 0, graphs);
+  EXPECT_EQ(error, "") << name;
+  if (stream >= graphs.size()) return {};
+  return std::move(graphs[stream]);
 }
 
 const Value& M(const Graph& g, const Value& object, const char* name) {

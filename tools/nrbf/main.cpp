@@ -28,18 +28,13 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                              std::istreambuf_iterator<char>());
-  size_t offset = 0;
-  int streams = 0;
-  while (offset < bytes.size()) {
-    auto result = Engine::Nrbf::ReadStream(bytes, offset);
-    if (!result.ok) {
-      std::fprintf(stderr, "zelkora-nrbf: stream %d: %s\n", streams + 1, result.error.c_str());
-      return 1;
-    }
-    std::cout << Engine::Nrbf::ToJson(result.graph) << "\n";
-    offset = result.end;
-    ++streams;
+  std::vector<Engine::Nrbf::Graph> streams;
+  std::string error = Engine::Nrbf::ReadStreams(bytes, 0, streams);
+  for (const auto& graph : streams) std::cout << Engine::Nrbf::ToJson(graph) << "\n";
+  if (!error.empty()) {
+    std::fprintf(stderr, "zelkora-nrbf: %s\n", error.c_str());
+    return 1;
   }
-  if (streams == 0) std::fprintf(stderr, "zelkora-nrbf: %s is empty\n", argv[1]);
-  return streams == 0 ? 1 : 0;
+  if (streams.empty()) std::fprintf(stderr, "zelkora-nrbf: %s is empty\n", argv[1]);
+  return streams.empty() ? 1 : 0;
 }
