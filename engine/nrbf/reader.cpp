@@ -23,7 +23,9 @@ struct Frame {
 class Decoder {
  public:
   Decoder(std::span<const uint8_t> bytes, size_t offset, ReadLimits limits)
-      : in_(bytes, offset), nullBudget_(limits.extraNullSlots + in_.Left()) {}
+      : in_(bytes, offset),
+        nullBudget_(limits.extraNullSlots + in_.Left()),
+        memberType_(std::move(limits.memberType)) {}
 
   ReadResult Run() {
     // Sized from the bytes at hand, never from a count the stream claims.
@@ -180,6 +182,7 @@ class Decoder {
     bool system = type == RecordType::SystemClassWithMembers ||
                   type == RecordType::SystemClassWithMembersAndTypes;
     if (!system) layout->library = Library(in_.I32());
+    if (!layout->typed) ResolveMemberTypes(*layout);
     layouts_[id] = layout;
     return StartClass(id, std::move(layout));
   }
@@ -203,6 +206,14 @@ class Decoder {
       stack_.push_back(Frame{index, 0, count, false});
     }
     return Ref{index};
+  }
+
+  // Untyped members are records, except the primitives the resolver knows (bare values).
+  void ResolveMemberTypes(ClassLayout& layout) {
+    for (auto& member : layout.members) {
+      auto primitive = memberType_ ? memberType_(layout, member.name) : std::nullopt;
+      member.type = primitive ? TypeInfo::Of(*primitive) : TypeInfo::Object();
+    }
   }
 
   void ReadMemberTypes(ClassLayout& layout) {
@@ -303,8 +314,7 @@ class Decoder {
   const TypeInfo* SlotType(const Frame& frame) {
     auto& body = graph_.objects[frame.object].body;
     if (frame.isArray) return &std::get<ArrayObject>(body).element;
-    const auto& layout = *std::get<ClassObject>(body).layout;
-    return layout.typed ? &layout.members[frame.next].type : nullptr;
+    return &std::get<ClassObject>(body).layout->members[frame.next].type;
   }
 
   std::vector<Value>& Slots(const Frame& frame) {
@@ -401,6 +411,7 @@ class Decoder {
 
   ByteReader in_;
   size_t nullBudget_;
+  MemberTypeResolver memberType_;
   Graph graph_;
   int32_t rootId_ = 0;
   std::vector<Frame> stack_;
@@ -424,6 +435,21 @@ ReadResult ReadStream(std::span<const uint8_t> bytes, size_t offset, ReadLimits 
   } catch (const std::bad_alloc&) {
     return ReadResult{false, "out of memory while decoding", {}, offset};
   }
+}
+
+std::optional<PrimitiveType> SystemMemberType(const ClassLayout& layout,
+                                              const std::string& member) {
+  if (!layout.library.empty()) return {};
+  if (layout.name.starts_with("System.Collections.Generic.List`1[[") &&
+      (member == "_size" || member == "_version")) {
+    return PrimitiveType::Int32;
+  }
+  if (member != "m_value" || !layout.name.starts_with("System.")) return {};
+  std::string_view name = std::string_view(layout.name).substr(7);
+  for (uint8_t p = 1; p <= uint8_t(PrimitiveType::UInt64); ++p) {
+    if (p != 4 && PrimitiveName(PrimitiveType(p)) == name) return PrimitiveType(p);
+  }
+  return {};
 }
 
 std::string ReadStreams(std::span<const uint8_t> bytes, size_t count, std::vector<Graph>& out) {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,9 +22,18 @@ struct ReadResult {
   size_t end = 0;  // offset just past the stream's message end
 };
 
+// Classes written without member types store primitive members as bare values, which only a
+// reader that knows the class can decode. This names the primitive members of known classes.
+using MemberTypeResolver = std::function<std::optional<PrimitiveType>(const ClassLayout& layout,
+                                                                      const std::string& member)>;
+
+// Knows mscorlib's List<T> (_size, _version) and boxed primitives (System.Int32's m_value...).
+std::optional<PrimitiveType> SystemMemberType(const ClassLayout& layout, const std::string& member);
+
 struct ReadLimits {
   // Nulls that a run record may add beyond one per input byte (runs compress, memory does not).
   size_t extraNullSlots = size_t(1) << 20;
+  MemberTypeResolver memberType = SystemMemberType;
 };
 
 // Reads one stream (header up to message end) that starts at `offset`.

@@ -176,7 +176,8 @@ class Encoder {
       }
       if (c) {
         const ClassLayout& layout = *c->layout;
-        const TypeInfo* type = layout.typed ? &layout.members[frame.next].type : nullptr;
+        // Untyped layouts still write their known primitives as bare values, as .NET does.
+        const TypeInfo* type = &layout.members[frame.next].type;
         const Value& value = slots[frame.next++];
         WriteSlot(type, value);  // may push: `frame` is not used afterwards
       } else {

@@ -137,7 +137,7 @@ TEST_F(MonoPeer, StoredFixturesAreWhatThisRuntimeWrites) {
   ASSERT_TRUE(Shell("cd " + dir_.string() + " && mono make_fixtures.exe . > run.log 2>&1"))
       << ReadText(dir_ / "run.log");
   for (const char* name : {"primitives.bin", "arrays.bin", "graph.bin", "configs.bin",
-                           "sequence.bin", "untyped.bin", "profiles.bin"}) {
+                           "sequence.bin", "untyped.bin", "profiles.bin", "untyped_system.bin"}) {
     EXPECT_EQ(ReadBytes(dir_ / name), NrbfTest::Fixture(name)) << name;
   }
 }

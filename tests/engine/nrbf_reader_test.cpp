@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/nrbf/json.h"
+#include "engine/nrbf/lists.h"
 #include "engine/nrbf/reader.h"
 #include "engine/nrbf/writer.h"
 #include "nrbf_test_util.h"
@@ -114,6 +115,33 @@ TEST(NrbfReader, ArraysOfEveryRecordKind) {
   const Value& children = M(g, r, "children");
   EXPECT_EQ(g.ArrayAt(M(g, children, "_items"))->items[0], g.ArrayAt(M(g, r, "nodes"))->items[0]);
   EXPECT_TRUE(g.ArrayAt(M(g, r, "empty"))->items.empty());
+}
+
+TEST(NrbfReader, SystemClassWithoutMemberTypes) {
+  Graph g = ReadFixture("untyped_system.bin");
+  const ClassObject* list = g.ClassAt(g.root);
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->layout->typed);
+  EXPECT_TRUE(list->layout->library.empty());
+  auto items = ListItems(g, g.root);
+  ASSERT_TRUE(items.has_value());
+  EXPECT_EQ(*items, (std::vector<Value>{int32_t(1), int32_t(2), int32_t(3)}));
+}
+
+TEST(NrbfReader, UntypedPrimitiveMembersNeedTheCallersKnowledge) {
+  Stream s = Stream::Header();
+  s.U8(12).I32(2).Str("Lib");
+  s.U8(3).I32(1).Str("Game.Score").I32(1).Str("points").I32(2).I32(77).U8(11);
+  EXPECT_FALSE(ReadStream(s.bytes).ok) << "a bare value cannot be told from a record";
+  ReadLimits limits;
+  limits.memberType = [](const ClassLayout& layout,
+                         const std::string& member) -> std::optional<PrimitiveType> {
+    if (layout.name == "Game.Score" && member == "points") return PrimitiveType::Int32;
+    return {};
+  };
+  ReadResult result = ReadStream(s.bytes, 0, limits);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(*result.graph.Member(result.graph.root, "points"), Value(int32_t(77)));
 }
 
 TEST(NrbfReader, ConsecutiveStreamsAndBoxedRoot) {

@@ -116,6 +116,7 @@ public static class Program {
     Write(dir, "sequence.bin", 2, new Node("one"), new Node("two"));
 
     WriteUntyped(dir, "untyped.bin", root);
+    WriteUntyped(dir, "untyped_system.bin", new List<int> { 1, 2, 3 });
 
     // An index followed by a list of records, as the known-accounts file holds them.
     var first = new Profile { id = 7, email = "ana@escola.br", ratio = 0.5f, mood = Mood.Angry,
