@@ -1,0 +1,79 @@
+#include "engine/core/loop.h"
+
+#include <chrono>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+
+namespace Engine {
+namespace {
+
+std::map<StartPhase, std::vector<std::function<void()>>>& StartHooks() {
+  static std::map<StartPhase, std::vector<std::function<void()>>> hooks;
+  return hooks;
+}
+
+double fixed_accumulator = 0;
+
+}  // namespace
+
+void Loop::Step(double seconds) {
+  Time::BeginFrame(seconds);
+  World& world = World::Get();
+  onPump.Invoke();
+  onInput.Invoke();
+  // Fixed steps follow game time; a long frame runs several, capped by the frame clamp.
+  fixed_accumulator += Time::deltaTime();
+  while (fixed_accumulator >= Time::fixedDeltaTime()) {
+    fixed_accumulator -= Time::fixedDeltaTime();
+    Time::AdvanceFixed();
+    world.RunFixedUpdates();
+    onFixedStep.Invoke();
+  }
+  onBeforeUpdate.Invoke();
+  world.RunStarts();
+  world.RunUpdates();
+  Routines::Tick();
+  world.RunLateUpdates();
+  onDraw.Invoke();
+  Routines::TickEndOfFrame();
+  World::Get().EndOfFrame();
+  onEndOfFrame.Invoke();
+}
+
+int Loop::Run(int fps) {
+  using Clock = std::chrono::steady_clock;
+  auto frame_length = fps > 0 ? std::chrono::duration<double>(1.0 / fps) : Clock::duration(0);
+  auto last = Clock::now();
+  while (!quit_) {
+    auto begin = Clock::now();
+    Step(std::chrono::duration<double>(begin - last).count());
+    last = begin;
+    auto next = begin + std::chrono::duration_cast<Clock::duration>(frame_length);
+    if (fps > 0) std::this_thread::sleep_until(next);
+  }
+  quit_ = false;
+  return exit_code_;
+}
+
+void Loop::Quit(int exitCode) {
+  quit_ = true;
+  exit_code_ = exitCode;
+}
+
+void Loop::AddStartHook(StartPhase phase, std::function<void()> hook) {
+  StartHooks()[phase].push_back(std::move(hook));
+}
+
+void Loop::RunStartHooks(StartPhase phase) {
+  auto hooks = StartHooks()[phase];
+  for (auto& hook : hooks) hook();
+}
+
+void Loop::ClearStartHooks() { StartHooks().clear(); }
+
+}  // namespace Engine

@@ -1,0 +1,183 @@
+#pragma once
+// Component types by name, with the fields a layout may set. A field that refers to another
+// object (Ref<GameObject> or Ref<SomeComponent>) is given in the layout as a path.
+//
+//   Engine::Registry::Type<Button>("Button")
+//       .Field("interactable", &Button::interactable)
+//       .Field("target", &Button::target);
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+namespace Engine {
+
+// What a layout value is turned into; the layout reader fills these through the setters.
+enum class FieldKind {
+  Bool,
+  Int,
+  Float,
+  String,
+  Vector2,
+  Vector3,
+  Color,
+  Reference,
+  StringList,
+  IntList,
+  FloatList,
+  ReferenceList,
+};
+
+using ObjectMap = std::unordered_map<const Object*, Object*>;
+
+struct FieldInfo {
+  std::string name;
+  FieldKind kind;
+  // Address of the value in a component (the type given by `kind`; for references a
+  // ReferenceSlot, see below).
+  std::function<void*(Component&)> address;
+};
+
+// Type-erased access to a Ref<T> member (or to one element of a list of them): points the
+// reference at the object (or its component of the wanted type); false when the object has no
+// such component.
+struct ReferenceSlot {
+  std::function<bool(GameObject*)> assign;
+};
+
+namespace detail {
+
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using Target = T;
+};
+
+template <class T>
+void AssignRef(Ref<T>& ref, GameObject* object) {
+  if constexpr (std::is_same_v<T, GameObject>) {
+    ref = object;
+  } else if constexpr (std::is_same_v<T, Transform>) {
+    ref = object ? &object->transform() : nullptr;
+  } else {
+    ref = object ? object->GetComponent<T>() : nullptr;
+  }
+}
+
+template <class T>
+void RemapRef(Ref<T>& ref, const ObjectMap& map) {
+  T* target = ref.get();
+  if (!target) return;
+  auto it = map.find(static_cast<const Object*>(target));
+  if (it != map.end()) ref = dynamic_cast<T*>(it->second);
+}
+
+template <class V>
+constexpr FieldKind KindOf() {
+  if constexpr (std::is_same_v<V, bool>) return FieldKind::Bool;
+  else if constexpr (std::is_enum_v<V> || std::is_same_v<V, int>) return FieldKind::Int;
+  else if constexpr (std::is_same_v<V, float>) return FieldKind::Float;
+  else if constexpr (std::is_same_v<V, std::string>) return FieldKind::String;
+  else if constexpr (std::is_same_v<V, Vector2>) return FieldKind::Vector2;
+  else if constexpr (std::is_same_v<V, Vector3>) return FieldKind::Vector3;
+  else if constexpr (std::is_same_v<V, Color>) return FieldKind::Color;
+  else if constexpr (IsRef<V>::value) return FieldKind::Reference;
+  else if constexpr (std::is_same_v<V, std::vector<std::string>>) return FieldKind::StringList;
+  else if constexpr (std::is_same_v<V, std::vector<int>>) return FieldKind::IntList;
+  else if constexpr (std::is_same_v<V, std::vector<float>>) return FieldKind::FloatList;
+  else {
+    static_assert(IsRef<typename V::value_type>::value, "unsupported layout field type");
+    return FieldKind::ReferenceList;
+  }
+}
+
+}  // namespace detail
+
+struct TypeInfo {
+  std::string name;
+  std::function<std::unique_ptr<Component>()> make;
+  std::vector<FieldInfo> fields;
+  // Ref members reachable for remapping after a clone.
+  std::vector<std::function<void(Component&, const ObjectMap&)>> remappers;
+  // For a reference field: makes the slot over the member of a given component.
+  std::unordered_map<std::string, std::function<std::vector<ReferenceSlot>(Component&, size_t)>>
+      reference_slots;
+
+  const FieldInfo* FindField(std::string_view field) const;
+};
+
+class Registry {
+ public:
+  template <class T>
+  class Builder {
+   public:
+    explicit Builder(TypeInfo& info) : info_(info) {}
+    template <class V>
+    Builder& Field(std::string name, V T::*member) {
+      constexpr FieldKind kind = detail::KindOf<V>();
+      if constexpr (kind == FieldKind::Reference) {
+        info_.reference_slots[name] = [member](Component& c, size_t) {
+          auto& ref = static_cast<T&>(c).*member;
+          return std::vector<ReferenceSlot>{{[&ref](GameObject* o) {
+            detail::AssignRef(ref, o);
+            return !o || bool(ref);
+          }}};
+        };
+        info_.remappers.push_back([member](Component& c, const ObjectMap& map) {
+          detail::RemapRef(static_cast<T&>(c).*member, map);
+        });
+        info_.fields.push_back({std::move(name), kind, nullptr});
+      } else if constexpr (kind == FieldKind::ReferenceList) {
+        info_.reference_slots[name] = [member](Component& c, size_t count) {
+          auto& list = static_cast<T&>(c).*member;
+          list.assign(count, {});
+          std::vector<ReferenceSlot> slots;
+          for (auto& ref : list)
+            slots.push_back({[&ref](GameObject* o) {
+              detail::AssignRef(ref, o);
+              return !o || bool(ref);
+            }});
+          return slots;
+        };
+        info_.remappers.push_back([member](Component& c, const ObjectMap& map) {
+          for (auto& ref : static_cast<T&>(c).*member) detail::RemapRef(ref, map);
+        });
+        info_.fields.push_back({std::move(name), kind, nullptr});
+      } else {
+        info_.fields.push_back({std::move(name), kind, [member](Component& c) -> void* {
+                                  return &(static_cast<T&>(c).*member);
+                                }});
+      }
+      return *this;
+    }
+
+   private:
+    TypeInfo& info_;
+  };
+
+  // Registers (or returns the registration of) a component type under a layout name.
+  template <class T>
+  static Builder<T> Type(std::string name) {
+    TypeInfo& info = Add(name, typeid(T), [] { return std::unique_ptr<Component>(new T()); });
+    return Builder<T>(info);
+  }
+  static const TypeInfo* Find(std::string_view name);
+  static const TypeInfo* Find(const std::type_info& type);
+  // Points the references of a cloned component into the clone where the map says so.
+  static void RemapReferences(Component& component, const ObjectMap& map);
+
+ private:
+  static TypeInfo& Add(const std::string& name, const std::type_info& type,
+                       std::function<std::unique_ptr<Component>()> make);
+};
+
+
+}  // namespace Engine

@@ -1,0 +1,243 @@
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/registry.h"
+#include "engine_fixture.h"
+
+using namespace Engine;
+
+namespace {
+
+// Records every lifecycle call into a shared journal.
+std::vector<std::string> journal;
+
+class Recorder : public Behaviour<Recorder> {
+ public:
+  explicit Recorder(std::string t = "r") : tag(std::move(t)) {}
+  std::string tag;
+  void Awake() override { journal.push_back(tag + ":Awake"); }
+  void OnEnable() override { journal.push_back(tag + ":OnEnable"); }
+  void Start() override { journal.push_back(tag + ":Start"); }
+  void Update() override { journal.push_back(tag + ":Update"); }
+  void LateUpdate() override { journal.push_back(tag + ":LateUpdate"); }
+  void OnDisable() override { journal.push_back(tag + ":OnDisable"); }
+  void OnDestroy() override { journal.push_back(tag + ":OnDestroy"); }
+};
+
+class Pointer : public Behaviour<Pointer> {
+ public:
+  Ref<GameObject> target;
+  Ref<Recorder> recorder;
+  int value = 0;
+};
+
+class TreeTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    journal.clear();
+  }
+};
+
+TEST_F(TreeTest, ChildrenKeepOrderAndPathsFindDescendants) {
+  GameObject* root = GameObject::Create("root");
+  GameObject* a = GameObject::Create("a", root);
+  GameObject* b = GameObject::Create("b", root);
+  GameObject* deep = GameObject::Create("Name", GameObject::Create("Label", a));
+  EXPECT_EQ(root->childCount(), 2u);
+  EXPECT_EQ(root->child(0), a);
+  EXPECT_EQ(root->Find("a/Label/Name"), deep);
+  EXPECT_EQ(root->Find(""), root);
+  EXPECT_EQ(root->Find("a/missing"), nullptr);
+  EXPECT_EQ(deep->Path(), "root/a/Label/Name");
+  EXPECT_EQ(World::Get().FindPath("root/a/Label/Name"), deep);
+  b->SetSiblingIndex(0);
+  EXPECT_EQ(root->child(0), b);
+  EXPECT_EQ(a->SiblingIndex(), 1);
+  // Re-parenting keeps the object and refuses cycles.
+  deep->SetParent(b);
+  EXPECT_EQ(root->Find("b/Name"), deep);
+  root->SetParent(deep);
+  EXPECT_EQ(root->parent(), nullptr);
+}
+
+TEST_F(TreeTest, ActiveFlagPropagatesThroughTheHierarchy) {
+  GameObject* root = GameObject::Create("root");
+  GameObject* child = GameObject::Create("child", root);
+  child->AddComponent<Recorder>("c");
+  root->SetActive(false);
+  EXPECT_TRUE(child->activeSelf());
+  EXPECT_FALSE(child->activeInHierarchy());
+  root->SetActive(true);
+  EXPECT_TRUE(child->activeInHierarchy());
+  EXPECT_EQ(journal, (std::vector<std::string>{"c:Awake", "c:OnEnable", "c:OnDisable",
+                                               "c:OnEnable"}));
+}
+
+TEST_F(TreeTest, LifecycleRunsInOrderAcrossFrames) {
+  GameObject* o = GameObject::Create("o");
+  auto* r = o->AddComponent<Recorder>();
+  EXPECT_EQ(journal, (std::vector<std::string>{"r:Awake", "r:OnEnable"}));
+  Frames(2);
+  r->SetEnabled(false);
+  Frames(1);  // disabled: no update
+  Destroy(o);
+  EXPECT_EQ(journal.back(), "r:OnDisable");
+  Frames(1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"r:Awake", "r:OnEnable", "r:Start", "r:Update",
+                                               "r:LateUpdate", "r:Update", "r:LateUpdate",
+                                               "r:OnDisable", "r:OnDestroy"}));
+}
+
+TEST_F(TreeTest, ComponentOnInactiveObjectWakesOnFirstActivation) {
+  GameObject* o = GameObject::Create("o");
+  o->SetActive(false);
+  o->AddComponent<Recorder>();
+  Frames(1);
+  EXPECT_TRUE(journal.empty());
+  o->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"r:Awake", "r:OnEnable", "r:Start", "r:Update",
+                                               "r:LateUpdate"}));
+}
+
+TEST_F(TreeTest, DestroyIsDeferredAndHandlesReadNullAfterwards) {
+  GameObject* o = GameObject::Create("o");
+  GameObject* child = GameObject::Create("child", o);
+  Ref<GameObject> handle(o), child_handle(child);
+  Ref<Recorder> component(child->AddComponent<Recorder>());
+  Destroy(o);
+  EXPECT_TRUE(handle);  // still there until the end of the frame
+  EXPECT_TRUE(o->PendingDestroy());
+  Frames(1);
+  EXPECT_FALSE(handle);
+  EXPECT_FALSE(child_handle);
+  EXPECT_FALSE(component);
+  EXPECT_EQ(World::Get().ActiveScene().roots().size(), 0u);
+  EXPECT_EQ(World::Get().ComponentCount(), 0u);
+}
+
+TEST_F(TreeTest, DestroyingOneComponentLeavesTheObject) {
+  GameObject* o = GameObject::Create("o");
+  Ref<Recorder> r(o->AddComponent<Recorder>());
+  Destroy(r.get());
+  Destroy(&o->transform());  // refused: an object keeps its transform
+  Frames(1);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(o->components().size(), 1u);
+  EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
+}
+
+TEST_F(TreeTest, CloneCopiesSubtreeComponentsAndRemapsInnerReferences) {
+  Registry::Type<Pointer>("TestPointer")
+      .Field("target", &Pointer::target)
+      .Field("recorder", &Pointer::recorder)
+      .Field("value", &Pointer::value);
+  GameObject* outside = GameObject::Create("outside");
+  GameObject* row = GameObject::Create("row");
+  GameObject* label = GameObject::Create("label", row);
+  auto* rec = label->AddComponent<Recorder>();
+  rec->tag = "orig";
+  label->SetActive(false);
+  auto* p = row->AddComponent<Pointer>();
+  p->target = label;
+  p->recorder = rec;
+  p->value = 7;
+  auto* q = GameObject::Create("other")->AddComponent<Pointer>();
+  q->target = outside;
+
+  GameObject* copy = Instantiate(*row, outside);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->parent(), outside);
+  GameObject* copy_label = copy->Find("label");
+  ASSERT_NE(copy_label, nullptr);
+  EXPECT_NE(copy_label, label);
+  EXPECT_FALSE(copy_label->activeSelf());
+  auto* cp = copy->GetComponent<Pointer>();
+  EXPECT_EQ(cp->value, 7);
+  EXPECT_EQ(cp->target.get(), copy_label);                         // inside: remapped
+  EXPECT_EQ(cp->recorder.get(), copy_label->GetComponent<Recorder>());
+  EXPECT_EQ(copy_label->GetComponent<Recorder>()->tag, "orig");
+  GameObject* copy_other = Instantiate(*q->gameObject());
+  EXPECT_EQ(copy_other->GetComponent<Pointer>()->target.get(), outside);  // outside: kept
+}
+
+TEST_F(TreeTest, SceneChangeKeepsOnlySurvivingObjects) {
+  World::Get().sceneBuilder = [](const std::string& name) {
+    GameObject::Create("built-" + name);
+    return true;
+  };
+  Ref<GameObject> keeper(GameObject::Create("keeper"));
+  Ref<GameObject> local(GameObject::Create("local"));
+  keeper->AddComponent<Recorder>("k");
+  DontDestroyOnLoad(keeper.get());
+  std::string loaded;
+  World::Get().sceneLoaded += [&](Scene& s) { loaded = s.Name(); };
+  World::Get().LoadScene("Next");
+  EXPECT_TRUE(local);  // deferred to the end of the frame
+  Frames(1);
+  EXPECT_FALSE(local);
+  EXPECT_TRUE(keeper);
+  EXPECT_EQ(loaded, "Next");
+  EXPECT_EQ(World::Get().ActiveScene().Name(), "Next");
+  EXPECT_NE(World::Get().FindPath("built-Next"), nullptr);
+  EXPECT_EQ(World::Get().FindPath("keeper"), keeper.get());
+  World::Get().sceneBuilder = nullptr;
+}
+
+class Thrower : public Behaviour<Thrower> {
+ public:
+  void Update() override { throw std::runtime_error("boom"); }
+};
+
+TEST_F(TreeTest, ThrowingUpdateIsLoggedAndOthersStillRun) {
+  std::vector<LogEntry> logged;
+  int id = Logger::Subscribe([&](const LogEntry& e) { logged.push_back(e); });
+  GameObject::Create("bad")->AddComponent<Thrower>();
+  GameObject::Create("good")->AddComponent<Recorder>();
+  Frames(1);
+  Logger::Unsubscribe(id);
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged[0].type, LogType::Exception);
+  EXPECT_EQ(logged[0].message, "boom");
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "r:Update"), journal.end());
+}
+
+TEST_F(TreeTest, RectTransformLaysOutInParentRectangle) {
+  Screen::width = 640;
+  Screen::height = 1380;
+  GameObject* canvas = GameObject::CreateUI("canvas");
+  auto* root_rect = canvas->rectTransform();
+  root_rect->anchorMin = {0, 0};
+  root_rect->anchorMax = {1, 1};
+  root_rect->sizeDelta = {0, 0};
+  EXPECT_EQ(root_rect->WorldRect(), (Rect{0, 0, 640, 1380}));
+  GameObject* bar = GameObject::CreateUI("bar", canvas);
+  auto* r = bar->rectTransform();
+  r->anchorMin = {0, 1};  // stretched along the top edge, 100 high
+  r->anchorMax = {1, 1};
+  r->pivot = {0.5f, 1};
+  r->sizeDelta = {-20, 100};
+  r->anchoredPosition = {0, -10};
+  EXPECT_EQ(r->WorldRect(), (Rect{10, 1270, 620, 100}));
+  EXPECT_EQ(r->ScreenRect(), (Rect{10, 10, 620, 100}));
+  Screen::width = 320;  // half the reference size: the canvas keeps its units
+  Screen::height = 690;
+  EXPECT_EQ(r->ScreenRect(), (Rect{5, 5, 310, 50}));
+  Screen::width = 640;
+  Screen::height = 1380;
+}
+
+TEST_F(TreeTest, TransformPositionFollowsParents) {
+  GameObject* parent = GameObject::Create("p");
+  parent->transform().localPosition = {10, 0};
+  parent->transform().localScale = {2, 2, 1};
+  GameObject* child = GameObject::Create("c", parent);
+  child->transform().localPosition = {1, 1};
+  EXPECT_EQ(child->transform().position(), (Vector3{12, 2, 0}));
+  child->transform().SetPosition({20, 4});
+  EXPECT_EQ(child->transform().localPosition, (Vector3{5, 2, 0}));
+}
+
+}  // namespace
