@@ -34,11 +34,15 @@ std::shared_ptr<const json> Parse(std::string_view text, std::string_view origin
   return nullptr;
 }
 
-std::shared_ptr<const json> LoadLayout(std::string_view path) {
+// A layout by resource path; a missing file is logged with `context` (who asked for it).
+std::shared_ptr<const json> LoadLayout(std::string_view path, const std::string& context) {
   auto& cache = Cache();
   if (auto it = cache.find(path); it != cache.end()) return it->second;
-  auto text = Resources::LoadText(path);
-  if (!text) return nullptr;
+  auto text = Resources::LoadText(path, true);
+  if (!text) {
+    LogError("Layout not found: " + std::string(path), context);
+    return nullptr;
+  }
   auto parsed = Parse(*text, path);
   if (parsed) cache.emplace(std::string(path), parsed);
   return parsed;
@@ -69,7 +73,8 @@ class Builder {
   void Warn(const std::string& where, const std::string& what) {
     LogWarning(what, origin_ + ": " + where);
   }
-  std::unique_ptr<GameObject> FromPrefab(const json& node, const std::string& where, int depth);
+  std::unique_ptr<GameObject> FromPrefab(const json& node, const std::string& where, bool ui,
+                                         int depth);
   void ApplyRect(RectTransform& rect, const json& spec, const std::string& where);
   void ApplyTransform(Transform& t, const json& spec, const std::string& where);
   void AddComponentFrom(GameObject& object, const json& spec, const std::string& where);
@@ -280,19 +285,16 @@ void Builder::ApplyTransform(Transform& t, const json& spec, const std::string& 
 }
 
 std::unique_ptr<GameObject> Builder::FromPrefab(const json& node, const std::string& where,
-                                                int depth) {
+                                                bool ui, int depth) {
   const json& ref = node["prefab"];
   if (!ref.is_string()) {
     Fail(where, "\"prefab\" must be a resource path");
     return nullptr;
   }
-  auto prefab = LoadLayout(ref.get<std::string>());
-  if (!prefab) {
-    Fail(where, "Prefab could not be loaded: " + ref.get<std::string>());
-    return nullptr;
-  }
+  auto prefab = LoadLayout(ref.get<std::string>(), origin_ + ": " + where);
+  if (!prefab) return nullptr;
   Builder inner(ref.get<std::string>());
-  auto object = inner.Node(*prefab, "", false, depth + 1);
+  auto object = inner.Node(*prefab, "", ui, depth + 1);
   if (object) inner.ResolveReferences({object.get()});
   return object;
 }
@@ -309,7 +311,7 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& w
   }
   std::unique_ptr<GameObject> object;
   if (node.contains("prefab")) {
-    object = FromPrefab(node, where, depth);
+    object = FromPrefab(node, where, parent_ui || node.contains("rect"), depth);
     if (!object) return nullptr;
   } else {
     object = DetachedTree::NewObject("");
@@ -427,17 +429,14 @@ std::string ScenePath(const std::string& name) { return "scenes/" + name; }
 }  // namespace
 
 bool Layouts::LoadScene(const std::string& name) {
-  if (!LoadLayout(ScenePath(name))) {
-    LogError("Scene not loaded", name);
-    return false;
-  }
+  if (!LoadLayout(ScenePath(name), "scene \"" + name + "\"")) return false;
   Install();
   World::Get().LoadScene(name);
   return true;
 }
 
 GameObject* Layouts::Instantiate(std::string_view path, GameObject* parent) {
-  auto layout = LoadLayout(path);
+  auto layout = LoadLayout(path, "Instantiate");
   if (!layout) return nullptr;
   bool parent_ui = parent && parent->rectTransform();
   return AdoptAll(Build(*layout, std::string(path), parent_ui), parent);
@@ -453,7 +452,7 @@ GameObject* Layouts::InstantiateText(std::string_view text, std::string_view ori
 
 void Layouts::Install() {
   World::Get().sceneBuilder = [](const std::string& name) {
-    auto layout = LoadLayout(ScenePath(name));
+    auto layout = LoadLayout(ScenePath(name), "scene \"" + name + "\"");
     if (!layout) return false;
     auto roots = Build(*layout, ScenePath(name), false);
     if (roots.empty()) return false;

@@ -120,8 +120,10 @@ class Registry {
   class Builder {
    public:
     explicit Builder(TypeInfo& info) : info_(info) {}
-    template <class V>
-    Builder& Field(std::string name, V T::*member) {
+    // `member` may belong to a base class of T.
+    template <class V, class Owner>
+      requires std::is_base_of_v<Owner, T>
+    Builder& Field(std::string name, V Owner::*member) {
       constexpr FieldKind kind = detail::KindOf<V>();
       if constexpr (kind == FieldKind::Reference) {
         info_.reference_slots[name] = [member](Component& c, size_t) {

@@ -44,10 +44,10 @@ std::filesystem::path Resources::Resolve(std::string_view path,
   return {};
 }
 
-std::optional<std::string> Resources::LoadText(std::string_view path) {
+std::optional<std::string> Resources::LoadText(std::string_view path, bool quiet) {
   auto file = Resolve(path, {"", ".txt", ".json"});
   if (file.empty()) {
-    LogError("Resource not found", std::string(path));
+    if (!quiet) LogError("Resource not found", std::string(path));
     return std::nullopt;
   }
   std::ifstream in(file, std::ios::binary);

@@ -18,8 +18,8 @@ class Resources {
   // the path tries to leave the assets folder.
   static std::filesystem::path Resolve(std::string_view path,
                                        const std::vector<std::string>& extensions = {""});
-  // A text resource (tries "", ".txt", ".json"); nothing when missing (logged).
-  static std::optional<std::string> LoadText(std::string_view path);
+  // A text resource (tries "", ".txt", ".json"); nothing when missing (logged unless quiet).
+  static std::optional<std::string> LoadText(std::string_view path, bool quiet = false);
   // The resource paths (without extension) of the files in a folder with one of `extensions`,
   // sorted by name; e.g. the sprites or fonts of a folder.
   static std::vector<std::string> List(std::string_view folder,

@@ -1,0 +1,62 @@
+#pragma once
+// Scripted runs: a text of steps, one a line, replayed against the running client (the
+// project's own UI test driver). Each step prints one line; the run stops at the first step
+// that fails or times out, and the client then exits with a non-zero code.
+//
+//   # comment
+//   wait-scene Login 20
+//   type-placeholder "E-mail" aluno@escola.br
+//   click-text Entrar
+//   wait-text "Bem-vindo"
+//   screenshot out/login.png
+//   quit
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/routine.h"
+
+namespace Engine {
+
+struct ScriptStep {
+  int line = 0;
+  std::string verb;
+  std::vector<std::string> args;
+  std::string Describe() const;
+};
+
+struct ParsedScript {
+  std::vector<ScriptStep> steps;
+  std::string error;  // "file:line: reason" for the first bad line; empty when all is well
+};
+
+ParsedScript ParseScript(std::string_view text, std::string_view file);
+
+class ScriptRunner {
+ public:
+  static constexpr float kDefaultWait = 10;
+  // Where step lines go (stdout by default).
+  static inline std::function<void(const std::string&)> print;
+  // Draws the current frame into a PNG; set by the drawing back-end.
+  static inline std::function<bool(const std::string& file, std::string& error)> screenshot;
+  // Quit the application when the script ends or fails (off in tests).
+  static inline bool quitWhenDone = true;
+
+  // Starts the steps on a host that survives scene changes. The handle ends with the script.
+  static Routine Start(std::vector<ScriptStep> steps);
+  static bool failed() { return failed_; }
+  static int stepsDone() { return done_; }
+  static void ResetState() {
+    failed_ = false;
+    done_ = 0;
+  }
+
+ private:
+  friend struct ScriptSteps;
+  static inline bool failed_ = false;
+  static inline int done_ = 0;
+};
+
+}  // namespace Engine
