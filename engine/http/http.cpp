@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/loop.h"
 
 namespace Engine::Http {
 
@@ -205,6 +206,10 @@ void Transfer::Abort() {
 
 Transfer Send(Request request) {
   Client& client = TheClient();
+  // Transfers advance with the frame loop from the first one on.
+  static const bool attached = (
+      Loop::onInput += [] { Poll(); }, true);
+  (void)attached;
   auto state = std::make_shared<TransferState>();
   state->easy = curl_easy_init();
   if (!state->easy) {

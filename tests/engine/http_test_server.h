@@ -41,6 +41,8 @@ class LocalServer {
     listen(socket_, 256);
     // The socket already listens, so clients may connect before the loop below accepts.
     thread_ = std::thread([this] { server.listen_after_bind(); });
+    // A stop before the loop runs would be lost, so wait until it does.
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
   }
   void Stop() {
