@@ -11,6 +11,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/engine/http_test_server.h"
 
 namespace {
@@ -30,13 +31,10 @@ Engine::Routine Noop() {
   co_return;
 }
 
-class Requests : public ::testing::Test {
+class Requests : public EngineTest {
  protected:
   void SetUp() override {
-    Engine::Logger::SetEcho(false);
-    Engine::Routines::Clear();
-    Engine::World::Reset("test");
-    Engine::Time::Reset();
+    EngineTest::SetUp();
     WebRequest::ResetDefaults();
     logId_ = Engine::Logger::Subscribe([this](const Engine::LogEntry& e) { log_.push_back(e); });
     WebRequest::Log = [this](const std::string& text) { errors_.push_back(text); };
@@ -68,8 +66,7 @@ class Requests : public ::testing::Test {
   }
   void TearDown() override {
     Engine::Logger::Unsubscribe(logId_);
-    Engine::Routines::Clear();
-    Engine::World::Reset("");
+    EngineTest::TearDown();
     WebRequest::ResetDefaults();
   }
 
