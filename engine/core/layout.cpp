@@ -165,8 +165,12 @@ void Builder::SetField(Component& c, const TypeInfo& type, const std::string& ke
       ok = value.is_boolean();
       if (ok) *static_cast<bool*>(field->address(c)) = value.get<bool>();
       break;
-    case FieldKind::Int: ok = ReadInt(value, *static_cast<int*>(field->address(c))); break;
-    case FieldKind::Float: ok = ReadFloat(value, *static_cast<float*>(field->address(c))); break;
+    case FieldKind::Int:
+      ok = ReadInt(value, *static_cast<int*>(field->address(c)));
+      break;
+    case FieldKind::Float:
+      ok = ReadFloat(value, *static_cast<float*>(field->address(c)));
+      break;
     case FieldKind::String:
       ok = value.is_string();
       if (ok) *static_cast<std::string*>(field->address(c)) = value.get<std::string>();
@@ -177,7 +181,9 @@ void Builder::SetField(Component& c, const TypeInfo& type, const std::string& ke
     case FieldKind::Vector3:
       ok = ReadVector(value, &static_cast<Vector3*>(field->address(c))->x, 2, 3);
       break;
-    case FieldKind::Color: ok = ReadColor(value, *static_cast<Color*>(field->address(c))); break;
+    case FieldKind::Color:
+      ok = ReadColor(value, *static_cast<Color*>(field->address(c)));
+      break;
     case FieldKind::StringList:
       ok = ReadList(value, *static_cast<std::vector<std::string>*>(field->address(c)),
                     [](const json& v, std::string& s) {
@@ -284,8 +290,8 @@ void Builder::ApplyTransform(Transform& t, const json& spec, const std::string& 
     Warn(where + "/transform/rotation", "Expected a number");
 }
 
-std::unique_ptr<GameObject> Builder::FromPrefab(const json& node, const std::string& where,
-                                                bool ui, int depth) {
+std::unique_ptr<GameObject> Builder::FromPrefab(const json& node, const std::string& where, bool ui,
+                                                int depth) {
   const json& ref = node["prefab"];
   if (!ref.is_string()) {
     Fail(where, "\"prefab\" must be a resource path");
@@ -424,7 +430,9 @@ GameObject* AdoptAll(std::vector<std::unique_ptr<GameObject>> roots, GameObject*
   return first;
 }
 
-std::string ScenePath(const std::string& name) { return "scenes/" + name; }
+std::string ScenePath(const std::string& name) {
+  return "scenes/" + name;
+}
 
 }  // namespace
 
@@ -461,6 +469,8 @@ void Layouts::Install() {
   };
 }
 
-void Layouts::ClearCache() { Cache().clear(); }
+void Layouts::ClearCache() {
+  Cache().clear();
+}
 
 }  // namespace Engine

@@ -22,11 +22,16 @@ LogState& State() {
 
 std::string_view LogTypeName(LogType type) {
   switch (type) {
-    case LogType::Log: return "Log";
-    case LogType::Warning: return "Warning";
-    case LogType::Error: return "Error";
-    case LogType::Assert: return "Assert";
-    case LogType::Exception: return "Exception";
+    case LogType::Log:
+      return "Log";
+    case LogType::Warning:
+      return "Warning";
+    case LogType::Error:
+      return "Error";
+    case LogType::Assert:
+      return "Assert";
+    case LogType::Exception:
+      return "Exception";
   }
   return "Log";
 }
@@ -37,9 +42,13 @@ int Logger::Subscribe(Subscriber subscriber) {
   return state.next_id++;
 }
 
-void Logger::Unsubscribe(int id) { State().subscribers.erase(id); }
+void Logger::Unsubscribe(int id) {
+  State().subscribers.erase(id);
+}
 
-void Logger::SetEcho(bool echo) { State().echo = echo; }
+void Logger::SetEcho(bool echo) {
+  State().echo = echo;
+}
 
 void Logger::Write(LogType type, std::string_view message, std::string_view context) {
   auto& state = State();

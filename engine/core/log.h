@@ -27,7 +27,9 @@ class Logger {
   static void SetEcho(bool echo);
 };
 
-inline void Log(std::string_view m, std::string_view c = {}) { Logger::Write(LogType::Log, m, c); }
+inline void Log(std::string_view m, std::string_view c = {}) {
+  Logger::Write(LogType::Log, m, c);
+}
 inline void LogWarning(std::string_view m, std::string_view c = {}) {
   Logger::Write(LogType::Warning, m, c);
 }

@@ -74,6 +74,8 @@ void Loop::RunStartHooks(StartPhase phase) {
   for (auto& hook : hooks) hook();
 }
 
-void Loop::ClearStartHooks() { StartHooks().clear(); }
+void Loop::ClearStartHooks() {
+  StartHooks().clear();
+}
 
 }  // namespace Engine

@@ -14,9 +14,9 @@ enum class StartPhase { BeforeSplash, BeforeFirstScene, AfterFirstScene };
 class Loop {
  public:
   // Phase hooks: raised once per frame in this order around the world's own phases.
-  static inline Event<void()> onPump;        // the back-end reads window events
-  static inline Event<void()> onInput;       // input handling, network polling
-  static inline Event<void()> onFixedStep;   // physics contacts, once per fixed step
+  static inline Event<void()> onPump;       // the back-end reads window events
+  static inline Event<void()> onInput;      // input handling, network polling
+  static inline Event<void()> onFixedStep;  // physics contacts, once per fixed step
   static inline Event<void()> onBeforeUpdate;
   static inline Event<void()> onDraw;
   static inline Event<void()> onEndOfFrame;  // after destroys and scene changes

@@ -12,7 +12,9 @@ namespace Engine {
 
 // ---- Component ----
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+  return owner_->transform();
+}
 
 const std::string& Component::name() const {
   static const std::string none;
@@ -139,7 +141,9 @@ int GameObject::SiblingIndex() const {
   return -1;
 }
 
-void GameObject::SetSiblingIndex(int index) { SetParent(parent_, index); }
+void GameObject::SetSiblingIndex(int index) {
+  SetParent(parent_, index);
+}
 
 bool GameObject::IsChildOf(const GameObject* ancestor) const {
   for (const GameObject* o = this; o; o = o->parent_)
@@ -235,7 +239,9 @@ void DetachedTree::AddChild(GameObject& parent, std::unique_ptr<GameObject> chil
   parent.children_.push_back(std::move(child));
 }
 
-void DetachedTree::SetActiveSelf(GameObject& object, bool active) { object.active_self_ = active; }
+void DetachedTree::SetActiveSelf(GameObject& object, bool active) {
+  object.active_self_ = active;
+}
 
 static std::unique_ptr<GameObject> CloneTree(const GameObject& original,
                                              std::unordered_map<const Object*, Object*>& map) {
@@ -280,8 +286,7 @@ GameObject* DetachedTree::Adopt(std::unique_ptr<GameObject> tree, GameObject* pa
 
 void DetachedTree::RegisterTree(GameObject& object) {
   GameObject* parent = object.parent_;
-  object.active_in_hierarchy_ =
-      object.active_self_ && (!parent || parent->active_in_hierarchy_);
+  object.active_in_hierarchy_ = object.active_self_ && (!parent || parent->active_in_hierarchy_);
   // Index loops: Awake may add components or children.
   for (size_t i = 0; i < object.components_.size(); ++i)
     World::Get().Register(object.components_[i].get());

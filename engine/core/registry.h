@@ -82,17 +82,28 @@ void RemapRef(Ref<T>& ref, const ObjectMap& map) {
 
 template <class V>
 constexpr FieldKind KindOf() {
-  if constexpr (std::is_same_v<V, bool>) return FieldKind::Bool;
-  else if constexpr (std::is_enum_v<V> || std::is_same_v<V, int>) return FieldKind::Int;
-  else if constexpr (std::is_same_v<V, float>) return FieldKind::Float;
-  else if constexpr (std::is_same_v<V, std::string>) return FieldKind::String;
-  else if constexpr (std::is_same_v<V, Vector2>) return FieldKind::Vector2;
-  else if constexpr (std::is_same_v<V, Vector3>) return FieldKind::Vector3;
-  else if constexpr (std::is_same_v<V, Color>) return FieldKind::Color;
-  else if constexpr (IsRef<V>::value) return FieldKind::Reference;
-  else if constexpr (std::is_same_v<V, std::vector<std::string>>) return FieldKind::StringList;
-  else if constexpr (std::is_same_v<V, std::vector<int>>) return FieldKind::IntList;
-  else if constexpr (std::is_same_v<V, std::vector<float>>) return FieldKind::FloatList;
+  if constexpr (std::is_same_v<V, bool>)
+    return FieldKind::Bool;
+  else if constexpr (std::is_enum_v<V> || std::is_same_v<V, int>)
+    return FieldKind::Int;
+  else if constexpr (std::is_same_v<V, float>)
+    return FieldKind::Float;
+  else if constexpr (std::is_same_v<V, std::string>)
+    return FieldKind::String;
+  else if constexpr (std::is_same_v<V, Vector2>)
+    return FieldKind::Vector2;
+  else if constexpr (std::is_same_v<V, Vector3>)
+    return FieldKind::Vector3;
+  else if constexpr (std::is_same_v<V, Color>)
+    return FieldKind::Color;
+  else if constexpr (IsRef<V>::value)
+    return FieldKind::Reference;
+  else if constexpr (std::is_same_v<V, std::vector<std::string>>)
+    return FieldKind::StringList;
+  else if constexpr (std::is_same_v<V, std::vector<int>>)
+    return FieldKind::IntList;
+  else if constexpr (std::is_same_v<V, std::vector<float>>)
+    return FieldKind::FloatList;
   else {
     static_assert(IsRef<typename V::value_type>::value, "unsupported layout field type");
     return FieldKind::ReferenceList;
@@ -122,8 +133,7 @@ class Registry {
     explicit Builder(TypeInfo& info) : info_(info) {}
     // `member` may belong to a base class of T.
     template <class V, class Owner>
-      requires std::is_base_of_v<Owner, T>
-    Builder& Field(std::string name, V Owner::*member) {
+    requires std::is_base_of_v<Owner, T> Builder& Field(std::string name, V Owner::*member) {
       constexpr FieldKind kind = detail::KindOf<V>();
       if constexpr (kind == FieldKind::Reference) {
         info_.reference_slots[name] = [member](Component& c, size_t) {
@@ -180,6 +190,5 @@ class Registry {
   static TypeInfo& Add(const std::string& name, const std::type_info& type,
                        std::function<std::unique_ptr<Component>()> make);
 };
-
 
 }  // namespace Engine

@@ -29,9 +29,13 @@ bool SafeRelative(std::string_view path) {
 
 }  // namespace
 
-void Resources::SetRoot(std::filesystem::path root) { RootPath() = std::move(root); }
+void Resources::SetRoot(std::filesystem::path root) {
+  RootPath() = std::move(root);
+}
 
-const std::filesystem::path& Resources::Root() { return RootPath(); }
+const std::filesystem::path& Resources::Root() {
+  return RootPath();
+}
 
 std::filesystem::path Resources::Resolve(std::string_view path,
                                          const std::vector<std::string>& extensions) {

@@ -45,13 +45,16 @@ bool Ready(RoutineState& state) {
   auto& wait = state.wait;
   switch (wait.kind) {
     case WaitKind::None:
-    case WaitKind::NextFrame: return Time::frameCount() > wait.frame;
+    case WaitKind::NextFrame:
+      return Time::frameCount() > wait.frame;
     case WaitKind::Seconds:
       return Time::frameCount() > wait.frame && Time::timeAsDouble() >= wait.until;
     case WaitKind::Realtime:
       return Time::frameCount() > wait.frame && Time::unscaledTimeAsDouble() >= wait.until;
-    case WaitKind::EndOfFrame: return false;
-    case WaitKind::Other: return !wait.other || wait.other->done;
+    case WaitKind::EndOfFrame:
+      return false;
+    case WaitKind::Other:
+      return !wait.other || wait.other->done;
     case WaitKind::Until:
     case WaitKind::While:
       try {
@@ -177,8 +180,7 @@ void Routines::TickEndOfFrame() {
   size_t count = running.size();
   for (size_t i = 0; i < count; ++i) {
     StatePtr state = running[i];
-    if (!state->done && !state->running && state->wait.kind == WaitKind::EndOfFrame)
-      Resume(state);
+    if (!state->done && !state->running && state->wait.kind == WaitKind::EndOfFrame) Resume(state);
   }
   std::erase_if(running, [](const StatePtr& s) { return s->done; });
 }
@@ -213,8 +215,12 @@ void EndOfFrame::Set(RoutineState& state) const {
   state.wait = {WaitKind::EndOfFrame, 0, Time::frameCount(), nullptr, nullptr};
 }
 
-Routine Component::StartRoutine(Routine routine) { return Routines::Start(this, std::move(routine)); }
+Routine Component::StartRoutine(Routine routine) {
+  return Routines::Start(this, std::move(routine));
+}
 
-void Component::StopAllRoutines() { Routines::StopAll(this); }
+void Component::StopAllRoutines() {
+  Routines::StopAll(this);
+}
 
 }  // namespace Engine

@@ -10,6 +10,13 @@
 //   }
 //   host->StartRoutine(Blink(target));   // runs at once up to its first wait
 //
+// With GCC 12, a lambda that captures by value something with a destructor (a string, a
+// shared_ptr, a std::function) must not be written inside a co_await expression: the compiler
+// destroys that temporary twice. Name it first:
+//   auto ready = [name] { return Loaded(name); };
+//   co_await Engine::Until(ready);
+// (tests/engine/coroutine_rules_test.cpp checks the sources for this.)
+//
 // A routine ends when its body returns, when it is stopped, or when its host is destroyed; its
 // locals are destroyed then. An exception inside a routine is logged and ends that routine only.
 

@@ -34,7 +34,8 @@ GameObject* Scene::FindRoot(std::string_view name) const {
 }
 
 World::World()
-    : active_(std::make_unique<Scene>("")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {}
+    : active_(std::make_unique<Scene>("")),
+      persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {}
 
 World& World::Get() {
   auto& world = Instance();
@@ -58,7 +59,9 @@ void World::Reset(std::string sceneName) {
   world = std::move(fresh);
 }
 
-void World::LoadScene(std::string name) { pending_scene_ = std::move(name); }
+void World::LoadScene(std::string name) {
+  pending_scene_ = std::move(name);
+}
 
 GameObject* World::FindPath(std::string_view path) const {
   while (path.starts_with('/')) path.remove_prefix(1);

@@ -22,12 +22,18 @@ struct Arity {
 
 const std::map<std::string, Arity, std::less<>>& Verbs() {
   static const std::map<std::string, Arity, std::less<>> verbs = {
-      {"wait-scene", {1, 2, true}},   {"wait-path", {1, 2, true}},
-      {"wait-text", {1, 2, true}},    {"click", {1, 1, false}},
-      {"click-text", {1, 1, false}},  {"type", {2, 2, false}},
-      {"type-placeholder", {2, 2, false}}, {"key", {1, 1, false}},
-      {"sleep", {1, 1, true}},        {"expect-text", {1, 1, false}},
-      {"expect-no-text", {1, 1, false}}, {"screenshot", {1, 1, false}},
+      {"wait-scene", {1, 2, true}},
+      {"wait-path", {1, 2, true}},
+      {"wait-text", {1, 2, true}},
+      {"click", {1, 1, false}},
+      {"click-text", {1, 1, false}},
+      {"type", {2, 2, false}},
+      {"type-placeholder", {2, 2, false}},
+      {"key", {1, 1, false}},
+      {"sleep", {1, 1, true}},
+      {"expect-text", {1, 1, false}},
+      {"expect-no-text", {1, 1, false}},
+      {"screenshot", {1, 1, false}},
       {"quit", {0, 0, false}},
   };
   return verbs;
@@ -184,9 +190,10 @@ struct ScriptSteps {
 
   static Routine WaitFor(std::function<bool()> condition, float seconds, bool* met) {
     double deadline = Time::unscaledTimeAsDouble() + seconds;
-    co_await Until([condition, deadline] {
+    auto done = [condition, deadline] {
       return condition() || Time::unscaledTimeAsDouble() >= deadline;
-    });
+    };
+    co_await Until(done);
     *met = condition();
   }
 
@@ -207,17 +214,21 @@ struct ScriptSteps {
     bool met = false;
     if (step->verb == "wait-scene") {
       std::string name = a[0];
-      co_await WaitFor([name] {
+      auto loaded = [name] {
         return World::Get().ActiveScene().Name() == name && !World::Get().SceneLoadPending();
-      }, wait, &met);
-      if (!met) *out = {false, "timed out; the scene is \"" + World::Get().ActiveScene().Name() + "\""};
+      };
+      co_await WaitFor(loaded, wait, &met);
+      if (!met)
+        *out = {false, "timed out; the scene is \"" + World::Get().ActiveScene().Name() + "\""};
     } else if (step->verb == "wait-path") {
       std::string path = a[0];
-      co_await WaitFor([path] { return ActiveAt(path) != nullptr; }, wait, &met);
+      auto active = [path] { return ActiveAt(path) != nullptr; };
+      co_await WaitFor(active, wait, &met);
       if (!met) *out = {false, "timed out"};
     } else if (step->verb == "wait-text") {
       std::string text = a[0];
-      co_await WaitFor([text] { return TextShown(text); }, wait, &met);
+      auto shown = [text] { return TextShown(text); };
+      co_await WaitFor(shown, wait, &met);
       if (!met) *out = {false, "timed out"};
     } else if (step->verb == "click" || step->verb == "click-text") {
       bool by_text = step->verb == "click-text";
@@ -227,8 +238,8 @@ struct ScriptSteps {
         Selectable* s = ControlWithText(what);
         return s ? s->gameObject() : nullptr;
       };
-      co_await WaitFor([target] { return Unclickable(target()).empty(); },
-                       ScriptRunner::kDefaultWait, &met);
+      auto clickable = [target] { return Unclickable(target()).empty(); };
+      co_await WaitFor(clickable, ScriptRunner::kDefaultWait, &met);
       if (!met) {
         *out = {false, Unclickable(target())};
         co_return;
@@ -242,8 +253,8 @@ struct ScriptSteps {
         GameObject* o = ActiveAt(what);
         return o ? o->GetComponent<InputField>() : nullptr;
       };
-      co_await WaitFor([field] { return field() && field()->IsInteractable(); },
-                       ScriptRunner::kDefaultWait, &met);
+      auto usable = [field] { return field() && field()->IsInteractable(); };
+      co_await WaitFor(usable, ScriptRunner::kDefaultWait, &met);
       if (!met) {
         *out = {false, "no interactable text field"};
         co_return;
@@ -276,8 +287,6 @@ struct ScriptSteps {
         *out = {false, "no drawing back-end for screenshots"};
       else if (!ScriptRunner::screenshot(a[0], error))
         *out = {false, error};
-    } else if (step->verb == "quit") {
-      if (ScriptRunner::quitWhenDone) Loop::Quit(0);
     }
   }
 };
@@ -310,7 +319,7 @@ Routine ScriptSteps::RunAll(std::vector<ScriptStep> steps) {
     }
     ++ScriptRunner::done_;
     Print("ok   " + where);
-    if (step.verb == "quit") co_return;
+    if (step.verb == "quit") break;
   }
   Print("script finished: " + std::to_string(ScriptRunner::done_) + " steps passed");
   if (ScriptRunner::quitWhenDone) Loop::Quit(0);

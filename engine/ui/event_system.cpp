@@ -97,8 +97,8 @@ void EventSystem::FocusNext(bool backwards) {
   if (it == controls.end())
     index = backwards ? controls.size() - 1 : 0;
   else
-    index = (size_t(it - controls.begin()) + (backwards ? controls.size() - 1 : 1)) %
-            controls.size();
+    index =
+        (size_t(it - controls.begin()) + (backwards ? controls.size() - 1 : 1)) % controls.size();
   Selectable* next = controls[index];
   if (auto* field = dynamic_cast<InputField*>(next))
     field->Focus();

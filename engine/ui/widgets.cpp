@@ -7,8 +7,8 @@
 namespace Engine {
 
 std::string StripRichText(std::string_view text) {
-  static constexpr std::string_view kTags[] = {"b>", "i>", "/b>", "/i>", "color=", "/color>",
-                                               "size=", "/size>"};
+  static constexpr std::string_view kTags[] = {"b>",     "i>",      "/b>",   "/i>",
+                                               "color=", "/color>", "size=", "/size>"};
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -27,7 +27,9 @@ std::string StripRichText(std::string_view text) {
   return out;
 }
 
-std::string Text::PlainText() const { return richText ? StripRichText(text) : text; }
+std::string Text::PlainText() const {
+  return richText ? StripRichText(text) : text;
+}
 
 bool Selectable::IsInteractable() const {
   if (!interactable || !isActiveAndEnabled()) return false;
@@ -112,8 +114,8 @@ void InputField::Update() {
 
 void InputField::Refresh() {
   if (Text* shown = textComponent.get()) {
-    shown->text = contentType == int(ContentType::Password) ? std::string(Utf8Length(text_), '*')
-                                                            : text_;
+    shown->text =
+        contentType == int(ContentType::Password) ? std::string(Utf8Length(text_), '*') : text_;
   }
   if (Text* hint = placeholder.get()) hint->gameObject()->SetActive(text_.empty());
 }
@@ -129,6 +131,11 @@ void RegisterUiComponents() {
       .Field("color", &Image::color)
       .Field("raycastTarget", &Image::raycastTarget)
       .Field("sprite", &Image::sprite);
+  Registry::Type<SpriteRenderer>("SpriteRenderer")
+      .Field("sprite", &SpriteRenderer::sprite)
+      .Field("color", &SpriteRenderer::color)
+      .Field("sortingOrder", &SpriteRenderer::sortingOrder)
+      .Field("flipX", &SpriteRenderer::flipX);
   Registry::Type<Text>("Text")
       .Field("text", &Text::text)
       .Field("color", &Text::color)

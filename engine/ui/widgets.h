@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/event.h"
+#include "engine/core/material.h"
 #include "engine/core/object.h"
 
 namespace Engine {
@@ -53,6 +54,7 @@ class Graphic : public Component {
 class Image : public Behaviour<Image, Graphic> {
  public:
   std::string sprite;  // resource path of the sprite; empty draws a plain rectangle
+  Material material;
   std::string_view TypeName() const override { return "Image"; }
 };
 
@@ -66,6 +68,17 @@ class Text : public Behaviour<Text, Graphic> {
   std::string_view TypeName() const override { return "Text"; }
   // The text as shown, without rich-text tags.
   std::string PlainText() const;
+};
+
+// A sprite drawn in the world (not in a canvas), ordered by sorting layer order then position.
+class SpriteRenderer : public Behaviour<SpriteRenderer> {
+ public:
+  std::string sprite;
+  Color color;
+  int sortingOrder = 0;
+  bool flipX = false;
+  Material material;
+  std::string_view TypeName() const override { return "SpriteRenderer"; }
 };
 
 // Removes <b>, <i>, <color=...>, <size=...> and their closing tags.
@@ -99,7 +112,7 @@ class InputField : public Behaviour<InputField, Selectable> {
   Ref<Text> placeholder;    // shown while empty
   int characterLimit = 0;   // in characters; 0 = no limit
   bool readOnly = false;
-  int contentType = 0;      // 0 standard, 1 password
+  int contentType = 0;  // 0 standard, 1 password
   Event<void(const std::string&)> onValueChanged;
   Event<void(const std::string&)> onEndEdit;
 

@@ -38,7 +38,8 @@ Routine WaitEndOfFrame(bool* flag) {
 }
 
 Routine WaitUntil(std::shared_ptr<bool> ready) {
-  co_await Until([ready] { return *ready; });
+  auto is_ready = [ready] { return *ready; };
+  co_await Until(is_ready);
   trace.push_back("until");
 }
 
@@ -171,8 +172,8 @@ TEST_F(RoutineTest, OneHandleCanBeAwaitedBySeveralRoutines) {
   int counter = 0;
   Routine shared = host->StartRoutine(Child(&counter));
   Routine a = host->StartRoutine(AwaitHandle(shared, "a"));
-  Routine b = GameObject::Create("other")->AddComponent<Host>()->StartRoutine(
-      AwaitHandle(shared, "b"));
+  Routine b =
+      GameObject::Create("other")->AddComponent<Host>()->StartRoutine(AwaitHandle(shared, "b"));
   Frames(4, 1.0 / 3);
   EXPECT_EQ(counter, 1);
   EXPECT_TRUE(a.IsDone());

@@ -1,0 +1,130 @@
+// The client: reads the command line, starts the engine and its back-end, runs the start-up
+// phases around the first scene and then the frame loop.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "corvix/menu_controller.h"
+#include "corvix/prompts.h"
+#include "engine/core/application.h"
+#include "engine/core/layout.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/resources.h"
+#include "engine/core/routine.h"
+#include "engine/core/world.h"
+#include "engine/script/script.h"
+#include "engine/sdl/backend.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+
+constexpr const char* kFirstScene = "_load";
+
+class Host : public Engine::Behaviour<Host> {};
+
+// Draws a few frames so that the first scene has settled, writes the picture and quits.
+Engine::Routine ScreenshotAndQuit(std::string file) {
+  for (int i = 0; i < 5; ++i) co_await Engine::NextFrame();
+  co_await Engine::EndOfFrame();
+  std::string error;
+  if (Engine::SdlBackend::Screenshot(file, error)) {
+    std::printf("screenshot written to %s\n", file.c_str());
+    Engine::Loop::Quit(0);
+  } else {
+    std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
+    Engine::Loop::Quit(1);
+  }
+}
+
+bool PrepareDataFolder(const App::Options& options) {
+  Engine::Application::dataPath = options.data.empty() ? Engine::Application::DefaultDataPath()
+                                                       : std::filesystem::path(options.data);
+  std::error_code ec;
+  std::filesystem::create_directories(Engine::Application::dataPath, ec);
+  if (ec) {
+    std::fprintf(stderr, "cannot create the data folder %s: %s\n",
+                 Engine::Application::dataPath.c_str(), ec.message().c_str());
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<Engine::ScriptStep>> LoadScript(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "%s: cannot be read\n", file.c_str());
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  auto parsed = Engine::ParseScript(text.str(), file);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s\n", parsed.error.c_str());
+    return std::nullopt;
+  }
+  return parsed.steps;
+}
+
+void RegisterComponents() {
+  Engine::RegisterUiComponents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = App::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::fprintf(stderr, "zelkora: %s\n%s", error.c_str(), App::kUsage);
+    return 2;
+  }
+  if (options->help) {
+    std::printf("%s", App::kUsage);
+    return 0;
+  }
+  if (!options->assets.empty()) Engine::Resources::SetRoot(options->assets);
+  if (!PrepareDataFolder(*options)) return 1;
+  Engine::Application::apiUrl = options->api;
+  Engine::Application::headless = options->headless;
+
+  std::optional<std::vector<Engine::ScriptStep>> steps;
+  if (!options->script.empty() && !(steps = LoadScript(options->script))) return 2;
+
+  RegisterComponents();
+  Engine::EventSystem::Install();
+  Engine::Layouts::Install();
+  Engine::SdlBackend::Options backend;
+  backend.headless = options->headless;
+  if (!Engine::SdlBackend::Start(backend, error)) {
+    std::fprintf(stderr, "zelkora: %s\n", error.c_str());
+    return 1;
+  }
+
+  Engine::Loop::RunStartHooks(Engine::StartPhase::BeforeSplash);
+  Engine::Loop::RunStartHooks(Engine::StartPhase::BeforeFirstScene);
+  if (Engine::Layouts::LoadScene(kFirstScene)) Engine::World::Get().EndOfFrame();
+  Engine::Loop::RunStartHooks(Engine::StartPhase::AfterFirstScene);
+
+  if (steps) {
+    Engine::ScriptRunner::screenshot = Engine::SdlBackend::Screenshot;
+    (void)Engine::ScriptRunner::Start(std::move(*steps));
+  } else if (!options->screenshot.empty()) {
+    Engine::GameObject* host = Engine::GameObject::Create("[screenshot]");
+    Engine::DontDestroyOnLoad(host);
+    (void)host->AddComponent<Host>()->StartRoutine(ScreenshotAndQuit(options->screenshot));
+  }
+
+  int code = Engine::Loop::Run(60);
+  Engine::Routines::Clear();
+  Engine::World::Reset();
+  Engine::SdlBackend::Stop();
+  return code;
+}

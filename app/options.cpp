@@ -1,0 +1,47 @@
+#include "app/options.h"
+
+namespace App {
+
+const char* const kUsage =
+    "usage: zelkora [--headless] [--data DIR] [--api URL] [--script FILE] [--screenshot FILE]\n"
+    "               [--assets DIR]\n"
+    "  --headless         run without a window (drawing goes to an off-screen surface)\n"
+    "  --data DIR         the private data folder (default: under the user's data home)\n"
+    "  --api URL          the game server's API base address (ending in v03/)\n"
+    "  --script FILE      replay a script of UI steps and exit with its result\n"
+    "  --screenshot FILE  draw the first frames, write the last to a PNG file and exit\n"
+    "  --assets DIR       the assets folder (default: the one of the source tree)\n";
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+        error = arg + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--data" || arg == "--api" || arg == "--script" || arg == "--screenshot" ||
+               arg == "--assets") {
+      std::string& field = arg == "--data"     ? options.data
+                           : arg == "--api"    ? options.api
+                           : arg == "--script" ? options.script
+                           : arg == "--assets" ? options.assets
+                                               : options.screenshot;
+      if (!value(field)) return std::nullopt;
+    } else {
+      error = "unknown option " + arg;
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace App

@@ -1,0 +1,24 @@
+#pragma once
+// The client's command line.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace App {
+
+struct Options {
+  bool headless = false;
+  std::string data;        // --data DIR
+  std::string api;         // --api URL
+  std::string script;      // --script FILE
+  std::string screenshot;  // --screenshot FILE
+  std::string assets;      // --assets DIR
+  bool help = false;
+};
+
+// Reads the arguments (without the program name); nothing and `error` set when they are wrong.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+extern const char* const kUsage;
+
+}  // namespace App

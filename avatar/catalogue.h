@@ -1,0 +1,31 @@
+#pragma once
+// The catalogue of avatar pieces: one list per part, in authoring order.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "avatar/avatar.h"
+
+namespace Zelkora {
+
+class AvatarCatalogue {
+ public:
+  using PartLists = std::array<std::vector<AvatarPieceRef>, AvatarPiece::PartCount>;
+
+  // Where the catalogue resource is read from at first use.
+  static std::string resourcePath;
+
+  // The pieces of every part; loaded from resourcePath at the first use.
+  static const PartLists& avatar();
+  // The first piece of the part with exactly that name; null when there is none.
+  static AvatarPieceRef Avatar(int part, std::string_view name);
+
+  // Replace the catalogue with the one in a file or a JSON text; false (logged) when it cannot
+  // be read at all. Malformed entries are skipped and logged.
+  static bool Load(const std::string& path);
+  static bool LoadText(std::string_view json);
+};
+
+}  // namespace Zelkora

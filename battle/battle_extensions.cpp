@@ -1,0 +1,11 @@
+#include "battle/battle_extensions.h"
+
+#include "corvix/mathx.h"
+
+namespace Zelkora::BattleEngine {
+
+Corvix::Vector3 BattleExtensions::MapBounds(Corvix::Vector3 position) {
+  return Corvix::Extensions::Restrain(position, mapBounds.min(), mapBounds.max());
+}
+
+}  // namespace Zelkora::BattleEngine

@@ -1,0 +1,25 @@
+#pragma once
+// The SDL2 back-end: a resizable window (or, headless, an off-screen software surface), its
+// events fed to the engine's input, and the drawing of the user interface each frame.
+
+#include <string>
+
+namespace Engine {
+
+class SdlBackend {
+ public:
+  struct Options {
+    bool headless = false;
+    int width = 450;  // a portrait window; the canvas scales to its height
+    int height = 920;
+    std::string title = "Zelkora";
+  };
+  // Opens the window (or the off-screen surface) and hooks pumping and drawing into the frame
+  // loop. Returns false with `error` set when SDL cannot start.
+  static bool Start(const Options& options, std::string& error);
+  static void Stop();
+  // Writes the last drawn frame to a PNG file.
+  static bool Screenshot(const std::string& file, std::string& error);
+};
+
+}  // namespace Engine

@@ -1,0 +1,138 @@
+#include "engine/script/script.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/core/layout.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input.h"
+#include "engine/ui/widgets.h"
+#include "engine_fixture.h"
+
+using namespace Engine;
+
+namespace {
+
+TEST(ScriptParse, StepsQuotesAndComments) {
+  auto parsed = ParseScript(
+      "# login\n\n  wait-scene Login 20\r\ntype-placeholder \"E-mail\" \"a b \\\"c\\\"\"\nquit\n",
+      "s.txt");
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_EQ(parsed.steps.size(), 3u);
+  EXPECT_EQ(parsed.steps[0].line, 3);
+  EXPECT_EQ(parsed.steps[0].args, (std::vector<std::string>{"Login", "20"}));
+  EXPECT_EQ(parsed.steps[1].args, (std::vector<std::string>{"E-mail", "a b \"c\""}));
+  EXPECT_EQ(parsed.steps[2].verb, "quit");
+}
+
+TEST(ScriptParse, BadLinesNameFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"clik ok", "s.txt:1: unknown step \"clik\""},
+      {"# c\nclick", "s.txt:2: \"click\" takes 1 argument(s), got 0"},
+      {"wait-text a b c", "s.txt:1: \"wait-text\" takes 1 to 2 argument(s), got 3"},
+      {"wait-scene Login soon", "s.txt:1: \"soon\" is not a number of seconds"},
+      {"sleep -1", "s.txt:1: \"-1\" is not a number of seconds"},
+      {"type-placeholder \"E-mail x", "s.txt:1: unclosed quote"},
+  };
+  for (auto& c : cases) {
+    auto parsed = ParseScript(c.text, "s.txt");
+    EXPECT_EQ(parsed.error, c.error);
+    EXPECT_TRUE(parsed.steps.empty());
+  }
+}
+
+constexpr const char* kLogin = R"({"name": "Canvas", "rect": {"stretch": true},
+  "components": [{"type": "Canvas"}],
+  "children": [
+    {"name": "email", "rect": {"anchorMin": [0, 0.8], "anchorMax": [1, 0.9], "sizeDelta": [0, 0]},
+     "components": [{"type": "Image"}, {"type": "InputField", "textComponent": "@Text",
+                     "placeholder": "@Placeholder"}],
+     "children": [{"name": "Text", "components": [{"type": "Text"}]},
+                  {"name": "Placeholder", "components": [{"type": "Text", "text": "E-mail"}]}]},
+    {"name": "enter", "rect": {"anchorMin": [0, 0.5], "anchorMax": [1, 0.6], "sizeDelta": [0, 0]},
+     "components": [{"type": "Image"}, {"type": "Button"}],
+     "children": [{"name": "Label", "components": [{"type": "Text", "text": "<b>Entrar</b>"}]}]},
+    {"name": "hello", "active": false, "components": [{"type": "Text", "text": "Bem-vindo"}]},
+    {"name": "cover", "active": false, "rect": {"stretch": true}, "components": [{"type": "Image"}]}
+  ]})";
+
+class ScriptTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Input::Reset();
+    RegisterUiComponents();
+    EventSystem::Install();
+    ScriptRunner::quitWhenDone = false;
+    ScriptRunner::print = [this](const std::string& line) { lines.push_back(line); };
+    canvas = Layouts::InstantiateText(kLogin, "login.json");
+    ASSERT_NE(canvas, nullptr);
+    canvas->Find("enter")->GetComponent<Button>()->onClick += [this] {
+      typed = canvas->Find("email")->GetComponent<InputField>()->text();
+      canvas->Find("hello")->SetActive(true);
+    };
+  }
+  void TearDown() override {
+    ScriptRunner::print = nullptr;
+    EngineTest::TearDown();
+  }
+  // Runs the script to its end (or 20 simulated seconds).
+  void Run(const char* text) {
+    auto parsed = ParseScript(text, "t.txt");
+    ASSERT_EQ(parsed.error, "");
+    Routine r = ScriptRunner::Start(parsed.steps);
+    for (int i = 0; i < 1200 && !r.IsDone(); ++i) Frames(1);
+    ASSERT_TRUE(r.IsDone());
+  }
+  GameObject* canvas = nullptr;
+  std::vector<std::string> lines;
+  std::string typed;
+};
+
+TEST_F(ScriptTest, DrivesTheScreenStepByStep) {
+  Run("expect-no-text Bem-vindo\n"
+      "type-placeholder E-mail aluna@escola.br\n"
+      "click-text Entrar\n"
+      "wait-text Bem-vindo 2\n"
+      "wait-path Canvas/hello\n"
+      "key Tab\n"
+      "sleep 0.1\n");
+  EXPECT_FALSE(ScriptRunner::failed());
+  EXPECT_EQ(typed, "aluna@escola.br");
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[2], "ok   line 3: click-text Entrar");
+  EXPECT_EQ(lines.back(), "script finished: 7 steps passed");
+}
+
+TEST_F(ScriptTest, FirstFailingStepStopsTheRunWithItsReason) {
+  Run("wait-text Nunca 0.5\nclick Canvas/enter\n");
+  EXPECT_TRUE(ScriptRunner::failed());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "FAIL line 1: wait-text Nunca 0.5 -- timed out");
+  EXPECT_TRUE(typed.empty());
+}
+
+TEST_F(ScriptTest, ClickOnACoveredControlFailsAndNamesTheCover) {
+  canvas->Find("cover")->SetActive(true);
+  Run("click Canvas/enter\n");
+  EXPECT_TRUE(ScriptRunner::failed());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "FAIL line 1: click Canvas/enter -- covered by Canvas/cover");
+}
+
+TEST_F(ScriptTest, WaitsSurviveASceneChange) {
+  World::Get().sceneBuilder = [](const std::string& name) {
+    GameObject::Create("root-" + name);
+    return true;
+  };
+  World::Get().LoadScene("Perfil");
+  Run("wait-scene Perfil 1\nwait-path root-Perfil 1\nscreenshot x.png\n");
+  EXPECT_TRUE(ScriptRunner::failed());
+  EXPECT_EQ(lines.back(), "FAIL line 3: screenshot x.png -- no drawing back-end for screenshots");
+  World::Get().sceneBuilder = nullptr;
+}
+
+}  // namespace
