@@ -1,0 +1,458 @@
+#include "corvix/requests.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+#include "engine/core/time.h"
+
+namespace Corvix {
+namespace {
+
+constexpr const char* kHostName = "Request Controller";
+
+Engine::Routine LogRetryQuestion() {
+  Engine::Log("Connection Failed.\nRetry?", kHostName);
+  co_return;
+}
+
+void SetBuiltInHooks() {
+  // Until a prompt is wired in, the question is a log line and nobody answers yes.
+  WebRequest::RetryAsk = [] { return Engine::Routines::Start(nullptr, LogRetryQuestion()); };
+  WebRequest::RetryResult = [] { return false; };
+  WebRequest::Log = [](const std::string& text) { Engine::Log(text, kHostName); };
+}
+
+struct BuiltInHooks {
+  BuiltInHooks() { SetBuiltInHooks(); }
+} builtInHooks;
+
+bool IsUnreserved(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.' || c == '~';
+}
+
+// Form lines "key: value\n"; secrets never reach a log.
+std::string FormLines(const WRForm& form) {
+  std::string lines;
+  for (const auto& [key, value] : form)
+    lines += key + ": " + (key.find("password") != std::string::npos ? "***" : value) + "\n";
+  return lines;
+}
+
+std::string FormStringForLog(const WRForm& form) {
+  std::string text;
+  for (const auto& [key, value] : form) {
+    if (!text.empty()) text += "&";
+    text += UrlEncode(key) + "=" +
+            (key.find("password") != std::string::npos ? "***" : UrlEncode(value));
+  }
+  return text;
+}
+
+std::string ShortTime() {
+  const std::time_t now = Engine::Time::WallClock::to_time_t(Engine::Time::Now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[8];
+  std::snprintf(text, sizeof(text), "%02d:%02d", local.tm_hour, local.tm_min);
+  return text;
+}
+
+std::string TypeName(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string text = status == 0 && name ? name : type.name();
+  std::free(name);
+  return text;
+}
+
+Engine::Http::Method HttpMethod(WebRequest::Method method) {
+  switch (method) {
+    case WebRequest::Method::GET:
+      return Engine::Http::Method::Get;
+    case WebRequest::Method::POST:
+      return Engine::Http::Method::Post;
+    case WebRequest::Method::PUT:
+      return Engine::Http::Method::Put;
+    case WebRequest::Method::DELETE:
+      return Engine::Http::Method::Delete;
+  }
+  return Engine::Http::Method::Get;
+}
+
+// Cancels the transfer when the routine is ended early (its host destroyed or stopped).
+struct AbortOnExit {
+  WRequest& request;
+  ~AbortOnExit() {
+    if (request.request && !request.request->IsDone()) request.request->Abort();
+  }
+};
+
+}  // namespace
+
+std::string TimeSpanText(TimeSpan span) {
+  using namespace std::chrono;
+  std::string text = span < TimeSpan::zero() ? "-" : "";
+  auto ticks = span.count() < 0 ? -span.count() : span.count();
+  const std::int64_t perSecond = TimeSpan::period::den;
+  const std::int64_t seconds = ticks / perSecond, fraction = ticks % perSecond;
+  const std::int64_t daysPart = seconds / 86400;
+  char body[48];
+  std::snprintf(body, sizeof(body), "%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  if (daysPart > 0) text += std::to_string(daysPart) + ".";
+  text += body;
+  if (fraction > 0) {
+    char digits[16];
+    std::snprintf(digits, sizeof(digits), ".%07lld", static_cast<long long>(fraction));
+    text += digits;
+  }
+  return text;
+}
+
+std::string UrlEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (IsUnreserved(c)) {
+      out += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  return out;
+}
+
+WRForm::WRForm(std::initializer_list<FormValue> pairs) : WRForm(std::vector<FormValue>(pairs)) {}
+
+WRForm::WRForm(const std::vector<FormValue>& pairs) {
+  for (std::size_t i = 1; i < pairs.size(); i += 2) Add(pairs[i - 1].Text(), pairs[i].Text());
+}
+
+bool WRForm::Add(std::string key, std::string value) {
+  if (Find(key)) {
+    Engine::LogError("Form field \"" + key + "\" given twice; the first value is kept");
+    return false;
+  }
+  entries_.emplace_back(std::move(key), std::move(value));
+  return true;
+}
+
+const std::string* WRForm::Find(std::string_view key) const {
+  for (const auto& [k, v] : entries_)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+RequestController* WebRequest::Instance() {
+  static Engine::Ref<RequestController> instance;
+  if (!instance) {
+    Engine::GameObject* object = Engine::GameObject::Create(kHostName);
+    instance = object->AddComponent<RequestController>();
+    Engine::DontDestroyOnLoad(object);
+  }
+  return instance.get();
+}
+
+void WebRequest::Initialize(std::function<void(const std::string&)> log,
+                            std::function<Engine::Routine()> retryAsk,
+                            std::function<bool()> retryResult, int defaultTimeout) {
+  if (log) Log = std::move(log);
+  if (retryAsk) RetryAsk = std::move(retryAsk);
+  if (retryResult) RetryResult = std::move(retryResult);
+  DefaultTimeout = defaultTimeout;
+}
+
+void WebRequest::ResetDefaults() {
+  SetBuiltInHooks();
+  detailedLogs = false;
+  developmentEnvironment = false;
+  DefaultTimeout = 10;
+  retryDelayFirst = 0.25f;
+  retryDelayMax = 5.0f;
+}
+
+std::shared_ptr<WRequest> WebRequest::Get(std::string url, std::shared_ptr<Headers> headers,
+                                          Callback callback) {
+  return std::make_shared<WRequest>(std::move(url), WRForm{}, std::move(headers),
+                                    std::move(callback), Method::GET);
+}
+
+std::shared_ptr<WRequest> WebRequest::Post(std::string url, WRForm form,
+                                           std::shared_ptr<Headers> headers, Callback callback) {
+  return std::make_shared<WRequest>(std::move(url), std::move(form), std::move(headers),
+                                    std::move(callback), Method::POST);
+}
+
+std::shared_ptr<WRequest> WebRequest::Put(std::string url, WRForm form,
+                                          std::shared_ptr<Headers> headers, Callback callback) {
+  return std::make_shared<WRequest>(std::move(url), std::move(form), std::move(headers),
+                                    std::move(callback), Method::PUT);
+}
+
+std::shared_ptr<WRequest> WebRequest::Delete(std::string url, std::shared_ptr<Headers> headers,
+                                             Callback callback) {
+  return std::make_shared<WRequest>(std::move(url), WRForm{}, std::move(headers),
+                                    std::move(callback), Method::DELETE);
+}
+
+WRequest::WRequest(std::string url_, WRForm form_, std::shared_ptr<Headers> headers_,
+                   WebRequest::Callback callback_, Method method_)
+    : callback(std::move(callback_)),
+      headers(std::move(headers_)),
+      method(method_),
+      url(std::move(url_)),
+      form(std::move(form_)) {
+  for (const auto& [key, value] : form) {
+    if (!formString.empty()) formString += "&";
+    formString += UrlEncode(key) + "=" + UrlEncode(value);
+  }
+}
+
+WRequest::~WRequest() = default;
+
+const std::string& WRequest::Text() const {
+  static const std::string empty;
+  return request ? request->Body() : empty;
+}
+
+Engine::Routine WRequest::Send(bool forceRetry, int timeout) {
+  return Send(WebRequest::Instance(), forceRetry, timeout);
+}
+
+Engine::Routine WRequest::Send(Engine::Component* host, bool forceRetry, int timeout) {
+  if (timeout == 0) timeout = WebRequest::DefaultTimeout;
+  return Engine::Routines::Start(host, Attempts(shared_from_this(), forceRetry, timeout));
+}
+
+Engine::Routine WRequest::Attempts(std::shared_ptr<WRequest> self, bool forceRetry, int timeout) {
+  AbortOnExit guard{*self};
+  float delay = WebRequest::retryDelayFirst;
+  while (true) {
+    self->StartAttempt(timeout);
+    // GCC 12 may destroy a co_await temporary twice: keep its captures trivial.
+    co_await Engine::Until([request = self.get()] { return request->IsDone(); });
+    const Next next = self->FinishAttempt(forceRetry);
+    if (next == Next::Stop) co_return;
+    if (next == Next::RetryLater) {
+      // Unreal time: a paused game must not stop the network from coming back.
+      co_await Engine::SecondsRealtime(delay);
+      delay = std::min(delay * 2, WebRequest::retryDelayMax);
+      continue;
+    }
+    Engine::Routine question = WebRequest::RetryAsk();  // a named handle, not a temporary
+    co_await question;
+    if (!WebRequest::RetryResult || !WebRequest::RetryResult()) co_return;
+  }
+}
+
+void WRequest::StartAttempt(int timeoutSeconds) {
+  Engine::Http::Request transfer;
+  transfer.method = HttpMethod(method);
+  transfer.url = url;
+  transfer.timeoutMs = static_cast<long>(timeoutSeconds) * 1000;
+  if (method == Method::POST || method == Method::PUT) transfer.body = formString;
+  if (method == Method::POST) transfer.contentType = "application/x-www-form-urlencoded";
+  if (method == Method::PUT) transfer.contentType = "application/octet-stream";
+  if (headers)
+    for (const auto& [name, value] : *headers) transfer.headers.emplace_back(name, value);
+  error.clear();
+  request = Engine::Http::Send(std::move(transfer));
+}
+
+std::string WRequest::FailureText() const {
+  const bool details = WebRequest::detailedLogs || WebRequest::developmentEnvironment;
+  switch (request->GetOutcome()) {
+    case Engine::Http::Outcome::HostNotResolved:
+      return kNoInternetText;
+    case Engine::Http::Outcome::Timeout:
+      return kTimeoutText;
+    case Engine::Http::Outcome::NetworkError:
+      return std::string(kConnectionErrorText) + (details ? request->ErrorText() + "\n" : "");
+    case Engine::Http::Outcome::Completed:
+    case Engine::Http::Outcome::Pending:
+      break;
+  }
+  if (request->Status() < 400) return {};
+  std::string detail;
+  if (details)
+    detail = "<b>Post Data:</b> " + FormStringForLog(form) + "\n" + FormLines(form) +
+             "\n<b>Response:</b> " + request->ErrorText() + "\n" + request->Body() + "\n";
+  return "Erro na Página " + url + "\n" + detail;
+}
+
+WRequest::Next WRequest::FinishAttempt(bool forceRetry) {
+  error += FailureText();
+  if (error.empty()) {
+    Succeed();
+    return Next::Stop;
+  }
+  error = "[" + ShortTime() + "]: " + error;
+  Engine::LogError(error, kHostName);
+  if (WebRequest::Log) WebRequest::Log(error);
+  const bool httpError = request->GetOutcome() == Engine::Http::Outcome::Completed;
+  if (httpError) return Next::Stop;
+  if (forceRetry) return Next::RetryLater;
+  if (silent) return Next::Stop;
+  return WebRequest::RetryAsk ? Next::Ask : Next::Stop;
+}
+
+void WRequest::Succeed() {
+  suceed_ = true;
+  if (debug)
+    Engine::Log("<b>URL</b>: " + url + "\n<b>Form:</b> " + FormLines(form) + "\n<b>Response:</b> " +
+                    Text() + "\n<b>Error:</b> " + error + "\n" + request->ErrorText(),
+                kHostName);
+  if (callback) callback(*this);
+}
+
+bool WRequest::ReadJson(void* record, Engine::Json::FieldSink sink,
+                        const std::type_info& type) const {
+  const std::string& text = Text();
+  if (text.empty()) return false;
+  if (Engine::Json::ParseObject(text, record, sink)) return true;
+  // A reply that starts with a UTF-8 byte-order mark is read without its first three bytes.
+  const std::string_view rest = text.size() > 3 ? std::string_view(text).substr(3) : "";
+  if (rest.empty()) return false;
+  if (Engine::Json::ParseObject(rest, record, sink)) return true;
+  Engine::LogWarning("Invalid Json of type " + TypeName(type) + ": " + url + "\nText: " + text);
+  return false;
+}
+
+}  // namespace Corvix
+
+namespace Corvix {
+namespace {
+
+// Reads exactly `width` digits (or 1..width when `exact` is false) at `at`.
+bool Digits(std::string_view text, std::size_t& at, int minWidth, int maxWidth, int& out) {
+  int value = 0, count = 0;
+  while (at < text.size() && count < maxWidth && text[at] >= '0' && text[at] <= '9') {
+    value = value * 10 + (text[at] - '0');
+    ++at;
+    ++count;
+  }
+  out = value;
+  return count >= minWidth;
+}
+
+bool Expect(std::string_view text, std::size_t& at, char c) {
+  if (at >= text.size() || text[at] != c) return false;
+  ++at;
+  return true;
+}
+
+// ".f" to ".fffffff" as ticks; nothing to read gives zero.
+bool Fraction(std::string_view text, std::size_t& at, std::int64_t& ticks) {
+  ticks = 0;
+  if (at >= text.size() || text[at] != '.') return true;
+  ++at;
+  int digits = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    if (digits < 7) ticks = ticks * 10 + (text[at] - '0');
+    ++digits;
+    ++at;
+  }
+  for (int i = digits; i < 7; ++i) ticks *= 10;
+  return digits > 0;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// A zone suffix "Z" or "+hh:mm"/"-hh:mm" as minutes east of UTC.
+bool ZoneOffset(std::string_view text, std::size_t& at, std::optional<int>& minutes) {
+  if (at == text.size()) return true;
+  if (text[at] == 'Z') {
+    minutes = 0;
+    return ++at == text.size();
+  }
+  if (text[at] != '+' && text[at] != '-') return false;
+  const int sign = text[at++] == '-' ? -1 : 1;
+  int hh = 0, mm = 0;
+  if (!Digits(text, at, 2, 2, hh)) return false;
+  Expect(text, at, ':');
+  if (!Digits(text, at, 2, 2, mm) || hh > 14 || mm > 59) return false;
+  minutes = sign * (hh * 60 + mm);
+  return at == text.size();
+}
+
+// A moment given in UTC, as the device's local wall-clock time.
+DateTime UtcToLocal(std::chrono::sys_time<TimeSpan> utc) {
+  using namespace std::chrono;
+  const std::time_t seconds = system_clock::to_time_t(
+      time_point_cast<system_clock::duration>(floor<std::chrono::seconds>(utc)));
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return DateTime{utc.time_since_epoch() + std::chrono::seconds(local.tm_gmtoff)};
+}
+
+}  // namespace
+
+DateTime WebRequest::ToDateTime(std::string_view input) {
+  using namespace std::chrono;
+  const std::string_view text = Trim(input);
+  std::size_t at = 0;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  std::int64_t ticks = 0;
+  if (!Digits(text, at, 4, 4, y) || !Expect(text, at, '-') || !Digits(text, at, 1, 2, mo) ||
+      !Expect(text, at, '-') || !Digits(text, at, 1, 2, d))
+    return kMinDateTime;
+  if (at < text.size() && (text[at] == ' ' || text[at] == 'T')) {
+    ++at;
+    if (!Digits(text, at, 1, 2, h) || !Expect(text, at, ':') || !Digits(text, at, 2, 2, mi))
+      return kMinDateTime;
+    if (at < text.size() && text[at] == ':' &&
+        (!Expect(text, at, ':') || !Digits(text, at, 2, 2, s)))
+      return kMinDateTime;
+    if (!Fraction(text, at, ticks)) return kMinDateTime;
+  }
+  std::optional<int> zone;
+  if (!ZoneOffset(text, at, zone)) return kMinDateTime;
+  const year_month_day date{year{y}, month{static_cast<unsigned>(mo)},
+                            day{static_cast<unsigned>(d)}};
+  if (y < 1 || !date.ok() || h > 23 || mi > 59 || s > 59) return kMinDateTime;
+  const TimeSpan sinceMidnight = hours{h} + minutes{mi} + seconds{s} + TimeSpan{ticks};
+  const TimeSpan sinceEpoch = local_days{date}.time_since_epoch() + sinceMidnight;
+  if (!zone) return DateTime{sinceEpoch};
+  return UtcToLocal(sys_time<TimeSpan>{sinceEpoch - minutes{*zone}});
+}
+
+TimeSpan WebRequest::ToTimeSpan(std::string_view input) {
+  using namespace std::chrono;
+  const std::string_view text = Trim(input);
+  std::size_t at = 0;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (negative) ++at;
+  int first = 0;
+  if (!Digits(text, at, 1, 8, first)) return TimeSpan::zero();
+  if (at == text.size()) return (negative ? -1 : 1) * TimeSpan(days{first});  // "d"
+  int d = 0, h = first, mi = 0, s = 0;
+  if (text[at] == '.') {
+    ++at;
+    d = first;
+    if (!Digits(text, at, 1, 2, h)) return TimeSpan::zero();
+  }
+  if (!Expect(text, at, ':') || !Digits(text, at, 1, 2, mi)) return TimeSpan::zero();
+  std::int64_t ticks = 0;
+  if (at < text.size() && text[at] == ':') {
+    ++at;
+    if (!Digits(text, at, 1, 2, s) || !Fraction(text, at, ticks)) return TimeSpan::zero();
+  }
+  if (at != text.size() || h > 23 || mi > 59 || s > 59) return TimeSpan::zero();
+  const TimeSpan span = days{d} + hours{h} + minutes{mi} + seconds{s} + TimeSpan{ticks};
+  return negative ? -span : span;
+}
+
+}  // namespace Corvix

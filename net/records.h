@@ -1,0 +1,123 @@
+#pragma once
+// Server records of the game's screens, as the API sends them. Only the fields read from JSON
+// live here; each screen adds its own client state and behaviour.
+
+#include <string>
+
+#include "corvix/requests.h"
+#include "engine/json/json.h"
+
+namespace Zelkora {
+
+// The player's account and progress record ("user/login", "user/details").
+struct UserInfo {
+  int id = 0;
+  int experience = 0;
+  int magic_power = 0;
+  int combo = 0;
+  int health = 0;
+  int money = 0;
+  int role_id = 0;
+  int combo_times = 0, combo_max = 0, king_times = 0;
+  int answers = 0, right = 0, wrong = 0;
+  int likes = 0, likes_given = 0;
+  bool is_king = false;
+  bool verified = false;
+  bool in_quiz = false;
+  bool is_guest = false;
+  bool underaged = false;
+  std::string username, nickname, name, email, guardian_email, phone_number;
+  std::string avatar_json, avatar_parts, avatar_colors;
+  std::string unlocked_elements;
+  std::string mission_board;
+  std::string health_date;
+  std::string mission_daily;
+  std::string hunt_time, max_hunt_time;
+  std::string hunt_date;
+  // Kept by the client only; a secret, so never part of the JSON form.
+  std::string apiToken;
+
+  ENGINE_JSON_RECORD(id, experience, magic_power, combo, health, money, role_id, combo_times,
+                     combo_max, king_times, answers, right, wrong, likes, likes_given, is_king,
+                     verified, in_quiz, is_guest, underaged, username, nickname, name, email,
+                     guardian_email, phone_number, avatar_json, avatar_parts, avatar_colors,
+                     unlocked_elements, mission_board, health_date, mission_daily, hunt_time,
+                     max_hunt_time, hunt_date)
+};
+
+// A subject offered to the player ("quiz/available").
+struct QuizInfo {
+  int id = 0;
+  int questions = 0;
+  std::string name;
+  ENGINE_JSON_RECORD(id, questions, name)
+};
+
+// One question as the server hands it out ("quiz/get").
+struct Question {
+  int id = 0;
+  int No = 0;
+  int score = 0;
+  std::string text;
+  std::string opt0, opt1, opt2, opt3, opt4;
+  std::string link;
+  std::string subject;
+  std::string image_filename;
+  bool multichoice = false;
+  bool answered = false;
+  ENGINE_JSON_RECORD(id, No, score, text, opt0, opt1, opt2, opt3, opt4, link, subject,
+                     image_filename, multichoice, answered)
+};
+
+// A ranking the player may see ("ranking/visible", "ranking/prof/all").
+struct Ranking {
+  std::string type;
+  int id = 0;
+  std::string name = ".";
+  ENGINE_JSON_RECORD(type, id, name)
+};
+
+// One ranking row, also a player's details ("ranking/user/details").
+struct RankingCard {
+  int place = 0;
+  int user_id = 0;
+  int score = 0;
+  int combo = 0;
+  int experience = 0;
+  int level = 0;
+  std::string name;
+  std::string nickname;
+  std::string avatar_parts, avatar_colors;
+  bool is_king = false;
+  Corvix::DateTime last_poke = Corvix::kMinDateTime;  // a date: not read from JSON
+  ENGINE_JSON_RECORD(place, user_id, score, combo, experience, level, name, nickname, avatar_parts,
+                     avatar_colors, is_king)
+};
+
+// One badge ("user/badges").
+struct BadgeInfo {
+  int id = 0;
+  int goal_value = 0;
+  int sort_order = 0;
+  int rarity = 0;
+  int progress = 0;
+  float progress_percent = 0;
+  bool acquired = false;
+  std::string name;
+  std::string brief;
+  std::string goal_key;
+  ENGINE_JSON_RECORD(id, goal_value, sort_order, rarity, progress, progress_percent, acquired, name,
+                     brief, goal_key)
+};
+
+// A class boss dungeon ("battle/boss/all", "battle/boss/open").
+struct BossDungeon {
+  int id = 0;
+  int boss_hp = 0;
+  int boss_level = 0;
+  std::string name;
+  std::string boss_time;
+  ENGINE_JSON_RECORD(id, boss_hp, boss_level, name, boss_time)
+};
+
+}  // namespace Zelkora

@@ -1,0 +1,70 @@
+#include "net/web_server.h"
+
+#include <map>
+
+namespace Zelkora {
+namespace {
+
+std::string Unescape(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 't')) {
+      out += text[++i] == 'n' ? '\n' : '\t';
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// A missing name keeps the value on hand rather than blanking it.
+bool Take(const std::map<std::string, std::string>& settings, const char* name,
+          std::string& field) {
+  auto found = settings.find(name);
+  if (found == settings.end()) {
+    Engine::LogWarning(std::string("Server settings lack \"") + name + "\"");
+    return false;
+  }
+  field = found->second;
+  return true;
+}
+
+}  // namespace
+
+void WebServer::Init(Engine::Event<void()>& onInitialization) {
+  onInitialization += [] { CreateInstance(); };
+}
+
+void WebServer::CreateInstance() {
+  if (instance) return;
+  Engine::GameObject* object = Engine::GameObject::Create("WebServer");
+  instance = object->AddComponent<WebServer>();
+  Engine::DontDestroyOnLoad(object);
+}
+
+Engine::Routine WebServer::DownloadSettings(bool personal) {
+  CreateInstance();
+  return instance->StartRoutine(Download(personal));
+}
+
+Engine::Routine WebServer::Download(bool personal) {
+  auto request = ApiZelkora::Settings(personal);
+  Engine::Routine sending = request->Send(true, 0);
+  co_await sending;
+  // After an HTTP error or an unreadable reply the settings on hand stay.
+  if (!request->Suceed() || !request->result) co_return;
+  Apply(*request->result);
+}
+
+void WebServer::Apply(const ApiZelkora::csettings& reply) {
+  features = reply.block_features;
+  siteLinks = reply.links;
+  const auto settings = ApiZelkora::ToDictionary(reply.settings);
+  Take(settings, "motd", motd);
+  Take(settings, "version_current", version);
+  Take(settings, "version_required", version_required);
+  if (Take(settings, "privacy_policy", privacy_policy)) privacy_policy = Unescape(privacy_policy);
+}
+
+}  // namespace Zelkora
