@@ -239,7 +239,8 @@ Engine::Routine WRequest::Attempts(std::shared_ptr<WRequest> self, bool forceRet
   while (true) {
     self->StartAttempt(timeout);
     // GCC 12 may destroy a co_await temporary twice: keep its captures trivial.
-    co_await Engine::Until([request = self.get()] { return request->IsDone(); });
+    auto finished = [request = self.get()] { return request->IsDone(); };
+    co_await Engine::Until(finished);
     const Next next = self->FinishAttempt(forceRetry);
     if (next == Next::Stop) co_return;
     if (next == Next::RetryLater) {
