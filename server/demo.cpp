@@ -53,8 +53,9 @@ std::string Picture(const Json& spec) {
 std::string Colors(int seed) {
   std::string out;
   for (int part = 0; part < 8; ++part) {
-    int hue = (seed * 37 + part * 53) % 100;
-    out += (part ? "&" : "") + (hue == 0 ? std::string("0") : "0." + std::to_string(hue)) + ":1:1";
+    char hue[16];
+    std::snprintf(hue, sizeof hue, "%g", ((seed * 37 + part * 53) % 100) / 100.0);
+    out += std::string(part ? "&" : "") + hue + ":1:1";
   }
   return out;
 }
