@@ -82,7 +82,13 @@ std::string Statement::ColumnName(int column) const {
   return name ? name : "";
 }
 
+void Database::ReleaseStatements() {
+  for (Statement* statement : handed_out_) statement->Reset();
+  handed_out_.clear();
+}
+
 Database::~Database() {
+  handed_out_.clear();
   cache_.clear();
   if (db_) sqlite3_close(db_);
 }
@@ -97,8 +103,10 @@ bool Database::Open(const std::string& path) {
   sqlite3_busy_timeout(db_, 5000);
   bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
             Exec("PRAGMA foreign_keys=ON") && Migrate(*this);
+  ReleaseStatements();
   if (!ok) {
     Engine::LogError("Cannot prepare the database " + path);
+    handed_out_.clear();
     cache_.clear();
     sqlite3_close(db_);
     db_ = nullptr;
@@ -111,6 +119,7 @@ Statement* Database::Prepare(std::string_view sql) {
   auto found = cache_.find(key);
   if (found != cache_.end()) {
     found->second->Reset();
+    handed_out_.push_back(found->second.get());
     return found->second.get();
   }
   sqlite3_stmt* stmt = nullptr;
@@ -120,6 +129,7 @@ Statement* Database::Prepare(std::string_view sql) {
   }
   auto& slot = cache_[key];
   slot = std::make_unique<Statement>(stmt);
+  handed_out_.push_back(slot.get());
   return slot.get();
 }
 
@@ -148,11 +158,16 @@ bool Database::InTransaction() const {
 
 Transaction::Transaction(Database& db) : db_(db), lock_(db.Mutex()) {
   owner_ = !db_.InTransaction();
-  if (owner_) db_.Exec("BEGIN IMMEDIATE");
+  if (owner_) {
+    db_.ReleaseStatements();  // a lingering statement would pin an old snapshot
+    db_.Exec("BEGIN IMMEDIATE");
+  }
 }
 
 Transaction::~Transaction() {
-  if (owner_) db_.Exec(ok_ ? "COMMIT" : "ROLLBACK");
+  if (!owner_) return;
+  db_.ReleaseStatements();
+  db_.Exec(ok_ ? "COMMIT" : "ROLLBACK");
 }
 
 }  // namespace Server

@@ -66,6 +66,9 @@ class Database {
   std::int64_t LastInsertId() const;
   int Changes() const;
   bool InTransaction() const;
+  // Resets every statement handed out since the last call, ending their read snapshots, so
+  // that later reads see changes made by other connections.
+  void ReleaseStatements();
 
   // Serialises whole requests: each handler runs alone inside one transaction.
   std::recursive_mutex& Mutex() { return mutex_; }
@@ -73,6 +76,7 @@ class Database {
  private:
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
+  std::vector<Statement*> handed_out_;
   std::recursive_mutex mutex_;
 };
 

@@ -240,7 +240,7 @@ Reply Api::QuestionImage(const Form& query) {
   auto id = FormInt(query, "question_id");
   auto name = FormText(query, "file_name", 200);
   if (!id || !name || name->empty()) return MissingField("question_id/file_name");
-  std::lock_guard<std::recursive_mutex> lock(db_.Mutex());
+  Transaction transaction(db_);
   Statement* question = db_.Prepare("SELECT image_filename FROM questions WHERE id = ?");
   if (!question || !question->Bind(1, *id).Step() || question->Text(0) != *name)
     return Fail(kBadInput, "Imagem não encontrada.", 404);
@@ -252,7 +252,7 @@ Reply Api::QuestionImage(const Form& query) {
 }
 
 Reply Api::StaticImage(const std::string& file_name) {
-  std::lock_guard<std::recursive_mutex> lock(db_.Mutex());
+  Transaction transaction(db_);
   std::string name = !file_name.empty() && file_name[0] == '@' ? file_name.substr(1) : file_name;
   auto bytes = ImageBytes(db_, name);
   if (!bytes) return Fail(kBadInput, "Imagem não encontrada.", 404);

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -31,6 +32,13 @@ Form ToForm(const httplib::Params& params) {
   Form form;
   for (const auto& [key, value] : params) form.emplace(key, value);  // first value wins
   return form;
+}
+
+size_t DeclaredLength(const httplib::Request& req) {
+  std::string text = req.get_header_value("Content-Length");
+  size_t length = 0;
+  std::from_chars(text.data(), text.data() + text.size(), length);
+  return length;
 }
 
 std::string RegexEscape(const std::string& text) {
@@ -81,7 +89,7 @@ void GameServer::Impl::Routes(const std::string& base) {
       body.append(data, size);
       return body.size() <= kMaxBody;
     });
-    if (body.size() > kMaxBody) {
+    if (body.size() > kMaxBody || DeclaredLength(req) > kMaxBody) {
       Send(res, {413, "{\"error_code\":5,\"message\":\"Requisição grande demais.\"}"});
       return;
     }
