@@ -27,16 +27,22 @@ struct Answer {
   int code() const { return body.value("error_code", -1); }
 };
 
+// A fresh folder named after the running test, for its database and files.
+inline std::filesystem::path FreshTestDir(const std::string& prefix) {
+  Engine::Logger::SetEcho(false);
+  Server::SetHashCost(Server::HashCost::Minimum);
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              (prefix + std::to_string(::getpid()) + "-" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 class ServerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    Engine::Logger::SetEcho(false);
-    Server::SetHashCost(Server::HashCost::Minimum);
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zelkora-server-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = FreshTestDir("zelkora-server-test-");
     ASSERT_TRUE(db_.Open(DbPath()));
     Seed();
     Server::ServerOptions options;
