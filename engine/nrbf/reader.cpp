@@ -28,7 +28,8 @@ class Decoder {
         memberType_(std::move(limits.memberType)) {}
 
   ReadResult Run() {
-    // Sized from the bytes at hand, never from a count the stream claims.
+    // Sized from the bytes at hand, never from a count the stream claims: one object per 24
+    // input bytes is about 7 bytes of table per input byte, less than decoded objects take.
     graph_.objects.reserve(in_.Left() / 24);
     denseLimit_ = in_.Left();
     ReadHeader();
