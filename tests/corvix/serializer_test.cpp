@@ -176,6 +176,24 @@ TEST_F(SerializerTest, WrongTypeIsAnError) {
   EXPECT_FALSE(Serializer::Deserialize<int>().has_value());
 }
 
+// Another program's class of the same name whose member has another type.
+struct OtherObjective : Persistable {
+  static constexpr const char* kPersistName = "Corvix.Mission.Objective";
+  int name = 3;
+  void Persist(Archive& a) override { a.Member("name", name); }
+};
+
+TEST_F(SerializerTest, MemberOfAnotherTypeIsAnError) {
+  auto bytes = Serializer::ToArray(std::make_shared<OtherObjective>());
+  std::ofstream(path_, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  ASSERT_TRUE(Serializer::Read(path_));
+  EXPECT_FALSE(Serializer::Deserialize<std::shared_ptr<Objective>>().has_value());
+  EXPECT_NE(Serializer::Error().find("member \"name\" of Corvix.Mission.Objective holds another"),
+            std::string::npos)
+      << Serializer::Error();
+}
+
 TEST_F(SerializerTest, NullObjectsAndEmptyListsComeBack) {
   auto m = std::make_shared<Mission>();
   ASSERT_TRUE(Serializer::Write(path_));
