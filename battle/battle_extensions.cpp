@@ -5,7 +5,8 @@
 namespace Zelkora::BattleEngine {
 
 Corvix::Vector3 BattleExtensions::MapBounds(Corvix::Vector3 position) {
-  return Corvix::Extensions::Restrain(position, mapBounds.min(), mapBounds.max());
+  return Corvix::Extensions::Restrain(position, Corvix::RectMin(mapBounds),
+                                      Corvix::RectMax(mapBounds));
 }
 
 }  // namespace Zelkora::BattleEngine

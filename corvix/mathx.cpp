@@ -120,7 +120,7 @@ Vector2 MyRandom::Inside(Vector2 min, Vector2 max) {
 }
 
 Vector2 MyRandom::Inside(const Rect& rect) {
-  return Inside(rect.min(), rect.max());
+  return Inside(RectMin(rect), RectMax(rect));
 }
 
 Vector2 MyRandom::Inside(const Bounds& box) {

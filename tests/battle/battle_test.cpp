@@ -53,10 +53,12 @@ TEST(BtlPower2, GetRandomInvertsGetElementAndCoversEveryId) {
 
 TEST(EngineHook, InitRaisesInitialize) {
   int calls = 0;
-  Engine::Initialize.push_back([&] { ++calls; });
-  Engine::Init();
-  Engine::Init();
-  Engine::Initialize.clear();
+  // Qualified: the platform's namespace ::Engine is visible here too.
+  using Hook = Zelkora::BattleEngine::Engine;
+  Hook::Initialize.push_back([&] { ++calls; });
+  Hook::Init();
+  Hook::Init();
+  Hook::Initialize.clear();
   EXPECT_EQ(calls, 2);
 }
 
