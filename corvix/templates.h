@@ -11,7 +11,6 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -151,8 +150,8 @@ class TemplateHelper {
       if (Child* child = Extensions::Find<Child>(row, *path))
         action(child, record);
       else
-        Engine::LogError("TemplateHelper: no " + std::string(typeid(Child).name()) + " at \"" +
-                         *path + "\" in the row");
+        Engine::LogError("TemplateHelper: the row has no component of the entry's type at \"" +
+                         *path + "\"");
     }
   };
 

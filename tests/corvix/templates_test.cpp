@@ -206,12 +206,14 @@ TEST_F(TemplatesTest, MakerSkipsEntriesOutsideTheTemplateAndSurvivesALostTemplat
 TEST_F(TemplatesTest, MakerOfARootTemplateMakesRootRows) {
   GameObject* lone = GameObject::CreateUI("lone");
   Text* label = lone->AddComponent<Text>();
+  // The template given by one of its components.
   auto make = Corvix::TemplateHelper<std::string>::Maker(
-      lone, std::pair{label, [](Text* t, const std::string& s) { t->text = s; }});
+      label, std::pair{label, [](Text* t, const std::string& s) { t->text = s; }});
   GameObject* made = make("x");
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->parent(), nullptr);
   EXPECT_EQ(made->GetComponent<Text>()->text, "x");
+  EXPECT_FALSE(lone->activeSelf());
 }
 
 // ---- pools ----
