@@ -53,6 +53,16 @@ Reply Api::Post(const std::string& route_name, const Form& form, const std::stri
   auto found = routes_->table.find(route_name);
   if (found == routes_->table.end()) return Fail(kBadInput, "Rota desconhecida.", 404);
   const Route& route = found->second;
+  Form fields;
+  for (const auto& [key, value] : form)
+    if (key.empty() || key[0] != '@') fields.emplace(key, value);
+  if (route.prepare) route.prepare(db_, fields);
+  Reply reply = Run(route, fields, token);
+  if (reply.render) reply.body = reply.render();
+  return reply;
+}
+
+Reply Api::Run(const Route& route, const Form& fields, const std::string& token) {
   Transaction transaction(db_);
   Session session{db_};
   std::optional<Caller> caller = FindCaller(db_, token);
@@ -64,7 +74,7 @@ Reply Api::Post(const std::string& route_name, const Form& form, const std::stri
   }
   if (route.access == Access::Admin && session.role_id != kRoleAdmin)
     return Fail(kForbidden, "Acesso restrito aos administradores.", 403);
-  Reply reply = RunGuarded(route, session, form);
+  Reply reply = RunGuarded(route, session, fields);
   if (!reply.commit) transaction.Fail();
   return reply;
 }

@@ -2,21 +2,30 @@
 // The game API without any transport: routes take a parsed form and give a reply.
 // The HTTP layer (server.cpp) and the tests' direct calls both go through here.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Server {
 
 class Database;
+struct Route;
 
 using Form = std::map<std::string, std::string>;
 
 struct Reply {
+  Reply() = default;
+  Reply(int status_code, std::string text, std::string type = "application/json; charset=utf-8")
+      : status(status_code), body(std::move(text)), content_type(std::move(type)) {}
+
   int status = 200;
   std::string body;
   std::string content_type = "application/json; charset=utf-8";
   bool commit = true;  // false: the request's database changes are rolled back
+  // Writes `body` once the database lock is released (large JSON replies).
+  std::function<std::string()> render;
 };
 
 class Api {
@@ -33,6 +42,8 @@ class Api {
 
  private:
   struct Routes;
+  // The handler inside one transaction, with the caller's token checked.
+  Reply Run(const Route& route, const Form& fields, const std::string& token);
   Database& db_;
   std::unique_ptr<Routes> routes_;
 };

@@ -37,11 +37,15 @@ struct Session {
 enum class Access { Public, Player, Admin };
 
 using Handler = Reply (*)(Session&, const Form&);
+// Slow work done before the request takes the database lock (password hashing). It may add
+// fields whose names start with '@'; such names never come from outside.
+using Prepare = void (*)(Database&, Form&);
 
 struct Route {
   const char* name;
   Access access;
   Handler handler;
+  Prepare prepare = nullptr;
 };
 
 std::vector<Route> AccountRoutes();

@@ -67,6 +67,8 @@ void GameServer::Impl::Routes(const std::string& base) {
   const std::string prefix = RegexEscape(base);
   http->set_payload_max_length(kMaxBody);
   http->set_keep_alive_timeout(2);
+  http->set_keep_alive_max_count(1000);  // a quiz session reuses its connection
+  http->set_tcp_nodelay(true);           // small replies must not wait for delayed ACKs
   http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;
     const char* message = res.status == 413 ? "Requisição grande demais." : "Requisição inválida.";
