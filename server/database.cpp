@@ -144,6 +144,31 @@ bool Database::Exec(std::string_view sql) {
   return true;
 }
 
+void Database::DisableAutoCheckpoint() { Exec("PRAGMA wal_autocheckpoint=0"); }
+
+bool Checkpointer::Start(const std::string& path, int period_ms) {
+  Stop();
+  db_ = std::make_unique<Database>();
+  if (!db_->Open(path)) return false;
+  stop_ = false;
+  thread_ = std::thread([this, period_ms] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(period_ms), [this] { return stop_; }))
+      db_->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+  });
+  return true;
+}
+
+void Checkpointer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  db_.reset();
+}
+
 std::int64_t Database::LastInsertId() const {
   return sqlite3_last_insert_rowid(db_);
 }

@@ -2,11 +2,13 @@
 // A small SQLite wrapper: one connection, cached prepared statements, one lock.
 // Every value reaches SQL through Bind; no text is ever pasted into a statement.
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -70,6 +72,10 @@ class Database {
   // that later reads see changes made by other connections.
   void ReleaseStatements();
 
+  // Leaves WAL checkpoints (which wait for the disk) to a Checkpointer instead of the commit
+  // that happens to fill the log.
+  void DisableAutoCheckpoint();
+
   // Serialises whole requests: each handler runs alone inside one transaction.
   std::recursive_mutex& Mutex() { return mutex_; }
 
@@ -78,6 +84,23 @@ class Database {
   std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
   std::vector<Statement*> handed_out_;
   std::recursive_mutex mutex_;
+};
+
+// Copies the write-ahead log into the database file every `period_ms` from its own connection,
+// so that the request path never waits for the disk.
+class Checkpointer {
+ public:
+  Checkpointer() = default;
+  ~Checkpointer() { Stop(); }
+  bool Start(const std::string& path, int period_ms);
+  void Stop();
+
+ private:
+  std::unique_ptr<Database> db_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
 };
 
 // Holds the database lock and a transaction; commits unless Fail() was called.

@@ -54,6 +54,7 @@ std::string RegexEscape(const std::string& text) {
 
 struct GameServer::Impl {
   Database db;
+  Checkpointer checkpointer;
   std::unique_ptr<Api> api;
   std::unique_ptr<httplib::Server> http;
   std::thread thread;
@@ -115,6 +116,8 @@ GameServer::~GameServer() {
 int GameServer::Start(const ServerOptions& options) {
   if (Running()) return impl_->port;
   if (!impl_->db.IsOpen() && !impl_->db.Open(options.db_path)) return -1;
+  impl_->db.DisableAutoCheckpoint();
+  if (!impl_->checkpointer.Start(options.db_path, 500)) return -1;
   impl_->api = std::make_unique<Api>(impl_->db);
   bool tls = !options.cert_path.empty() && !options.key_path.empty();
   if (tls)
@@ -152,6 +155,7 @@ void GameServer::Stop() {
   impl_->http->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
   impl_->http.reset();
+  impl_->checkpointer.Stop();
   impl_->port = -1;
 }
 

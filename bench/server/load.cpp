@@ -77,8 +77,11 @@ Json PostJson(httplib::Client& client, const std::string& route, const httplib::
   return Json::object();
 }
 
-// paced: after each answer the student waits as the game does (2.3 s) plus a reading time.
+// paced: students arrive over two seconds and, after each answer, wait as the game does
+// (2.3 s) plus a reading time.
 void Student(int port, int index, bool paced, StudentRun& run) {
+  // A class arriving: sign-ins spread over two seconds.
+  if (paced) std::this_thread::sleep_for(std::chrono::milliseconds(index * 10));
   httplib::Client client("127.0.0.1", port);
   client.set_connection_timeout(10, 0);
   client.set_read_timeout(10, 0);
