@@ -144,7 +144,9 @@ bool Database::Exec(std::string_view sql) {
   return true;
 }
 
-void Database::DisableAutoCheckpoint() { Exec("PRAGMA wal_autocheckpoint=0"); }
+void Database::DisableAutoCheckpoint() {
+  Exec("PRAGMA wal_autocheckpoint=0");
+}
 
 bool Checkpointer::Start(const std::string& path, int period_ms) {
   Stop();

@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "server/api.h"
+#include "server/content.h"
 #include "server/database.h"
 
 namespace Server {
@@ -48,6 +49,20 @@ std::string RegexEscape(const std::string& text) {
     out.push_back(c);
   }
   return out;
+}
+
+bool SeedIfEmpty(Database& db, const std::string& demo_path) {
+  std::int64_t users = 0;
+  {
+    Transaction transaction(db);
+    Statement* count = db.Prepare("SELECT COUNT(*) FROM users");
+    if (!count || !count->Step()) return false;
+    users = count->Int(0);
+  }
+  if (users > 0) return true;
+  std::string error = SeedDemo(db, demo_path.empty() ? DefaultDemoPath() : demo_path, nullptr);
+  if (!error.empty()) Engine::LogError("Cannot load the demo content: " + error);
+  return error.empty();
 }
 
 }  // namespace
@@ -116,6 +131,7 @@ GameServer::~GameServer() {
 int GameServer::Start(const ServerOptions& options) {
   if (Running()) return impl_->port;
   if (!impl_->db.IsOpen() && !impl_->db.Open(options.db_path)) return -1;
+  if (options.seed_demo_if_empty && !SeedIfEmpty(impl_->db, options.demo_path)) return -1;
   impl_->db.DisableAutoCheckpoint();
   if (!impl_->checkpointer.Start(options.db_path, 500)) return -1;
   impl_->api = std::make_unique<Api>(impl_->db);
