@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "engine/core/log.h"
+#include "server/log.h"
 #include "server/routes.h"
 #include "server/security.h"
 
@@ -33,9 +33,9 @@ Reply RunGuarded(const Route& route, Session& session, const Form& form) {
   try {
     return route.handler(session, form);
   } catch (const std::exception& e) {
-    Engine::LogException(std::string("Route failed: ") + e.what(), route.name);
+    LogError(std::string("Route failed: ") + e.what(), route.name);
   } catch (...) {
-    Engine::LogException("Route failed", route.name);
+    LogError("Route failed", route.name);
   }
   return Fail(kGameError, "Erro interno do servidor.", 500);
 }

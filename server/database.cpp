@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "engine/core/log.h"
+#include "server/log.h"
 #include "server/schema.h"
 
 namespace Server {
@@ -36,8 +36,8 @@ bool Statement::Step() {
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) {
     failed_ = true;
-    Engine::LogError(std::string("SQL step failed: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)),
-                     sqlite3_sql(stmt_));
+    LogError(std::string("SQL step failed: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)),
+             sqlite3_sql(stmt_));
   }
   return false;
 }
@@ -95,7 +95,7 @@ Database::~Database() {
 
 bool Database::Open(const std::string& path) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-    Engine::LogError("Cannot open the database " + path + ": " + sqlite3_errmsg(db_));
+    LogError("Cannot open the database " + path + ": " + sqlite3_errmsg(db_));
     sqlite3_close(db_);
     db_ = nullptr;
     return false;
@@ -105,7 +105,7 @@ bool Database::Open(const std::string& path) {
             Exec("PRAGMA foreign_keys=ON") && Migrate(*this);
   ReleaseStatements();
   if (!ok) {
-    Engine::LogError("Cannot prepare the database " + path);
+    LogError("Cannot prepare the database " + path);
     handed_out_.clear();
     cache_.clear();
     sqlite3_close(db_);
@@ -124,7 +124,7 @@ Statement* Database::Prepare(std::string_view sql) {
   }
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, key.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    Engine::LogError(std::string("SQL prepare failed: ") + sqlite3_errmsg(db_), key);
+    LogError(std::string("SQL prepare failed: ") + sqlite3_errmsg(db_), key);
     return nullptr;
   }
   auto& slot = cache_[key];
@@ -137,7 +137,7 @@ bool Database::Exec(std::string_view sql) {
   char* error = nullptr;
   std::string text(sql);
   if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    Engine::LogError(std::string("SQL failed: ") + (error ? error : "?"), text.substr(0, 200));
+    LogError(std::string("SQL failed: ") + (error ? error : "?"), text.substr(0, 200));
     sqlite3_free(error);
     return false;
   }

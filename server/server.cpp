@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <thread>
 
-#include "engine/core/log.h"
 #include "server/api.h"
 #include "server/content.h"
 #include "server/database.h"
+#include "server/log.h"
 
 namespace Server {
 namespace {
@@ -61,7 +61,7 @@ bool SeedIfEmpty(Database& db, const std::string& demo_path) {
   }
   if (users > 0) return true;
   std::string error = SeedDemo(db, demo_path.empty() ? DefaultDemoPath() : demo_path, nullptr);
-  if (!error.empty()) Engine::LogError("Cannot load the demo content: " + error);
+  if (!error.empty()) LogError("Cannot load the demo content: " + error);
   return error.empty();
 }
 
@@ -142,7 +142,7 @@ int GameServer::Start(const ServerOptions& options) {
   else
     impl_->http = std::make_unique<httplib::Server>();
   if (!impl_->http->is_valid()) {
-    Engine::LogError("The server cannot start (certificate or key unreadable?)");
+    LogError("The server cannot start (certificate or key unreadable?)");
     return -1;
   }
   int threads = std::max(1, options.threads);
@@ -153,7 +153,7 @@ int GameServer::Start(const ServerOptions& options) {
                  ? impl_->http->bind_to_any_port(options.host)
                  : (impl_->http->bind_to_port(options.host, options.port) ? options.port : -1);
   if (port <= 0) {
-    Engine::LogError("Cannot listen on " + options.host + ":" + std::to_string(options.port));
+    LogError("Cannot listen on " + options.host + ":" + std::to_string(options.port));
     impl_->http.reset();
     return -1;
   }
@@ -167,7 +167,10 @@ int GameServer::Start(const ServerOptions& options) {
 }
 
 void GameServer::Stop() {
-  if (!impl_->http) return;
+  if (!impl_->http) {
+    impl_->checkpointer.Stop();
+    return;
+  }
   impl_->http->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
   impl_->http.reset();

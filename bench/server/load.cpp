@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/core/log.h"
+#include "server/log.h"
 #include "server/content.h"
 #include "server/database.h"
 #include "server/security.h"
@@ -131,7 +131,7 @@ std::int64_t Count(Server::Database& db, const char* sql) {
 // Argument 0: every student fires at once with no pause (worst case); 1: paced as in the game.
 void BM_TwoHundredStudents(benchmark::State& state) {
   const bool paced = state.range(0) == 1;
-  Engine::Logger::SetEcho(false);
+  Server::SetLogEcho(false);
   auto dir = std::filesystem::temp_directory_path() / ("zelkora-load-" + std::to_string(getpid()));
   for (auto _ : state) {
     state.PauseTiming();
