@@ -49,6 +49,20 @@ Api::Api(Database& db) : db_(db), routes_(std::make_unique<Routes>()) {
 
 Api::~Api() = default;
 
+bool Api::OpenReaders(const std::string& path, int count) {
+  for (int i = 0; i < count; ++i) {
+    auto reader = std::make_unique<Database>();
+    if (!reader->OpenReader(path)) return false;
+    readers_.push_back(std::move(reader));
+  }
+  return true;
+}
+
+Database& Api::Reader() {
+  if (readers_.empty()) return db_;
+  return *readers_[next_reader_++ % readers_.size()];
+}
+
 Reply Api::Post(const std::string& route_name, const Form& form, const std::string& token) {
   auto found = routes_->table.find(route_name);
   if (found == routes_->table.end()) return Fail(kBadInput, "Rota desconhecida.", 404);
@@ -63,9 +77,11 @@ Reply Api::Post(const std::string& route_name, const Form& form, const std::stri
 }
 
 Reply Api::Run(const Route& route, const Form& fields, const std::string& token) {
-  Transaction transaction(db_);
-  Session session{db_};
-  std::optional<Caller> caller = FindCaller(db_, token);
+  const bool reads = route.mode == Mode::Reads;
+  Database& db = reads ? Reader() : db_;
+  Transaction transaction(db, !reads);
+  Session session{db};
+  std::optional<Caller> caller = FindCaller(db, token);
   if (caller) {
     session.user_id = caller->user_id;
     session.role_id = caller->role_id;

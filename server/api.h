@@ -2,11 +2,13 @@
 // The game API without any transport: routes take a parsed form and give a reply.
 // The HTTP layer (server.cpp) and the tests' direct calls both go through here.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Server {
 
@@ -33,6 +35,9 @@ class Api {
   explicit Api(Database& db);
   ~Api();
 
+  // Read-only routes then run on `count` connections of their own beside the writer.
+  bool OpenReaders(const std::string& path, int count);
+
   // A POST route, named relative to the base path ("quiz/get"); token is the Authorization value.
   Reply Post(const std::string& route, const Form& form, const std::string& token);
   // "question/image": GET with question_id and file_name; no token.
@@ -44,8 +49,12 @@ class Api {
   struct Routes;
   // The handler inside one transaction, with the caller's token checked.
   Reply Run(const Route& route, const Form& fields, const std::string& token);
+  // A read connection, or the writer when there is none.
+  Database& Reader();
   Database& db_;
   std::unique_ptr<Routes> routes_;
+  std::vector<std::unique_ptr<Database>> readers_;
+  std::atomic<unsigned> next_reader_{0};
 };
 
 }  // namespace Server

@@ -114,6 +114,17 @@ bool Database::Open(const std::string& path) {
   return ok;
 }
 
+bool Database::OpenReader(const std::string& path) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    LogError("Cannot open the database " + path + ": " + sqlite3_errmsg(db_));
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  return true;
+}
+
 Statement* Database::Prepare(std::string_view sql) {
   std::string key(sql);
   auto found = cache_.find(key);
@@ -183,11 +194,11 @@ bool Database::InTransaction() const {
   return sqlite3_get_autocommit(db_) == 0;
 }
 
-Transaction::Transaction(Database& db) : db_(db), lock_(db.Mutex()) {
+Transaction::Transaction(Database& db, bool write) : db_(db), lock_(db.Mutex()) {
   owner_ = !db_.InTransaction();
   if (owner_) {
     db_.ReleaseStatements();  // a lingering statement would pin an old snapshot
-    db_.Exec("BEGIN IMMEDIATE");
+    db_.Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
   }
 }
 

@@ -59,6 +59,8 @@ class Database {
 
   // Opens (creating) the file, turns on WAL and foreign keys, and migrates the schema.
   bool Open(const std::string& path);
+  // Opens a file that Open has prepared, for reading only.
+  bool OpenReader(const std::string& path);
   bool IsOpen() const { return db_ != nullptr; }
 
   // A cached statement, reset and with its bindings cleared; null (logged) when the SQL is bad.
@@ -106,7 +108,8 @@ class Checkpointer {
 // Holds the database lock and a transaction; commits unless Fail() was called.
 class Transaction {
  public:
-  explicit Transaction(Database& db);
+  // A write transaction takes the write lock at once; a read one sees one consistent snapshot.
+  explicit Transaction(Database& db, bool write = true);
   ~Transaction();
   void Fail() { ok_ = false; }
 

@@ -41,10 +41,14 @@ using Handler = Reply (*)(Session&, const Form&);
 // fields whose names start with '@'; such names never come from outside.
 using Prepare = void (*)(Database&, Form&);
 
+// Reads: the route never writes, so it runs on a read connection beside the writer.
+enum class Mode { Writes, Reads };
+
 struct Route {
   const char* name;
   Access access;
   Handler handler;
+  Mode mode = Mode::Writes;
   Prepare prepare = nullptr;
 };
 

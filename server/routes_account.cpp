@@ -281,17 +281,18 @@ Reply UserSet(Session& s, const Form& form) {
 
 std::vector<Route> AccountRoutes() {
   return {
-      {"auth", Access::Public, AuthRoute, VerifySignIn},
+      {"auth", Access::Public, AuthRoute, Mode::Writes, VerifySignIn},
       {"guest/create", Access::Public, GuestCreate},
-      {"guest/submit_info", Access::Player, GuestSubmitInfo, HashNewPassword},
-      {"class/verifycode", Access::Public, VerifyClassCode},  // asked before a guest exists
-      {"user/verifynickname", Access::Player, VerifyNickname},
+      {"guest/submit_info", Access::Player, GuestSubmitInfo, Mode::Writes, HashNewPassword},
+      {"class/verifycode", Access::Public, VerifyClassCode,
+       Mode::Reads},  // asked before a guest exists
+      {"user/verifynickname", Access::Player, VerifyNickname, Mode::Reads},
       {"class/sign", Access::Player, ClassSign},
-      {"user/login", Access::Player, UserLogin},
-      {"user/details", Access::Player, UserDetails},
-      {"user/classes", Access::Player, UserClasses},
-      {"user/badges", Access::Player, UserBadges},
-      {"user/random_nickname", Access::Player, RandomNickname},
+      {"user/login", Access::Player, UserLogin, Mode::Reads},
+      {"user/details", Access::Player, UserDetails, Mode::Reads},
+      {"user/classes", Access::Player, UserClasses, Mode::Reads},
+      {"user/badges", Access::Player, UserBadges, Mode::Reads},
+      {"user/random_nickname", Access::Player, RandomNickname, Mode::Reads},
       {"user/set/nickname", Access::Player, SetNickname},
       {"user/set", Access::Player, UserSet},
   };

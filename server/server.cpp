@@ -17,6 +17,7 @@ namespace Server {
 namespace {
 
 constexpr size_t kMaxBody = 1024 * 1024;
+constexpr int kReaders = 4;
 
 std::string NormalBase(std::string base) {
   if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
@@ -135,6 +136,7 @@ int GameServer::Start(const ServerOptions& options) {
   impl_->db.DisableAutoCheckpoint();
   if (!impl_->checkpointer.Start(options.db_path, 500)) return -1;
   impl_->api = std::make_unique<Api>(impl_->db);
+  if (!impl_->api->OpenReaders(options.db_path, kReaders)) return -1;
   bool tls = !options.cert_path.empty() && !options.key_path.empty();
   if (tls)
     impl_->http =
