@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "corvix/prompts.h"
 #include "engine/core/time.h"
 
 namespace Corvix {
@@ -14,15 +15,17 @@ namespace {
 
 constexpr const char* kHostName = "Request Controller";
 
-Engine::Routine LogRetryQuestion() {
-  Engine::Log("Connection Failed.\nRetry?", kHostName);
-  co_return;
-}
+// Set when the last retry question could not be shown: nobody answered, so no retry (an old
+// "yes" must not turn a missing prompt into a resend loop).
+bool retryPromptMissing = false;
 
 void SetBuiltInHooks() {
-  // Until a prompt is wired in, the question is a log line and nobody answers yes.
-  WebRequest::RetryAsk = [] { return Engine::Routines::Start(nullptr, LogRetryQuestion()); };
-  WebRequest::RetryResult = [] { return false; };
+  WebRequest::RetryAsk = [] {
+    UserInputWait<bool> answer = UserInput::Choice01("Connection Failed.\nRetry?");
+    retryPromptMissing = answer.prompt() == nullptr;
+    return answer.routine();
+  };
+  WebRequest::RetryResult = [] { return !retryPromptMissing && UserInput::accepted(); };
   WebRequest::Log = [](const std::string& text) { Engine::Log(text, kHostName); };
 }
 

@@ -182,8 +182,8 @@ class ApiZelkora {
   // The headers of every request: exactly "Authorization", the token as issued, or "".
   static std::shared_ptr<Corvix::Headers> headers;
 
-  // Shows a server message and returns the running wait for it to be closed. Until prompts
-  // exist the built-in one writes the message to the log and closes at once.
+  // Shows a server message and returns the running wait for it to be closed; empty: the
+  // standard popup with the default button.
   static inline std::function<Engine::Routine(const std::string&)> Popup;
   static Engine::Routine ShowPopup(const std::string& text);
 
