@@ -241,8 +241,9 @@ Engine::Routine WRequest::Attempts(std::shared_ptr<WRequest> self, bool forceRet
   float delay = WebRequest::retryDelayFirst;
   while (true) {
     self->StartAttempt(timeout);
-    // GCC 12 may destroy a co_await temporary twice: keep its captures trivial.
-    co_await Engine::Until([request = self.get()] { return request->IsDone(); });
+    // Named, not a temporary: GCC 12 may destroy a lambda inside a co_await expression twice.
+    Engine::Until transferDone([request = self.get()] { return request->IsDone(); });
+    co_await transferDone;
     const Next next = self->FinishAttempt(forceRetry);
     if (next == Next::Stop) co_return;
     if (next == Next::RetryLater) {
