@@ -107,6 +107,12 @@ bool Value::IsArray() const {
   return Element(element_).type() == element_type::ARRAY;
 }
 
+std::size_t Value::ArraySize() const {
+  simdjson::dom::array array;
+  if (Element(element_).get_array().get(array) != simdjson::SUCCESS) return 0;
+  return array.size();
+}
+
 void Value::ReadObject(void* record, FieldSink sink) {
   simdjson::dom::object object;
   if (Element(element_).get_object().get(object) != simdjson::SUCCESS) return;

@@ -4,7 +4,9 @@
 // lenient rules server replies need: keys match field names exactly, unknown keys are ignored,
 // missing keys leave the field alone, and null or wrong-typed values leave it as it was.
 
+#include <algorithm>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +34,7 @@ class Value {
   void Read(std::string& out);
   bool IsObject() const;
   bool IsArray() const;
+  std::size_t ArraySize() const;  // 0 for anything but an array
   void ReadObject(void* record, FieldSink sink);
   void ReadArray(void* target, ElementSink sink);
 
@@ -137,6 +140,8 @@ template <class T>
 void ReadInto(Value& value, std::vector<T>& items) {
   if (!value.IsArray()) return;
   items.clear();
+  // Bounded: the count comes from outside, the elements themselves still have to be there.
+  items.reserve(std::min<std::size_t>(value.ArraySize(), 4096));
   value.ReadArray(&items, &detail::ElementAppender<T>);
 }
 
