@@ -21,6 +21,7 @@
 #include "engine/core/world.h"
 #include "engine/script/script.h"
 #include "engine/sdl/backend.h"
+#include "engine/storage/data_folder.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
 
@@ -44,14 +45,13 @@ Engine::Routine ScreenshotAndQuit(std::string file) {
   }
 }
 
+// The private data folder: the one given, else the default under the user's data home.
 bool PrepareDataFolder(const App::Options& options) {
-  Engine::Application::dataPath = options.data.empty() ? Engine::Application::DefaultDataPath()
-                                                       : std::filesystem::path(options.data);
+  if (!options.data.empty()) Engine::DataFolder::SetPath(options.data);
+  const std::string& path = Engine::DataFolder::Path();
   std::error_code ec;
-  std::filesystem::create_directories(Engine::Application::dataPath, ec);
-  if (ec) {
-    std::fprintf(stderr, "cannot create the data folder %s: %s\n",
-                 Engine::Application::dataPath.c_str(), ec.message().c_str());
+  if (!std::filesystem::is_directory(path, ec)) {
+    std::fprintf(stderr, "cannot use the data folder %s\n", path.c_str());
     return false;
   }
   return true;

@@ -124,51 +124,38 @@ class Routines {
   static void Resume(const std::shared_ptr<detail::RoutineState>& state);
 };
 
-// Waits for `seconds` of game time (at least one frame).
-struct Seconds {
-  float seconds;
-  explicit Seconds(float s) : seconds(s) {}
+// The waits below record themselves in the routine being suspended.
+template <class Wait>
+struct TimedWait {
   bool await_ready() const { return false; }
   template <class P>
   void await_suspend(std::coroutine_handle<P> h) const {
-    Set(detail::StateOf(h));
+    static_cast<const Wait*>(this)->Set(detail::StateOf(h));
   }
   void await_resume() const {}
+};
+
+// Waits for `seconds` of game time (at least one frame).
+struct Seconds : TimedWait<Seconds> {
+  float seconds;
+  explicit Seconds(float s) : seconds(s) {}
   void Set(detail::RoutineState& state) const;
 };
 
 // Waits for `seconds` of unscaled time (at least one frame).
-struct SecondsRealtime {
+struct SecondsRealtime : TimedWait<SecondsRealtime> {
   float seconds;
   explicit SecondsRealtime(float s) : seconds(s) {}
-  bool await_ready() const { return false; }
-  template <class P>
-  void await_suspend(std::coroutine_handle<P> h) const {
-    Set(detail::StateOf(h));
-  }
-  void await_resume() const {}
   void Set(detail::RoutineState& state) const;
 };
 
 // Waits for the routine phase of the next frame.
-struct NextFrame {
-  bool await_ready() const { return false; }
-  template <class P>
-  void await_suspend(std::coroutine_handle<P> h) const {
-    Set(detail::StateOf(h));
-  }
-  void await_resume() const {}
+struct NextFrame : TimedWait<NextFrame> {
   void Set(detail::RoutineState& state) const;
 };
 
 // Waits for the end of the current frame (after drawing).
-struct EndOfFrame {
-  bool await_ready() const { return false; }
-  template <class P>
-  void await_suspend(std::coroutine_handle<P> h) const {
-    Set(detail::StateOf(h));
-  }
-  void await_resume() const {}
+struct EndOfFrame : TimedWait<EndOfFrame> {
   void Set(detail::RoutineState& state) const;
 };
 

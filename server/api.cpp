@@ -1,0 +1,72 @@
+#include "server/api.h"
+
+#include <unordered_map>
+
+#include "engine/core/log.h"
+#include "server/routes.h"
+#include "server/security.h"
+
+namespace Server {
+
+struct Api::Routes {
+  std::unordered_map<std::string, Route> table;
+};
+
+namespace {
+
+struct Caller {
+  std::int64_t user_id = 0;
+  int role_id = 0;
+};
+
+std::optional<Caller> FindCaller(Database& db, const std::string& token) {
+  if (token.empty() || token.size() > 64) return std::nullopt;
+  Statement* find = db.Prepare(
+      "SELECT u.id, u.role_id FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.hash = ?");
+  if (!find) return std::nullopt;
+  find->Bind(1, TokenDigest(token));
+  if (!find->Step()) return std::nullopt;
+  return Caller{find->Int(0), static_cast<int>(find->Int(1))};
+}
+
+Reply RunGuarded(const Route& route, Session& session, const Form& form) {
+  try {
+    return route.handler(session, form);
+  } catch (const std::exception& e) {
+    Engine::LogException(std::string("Route failed: ") + e.what(), route.name);
+  } catch (...) {
+    Engine::LogException("Route failed", route.name);
+  }
+  return Fail(kGameError, "Erro interno do servidor.", 500);
+}
+
+}  // namespace
+
+Api::Api(Database& db) : db_(db), routes_(std::make_unique<Routes>()) {
+  for (auto group : {AccountRoutes, QuizRoutes, SocialRoutes, WorldRoutes})
+    for (const Route& route : group()) routes_->table.emplace(route.name, route);
+}
+
+Api::~Api() = default;
+
+Reply Api::Post(const std::string& route_name, const Form& form, const std::string& token) {
+  auto found = routes_->table.find(route_name);
+  if (found == routes_->table.end()) return Fail(kBadInput, "Rota desconhecida.", 404);
+  const Route& route = found->second;
+  Transaction transaction(db_);
+  Session session{db_};
+  std::optional<Caller> caller = FindCaller(db_, token);
+  if (caller) {
+    session.user_id = caller->user_id;
+    session.role_id = caller->role_id;
+  } else if (route.access != Access::Public) {
+    return Fail(kNotSignedIn, "Sessão expirada. Entre novamente.", 401);
+  }
+  if (route.access == Access::Admin && session.role_id != kRoleAdmin)
+    return Fail(kForbidden, "Acesso restrito aos administradores.", 403);
+  Reply reply = RunGuarded(route, session, form);
+  if (!reply.commit) transaction.Fail();
+  return reply;
+}
+
+}  // namespace Server

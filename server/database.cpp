@@ -1,0 +1,173 @@
+#include "server/database.h"
+
+#include <sqlite3.h>
+
+#include "engine/core/log.h"
+#include "server/schema.h"
+
+namespace Server {
+
+Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::Bind(int index, std::int64_t value) {
+  sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Statement& Statement::BindBlob(int index, const std::string& bytes) {
+  sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+  sqlite3_bind_null(stmt_, index);
+  return *this;
+}
+
+bool Statement::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) {
+    failed_ = true;
+    Engine::LogError(std::string("SQL step failed: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)),
+                     sqlite3_sql(stmt_));
+  }
+  return false;
+}
+
+bool Statement::Run() {
+  failed_ = false;
+  while (Step()) {
+  }
+  return !failed_;
+}
+
+void Statement::Reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  failed_ = false;
+}
+
+std::int64_t Statement::Int(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
+
+std::string Statement::Text(int column) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), size) : std::string();
+}
+
+bool Statement::IsNull(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+bool Statement::IsInteger(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER;
+}
+
+int Statement::ColumnCount() const {
+  return sqlite3_column_count(stmt_);
+}
+
+std::string Statement::ColumnName(int column) const {
+  const char* name = sqlite3_column_name(stmt_, column);
+  return name ? name : "";
+}
+
+void Database::ReleaseStatements() {
+  for (Statement* statement : handed_out_) statement->Reset();
+  handed_out_.clear();
+}
+
+Database::~Database() {
+  handed_out_.clear();
+  cache_.clear();
+  if (db_) sqlite3_close(db_);
+}
+
+bool Database::Open(const std::string& path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+    Engine::LogError("Cannot open the database " + path + ": " + sqlite3_errmsg(db_));
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
+            Exec("PRAGMA foreign_keys=ON") && Migrate(*this);
+  ReleaseStatements();
+  if (!ok) {
+    Engine::LogError("Cannot prepare the database " + path);
+    handed_out_.clear();
+    cache_.clear();
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+  return ok;
+}
+
+Statement* Database::Prepare(std::string_view sql) {
+  std::string key(sql);
+  auto found = cache_.find(key);
+  if (found != cache_.end()) {
+    found->second->Reset();
+    handed_out_.push_back(found->second.get());
+    return found->second.get();
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, key.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    Engine::LogError(std::string("SQL prepare failed: ") + sqlite3_errmsg(db_), key);
+    return nullptr;
+  }
+  auto& slot = cache_[key];
+  slot = std::make_unique<Statement>(stmt);
+  handed_out_.push_back(slot.get());
+  return slot.get();
+}
+
+bool Database::Exec(std::string_view sql) {
+  char* error = nullptr;
+  std::string text(sql);
+  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    Engine::LogError(std::string("SQL failed: ") + (error ? error : "?"), text.substr(0, 200));
+    sqlite3_free(error);
+    return false;
+  }
+  return true;
+}
+
+std::int64_t Database::LastInsertId() const {
+  return sqlite3_last_insert_rowid(db_);
+}
+
+int Database::Changes() const {
+  return sqlite3_changes(db_);
+}
+
+bool Database::InTransaction() const {
+  return sqlite3_get_autocommit(db_) == 0;
+}
+
+Transaction::Transaction(Database& db) : db_(db), lock_(db.Mutex()) {
+  owner_ = !db_.InTransaction();
+  if (owner_) {
+    db_.ReleaseStatements();  // a lingering statement would pin an old snapshot
+    db_.Exec("BEGIN IMMEDIATE");
+  }
+}
+
+Transaction::~Transaction() {
+  if (!owner_) return;
+  db_.ReleaseStatements();
+  db_.Exec(ok_ ? "COMMIT" : "ROLLBACK");
+}
+
+}  // namespace Server

@@ -1,0 +1,82 @@
+#pragma once
+// Shared helpers of the route handlers (internal to the server library).
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/api.h"
+#include "server/database.h"
+
+namespace Server {
+
+using Json = nlohmann::json;
+
+// Error codes of the envelope.
+enum ErrorCode {
+  kOk = 0,
+  kGameError = 1,  // the player's request cannot be done now; the message says why
+  kNotSignedIn = 2,
+  kSkipQuestion = 3,  // the client moves on to the next question
+  kForbidden = 4,
+  kBadInput = 5,
+};
+
+enum RoleId { kRoleAdmin = 1, kRolePlayer = 2, kRoleProf = 3, kRoleManager = 4, kRoleCeo = 5 };
+
+struct Session {
+  Database& db;
+  std::int64_t user_id = 0;
+  int role_id = 0;
+  bool IsStaff() const { return role_id == kRoleAdmin || role_id >= kRoleProf; }
+};
+
+enum class Access { Public, Player, Admin };
+
+using Handler = Reply (*)(Session&, const Form&);
+
+struct Route {
+  const char* name;
+  Access access;
+  Handler handler;
+};
+
+std::vector<Route> AccountRoutes();
+std::vector<Route> QuizRoutes();
+std::vector<Route> SocialRoutes();
+std::vector<Route> WorldRoutes();
+
+Reply Ok(Json body = Json::object());
+Reply Fail(int code, const std::string& message, int status = 200);
+
+// Form fields: an absent or malformed value gives std::nullopt.
+std::optional<std::int64_t> FormInt(const Form& form, const std::string& key);
+std::optional<std::string> FormText(const Form& form, const std::string& key,
+                                    size_t max_size = 256);
+Reply MissingField(const std::string& key);
+Reply InternalError();
+
+// The current row as an object keyed by column names; integer columns become numbers, the
+// columns named in `flags` booleans, everything else text.
+Json RowJson(const Statement& row, std::initializer_list<const char*> flags = {});
+// Every remaining row of the statement.
+Json RowsJson(Statement& rows, std::initializer_list<const char*> flags = {});
+
+// Every field of the account record, as the client's user record reads it.
+Json UserJson(Database& db, std::int64_t user_id);
+// The classes the user belongs to, with their ClassInfo fields.
+Json UserClassesJson(Database& db, std::int64_t user_id);
+std::vector<std::int64_t> UserClassIds(Database& db, std::int64_t user_id);
+bool IsMember(Database& db, std::int64_t user_id, std::int64_t class_id);
+// Issues a token for the user and returns it (only its digest is kept).
+std::string IssueToken(Database& db, std::int64_t user_id);
+// Adds a feed event for every class of the user.
+void AddFeedEvent(Database& db, std::int64_t user_id, const std::string& type,
+                  const std::string& text);
+std::string DisplayName(Database& db, std::int64_t user_id);
+int LevelFor(int experience);
+
+}  // namespace Server

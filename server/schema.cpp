@@ -1,0 +1,135 @@
+#include "server/schema.h"
+
+#include <string>
+
+#include "server/database.h"
+
+namespace Server {
+namespace {
+
+// Each entry upgrades the schema by one version; never edit an entry once shipped.
+const char* const kMigrations[] = {
+    R"sql(
+CREATE TABLE hqs (id INTEGER PRIMARY KEY, name TEXT NOT NULL);
+CREATE TABLE schools (id INTEGER PRIMARY KEY, hq_id INTEGER NOT NULL REFERENCES hqs(id),
+  name TEXT NOT NULL);
+CREATE TABLE classes (
+  id INTEGER PRIMARY KEY, school_id INTEGER NOT NULL REFERENCES schools(id),
+  code TEXT NOT NULL UNIQUE, name TEXT NOT NULL, short_name TEXT NOT NULL DEFAULT '',
+  grade INTEGER NOT NULL DEFAULT 0, require_verification INTEGER NOT NULL DEFAULT 0,
+  king_id INTEGER NOT NULL DEFAULT 0, score INTEGER NOT NULL DEFAULT 0,
+  right INTEGER NOT NULL DEFAULT 0, wrong INTEGER NOT NULL DEFAULT 0,
+  boss_hp INTEGER NOT NULL DEFAULT 300000, boss_level INTEGER NOT NULL DEFAULT 1,
+  boss_time TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE users (
+  id INTEGER PRIMARY KEY, role_id INTEGER NOT NULL DEFAULT 2,
+  email TEXT UNIQUE, username TEXT UNIQUE, password_hash TEXT,
+  nickname TEXT NOT NULL DEFAULT '', name TEXT NOT NULL DEFAULT '',
+  guardian_email TEXT NOT NULL DEFAULT '', phone_number TEXT NOT NULL DEFAULT '',
+  is_guest INTEGER NOT NULL DEFAULT 0, verified INTEGER NOT NULL DEFAULT 0,
+  underaged INTEGER NOT NULL DEFAULT 0,
+  experience INTEGER NOT NULL DEFAULT 0, magic_power INTEGER NOT NULL DEFAULT 0,
+  combo INTEGER NOT NULL DEFAULT 0, combo_times INTEGER NOT NULL DEFAULT 0,
+  combo_max INTEGER NOT NULL DEFAULT 0, king_times INTEGER NOT NULL DEFAULT 0,
+  health INTEGER NOT NULL DEFAULT 1000,
+  health_date TEXT NOT NULL DEFAULT (datetime('now','localtime')),
+  money INTEGER NOT NULL DEFAULT 0, answers INTEGER NOT NULL DEFAULT 0,
+  right INTEGER NOT NULL DEFAULT 0, wrong INTEGER NOT NULL DEFAULT 0,
+  likes INTEGER NOT NULL DEFAULT 0, likes_given INTEGER NOT NULL DEFAULT 0,
+  avatar_json TEXT NOT NULL DEFAULT '', avatar_parts TEXT NOT NULL DEFAULT '',
+  avatar_colors TEXT NOT NULL DEFAULT '', unlocked_elements TEXT NOT NULL DEFAULT '',
+  mission_board TEXT NOT NULL DEFAULT '', mission_daily TEXT NOT NULL DEFAULT '',
+  hunt_seconds INTEGER NOT NULL DEFAULT 0, max_hunt_seconds INTEGER NOT NULL DEFAULT 3600,
+  hunt_date TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE tokens (hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE memberships (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  class_id INTEGER NOT NULL REFERENCES classes(id) ON DELETE CASCADE,
+  PRIMARY KEY (user_id, class_id));
+CREATE INDEX memberships_class ON memberships(class_id);
+CREATE TABLE subjects (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+CREATE TABLE questions (
+  id INTEGER PRIMARY KEY, subject_id INTEGER NOT NULL REFERENCES subjects(id),
+  text TEXT NOT NULL, opt0 TEXT NOT NULL DEFAULT '', opt1 TEXT NOT NULL DEFAULT '',
+  opt2 TEXT NOT NULL DEFAULT '', opt3 TEXT NOT NULL DEFAULT '', opt4 TEXT NOT NULL DEFAULT '',
+  correct INTEGER NOT NULL, link TEXT NOT NULL DEFAULT '',
+  image_filename TEXT NOT NULL DEFAULT '');
+CREATE TABLE question_images (file_name TEXT PRIMARY KEY, data BLOB NOT NULL);
+CREATE TABLE answers (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  question_id INTEGER NOT NULL REFERENCES questions(id) ON DELETE CASCADE,
+  score INTEGER NOT NULL, searched INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')),
+  PRIMARY KEY (user_id, question_id));
+CREATE TABLE quiz_items (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  question_id INTEGER NOT NULL REFERENCES questions(id) ON DELETE CASCADE,
+  answered INTEGER NOT NULL DEFAULT 0, score INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (user_id, position));
+CREATE TABLE feed (id INTEGER PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  type TEXT NOT NULL, text TEXT NOT NULL,
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE feed_classes (feed_id INTEGER NOT NULL REFERENCES feed(id) ON DELETE CASCADE,
+  class_id INTEGER NOT NULL REFERENCES classes(id) ON DELETE CASCADE,
+  PRIMARY KEY (feed_id, class_id));
+CREATE TABLE feed_likes (feed_id INTEGER NOT NULL REFERENCES feed(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  PRIMARY KEY (feed_id, user_id));
+CREATE TABLE pokes (id INTEGER PRIMARY KEY,
+  from_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  to_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  seen INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL);
+CREATE INDEX pokes_pair ON pokes(from_id, to_id);
+CREATE TABLE badges (id INTEGER PRIMARY KEY, name TEXT NOT NULL, brief TEXT NOT NULL DEFAULT '',
+  goal_key TEXT NOT NULL, goal_value INTEGER NOT NULL, rarity INTEGER NOT NULL DEFAULT 0,
+  sort_order INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE settings (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE links (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE features (name TEXT PRIMARY KEY, message TEXT NOT NULL DEFAULT '',
+  value INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE tovra (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL DEFAULT 0,
+  class_id INTEGER NOT NULL REFERENCES classes(id) ON DELETE CASCADE,
+  target INTEGER NOT NULL DEFAULT 0, type TEXT NOT NULL, value TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE error_reports (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL,
+  version TEXT, log_type TEXT, scene TEXT, error TEXT, stack_trace TEXT, count INTEGER,
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE question_reports (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL,
+  question_id INTEGER NOT NULL, note TEXT NOT NULL,
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+CREATE TABLE question_requests (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL,
+  created_at TEXT NOT NULL DEFAULT (datetime('now','localtime')));
+INSERT INTO settings(name, value) VALUES ('motd', ''), ('version_current', '0.1.0'),
+  ('version_required', '0.1.0'), ('privacy_policy', 'Seus dados ficam na escola.');
+INSERT INTO features(name, message, value) VALUES
+  ('quiz', 'O quiz está em manutenção.', 0), ('battle', 'A caçada está fechada agora.', 0),
+  ('ranking', 'O ranking está em manutenção.', 0), ('potion', '', 0);
+)sql",
+};
+
+int CurrentVersion(Database& db) {
+  Statement* version = db.Prepare("PRAGMA user_version");
+  return version && version->Step() ? static_cast<int>(version->Int(0)) : 0;
+}
+
+}  // namespace
+
+bool Migrate(Database& db) {
+  const int target = static_cast<int>(std::size(kMigrations));
+  for (int version = CurrentVersion(db); version < target; ++version) {
+    std::string step = std::string("BEGIN;") + kMigrations[version] +
+                       "PRAGMA user_version=" + std::to_string(version + 1) + ";COMMIT;";
+    if (!db.Exec(step)) {
+      db.Exec("ROLLBACK");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace Server

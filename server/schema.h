@@ -1,0 +1,10 @@
+#pragma once
+// Creates and upgrades the database schema (tracked by PRAGMA user_version).
+
+namespace Server {
+
+class Database;
+
+bool Migrate(Database& db);
+
+}  // namespace Server

@@ -1,0 +1,58 @@
+#include "server/security.h"
+
+#include <sodium.h>
+
+#include <atomic>
+
+namespace Server {
+namespace {
+std::atomic<HashCost> hash_cost{HashCost::Interactive};
+}
+
+bool SecurityInit() {
+  return sodium_init() >= 0;
+}
+
+void SetHashCost(HashCost cost) {
+  hash_cost = cost;
+}
+
+std::string HashPassword(std::string_view password) {
+  if (!SecurityInit()) return {};
+  const bool minimum = hash_cost == HashCost::Minimum;
+  char out[crypto_pwhash_STRBYTES];
+  unsigned long long ops =
+      minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+  size_t mem = minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+  if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    return {};
+  }
+  return out;
+}
+
+bool VerifyPassword(const std::string& hash, std::string_view password) {
+  if (hash.empty() || !SecurityInit()) return false;
+  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+std::string NewToken() {
+  SecurityInit();
+  unsigned char bytes[18];
+  randombytes_buf(bytes, sizeof bytes);
+  char out[sodium_base64_ENCODED_LEN(18, sodium_base64_VARIANT_ORIGINAL)];
+  sodium_bin2base64(out, sizeof out, bytes, sizeof bytes, sodium_base64_VARIANT_ORIGINAL);
+  return out;
+}
+
+std::string TokenDigest(std::string_view token) {
+  SecurityInit();
+  unsigned char digest[32];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
+                     token.size(), nullptr, 0);
+  char hex[65];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}
+
+}  // namespace Server

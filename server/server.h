@@ -1,0 +1,43 @@
+#pragma once
+// The reference game server: starts the HTTP(S) API on its own threads and stops it.
+// Used by the zelkora-server program, the tests and the client's embedded mode.
+
+#include <memory>
+#include <string>
+
+namespace Server {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0 picks a free port
+  std::string db_path;
+  std::string base = "/api/v03/";
+  std::string cert_path;  // HTTPS when both the certificate and the key are given
+  std::string key_path;
+  int threads = 16;  // worker threads; each serves one connection at a time
+};
+
+class GameServer {
+ public:
+  GameServer();
+  ~GameServer();  // stops the server
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  // Opens the database and starts listening; returns the port, or -1 (logged) on failure.
+  int Start(const ServerOptions& options);
+  void Stop();
+  bool Running() const;
+  int Port() const;
+  // "http://127.0.0.1:PORT/api/v03/"
+  std::string Address() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Runs the server until it is stopped by a signal; prints the address line. Exit code.
+int ServeForever(const ServerOptions& options);
+
+}  // namespace Server
