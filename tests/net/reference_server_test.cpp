@@ -9,7 +9,7 @@
 #include "net/api.h"
 #include "net/web_server.h"
 #include "server/server.h"
-#include "tests/engine/engine_fixture.h"
+#include "tests/net/net_fixture.h"
 
 namespace {
 
@@ -17,16 +17,10 @@ using Zelkora::ApiZelkora;
 using namespace std::chrono_literals;
 
 // The client's records against the reference server's replies, on a fresh database.
-class ReferenceServer : public EngineTest {
+class ReferenceServer : public NetTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Corvix::WebRequest::ResetDefaults();
-    ApiZelkora::Logout();
-    ApiZelkora::Popup = [this](const std::string& text) {
-      popups_.push_back(text);
-      return Engine::Routines::Start(nullptr, Done());
-    };
+    NetTest::SetUp();
     db_ = std::filesystem::temp_directory_path() /
           ("zelkora-net-test-" + std::to_string(::getpid()) + ".db");
     Server::ServerOptions options;
@@ -37,30 +31,10 @@ class ReferenceServer : public EngineTest {
   void TearDown() override {
     server_.Stop();
     std::filesystem::remove(db_);
-    EngineTest::TearDown();
-    ApiZelkora::Logout();
-    ApiZelkora::Popup = {};
+    NetTest::TearDown();
   }
-  static Engine::Routine Done() { co_return; }
-  static bool RunUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Engine::Loop::Step(1.0 / 60);
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
-  template <class R>
-  std::shared_ptr<R> Sent(std::shared_ptr<R> request) {
-    Engine::Routine handle = request->Send(true, 0);
-    EXPECT_TRUE(RunUntil([&] { return handle.IsDone(); }));
-    return request;
-  }
-
   Server::GameServer server_;
   std::filesystem::path db_;
-  std::vector<std::string> popups_;
 };
 
 TEST_F(ReferenceServer, GuestSignsInAndReadsAccountSubjectsAndSettings) {
