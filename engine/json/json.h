@@ -15,6 +15,10 @@
 
 namespace Engine::Json {
 
+// Arrays longer than this keep their first elements only (with a warning): a hostile reply of
+// millions of tiny elements must not take the frame or gigabytes of records with it.
+inline constexpr std::size_t kMaxArrayElements = 100000;
+
 class Value;
 // Reads the value of `key` into the record at `record`; returns false for an unknown key.
 using FieldSink = bool (*)(void* record, std::string_view key, Value& value);
