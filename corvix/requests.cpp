@@ -56,6 +56,20 @@ std::string FormStringForLog(const WRForm& form) {
   return text;
 }
 
+// A reply text for the log: the values of "token" keys (access tokens) are masked.
+std::string WithoutTokens(std::string text) {
+  static constexpr std::string_view kKey = "\"token\"";
+  for (std::size_t at = text.find(kKey); at != std::string::npos; at = text.find(kKey, at + 1)) {
+    std::size_t i = at + kKey.size();
+    while (i < text.size() && (text[i] == ' ' || text[i] == ':')) ++i;
+    if (i >= text.size() || text[i] != '"') continue;
+    std::size_t end = ++i;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+    text.replace(i, std::min(end, text.size()) - i, "***");
+  }
+  return text;
+}
+
 std::string ShortTime() {
   const std::time_t now = Engine::Time::WallClock::to_time_t(Engine::Time::Now());
   std::tm local{};
@@ -289,7 +303,8 @@ std::string WRequest::FailureText() const {
   std::string detail;
   if (details)
     detail = "<b>Post Data:</b> " + FormStringForLog(form) + "\n" + FormLines(form) +
-             "\n<b>Response:</b> " + request->ErrorText() + "\n" + request->Body() + "\n";
+             "\n<b>Response:</b> " + request->ErrorText() + "\n" + WithoutTokens(request->Body()) +
+             "\n";
   return "Erro na Página " + url + "\n" + detail;
 }
 
@@ -313,7 +328,8 @@ void WRequest::Succeed() {
   suceed_ = true;
   if (debug)
     Engine::Log("<b>URL</b>: " + url + "\n<b>Form:</b> " + FormLines(form) + "\n<b>Response:</b> " +
-                    Text() + "\n<b>Error:</b> " + error + "\n" + request->ErrorText(),
+                    WithoutTokens(Text()) + "\n<b>Error:</b> " + error + "\n" +
+                    request->ErrorText(),
                 kHostName);
   if (callback) callback(*this);
 }

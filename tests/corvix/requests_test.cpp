@@ -344,15 +344,16 @@ TEST_F(Requests, FormsAreEncodedInOrderForPostAndPut) {
 
 TEST_F(Requests, DebugTraceIsLoggedOnSuccessWithoutSecrets) {
   server_.server.Post("/echo", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("{}", "application/json");
+    res.set_content(R"({"token":"ab\"c","id":2})", "application/json");
   });
   auto r = WebRequest::Post(server_.Url("/echo"), {"user", "ana", "password", "x"});
   r->debug = true;
   Sent(r, true);
   ASSERT_FALSE(log_.empty());
-  EXPECT_EQ(log_.back().message, "<b>URL</b>: " + server_.Url("/echo") +
-                                     "\n<b>Form:</b> user: ana\npassword: ***\n"
-                                     "\n<b>Response:</b> {}\n<b>Error:</b> \n");
+  EXPECT_EQ(log_.back().message,
+            "<b>URL</b>: " + server_.Url("/echo") +
+                "\n<b>Form:</b> user: ana\npassword: ***\n"
+                "\n<b>Response:</b> {\"token\":\"***\",\"id\":2}\n<b>Error:</b> \n");
 }
 
 TEST_F(Requests, DestroyingTheHostEndsTheRoutineAndItsTransfer) {
