@@ -86,10 +86,11 @@ Reply Api::Run(const Route& route, const Form& fields, const std::string& token)
     session.user_id = caller->user_id;
     session.role_id = caller->role_id;
   } else if (route.access != Access::Public) {
-    return Fail(kNotSignedIn, "Sessão expirada. Entre novamente.", 401);
+    // An application error, not an HTTP one: the client shows the message and signs out.
+    return Fail(kNotSignedIn, "Sessão expirada. Entre novamente.", 200);
   }
   if (route.access == Access::Admin && session.role_id != kRoleAdmin)
-    return Fail(kForbidden, "Acesso restrito aos administradores.", 403);
+    return Fail(kForbidden, "Acesso restrito aos administradores.", 200);
   Reply reply = RunGuarded(route, session, fields);
   if (!reply.commit) transaction.Fail();
   return reply;

@@ -66,12 +66,14 @@ TEST_F(ReferenceServer, GuestSignsInAndReadsAccountSubjectsAndSettings) {
   EXPECT_TRUE(popups_.empty());
 }
 
-TEST_F(ReferenceServer, ARejectedTokenEndsTheRequestWithoutRetrying) {
+TEST_F(ReferenceServer, ARejectedTokenIsAnApplicationErrorWithTheServersMessage) {
   ApiZelkora::Auth("not-a-token");
   auto login = Sent(ApiZelkora::LoginInfo());
-  EXPECT_FALSE(login->Suceed());
+  EXPECT_TRUE(login->Suceed());
   EXPECT_FALSE(login->NoError());
-  EXPECT_EQ(popups_.size(), 1u);
+  EXPECT_EQ(login->error_code(), 2);
+  ASSERT_EQ(popups_.size(), 1u);
+  EXPECT_EQ(popups_[0], "Sessão expirada. Entre novamente.");
 }
 
 }  // namespace
