@@ -11,17 +11,27 @@ bool Has(const std::vector<std::string>& list, std::string_view name) {
 
 }  // namespace
 
-bool Input::GetKey(std::string_view name) { return Has(held_, name); }
-bool Input::GetKeyDown(std::string_view name) { return Has(down_, name); }
-bool Input::GetKeyUp(std::string_view name) { return Has(up_, name); }
+bool Input::GetKey(std::string_view name) {
+  return Has(held_, name);
+}
+bool Input::GetKeyDown(std::string_view name) {
+  return Has(down_, name);
+}
+bool Input::GetKeyUp(std::string_view name) {
+  return Has(up_, name);
+}
 
 void Input::FeedKey(std::string_view name, bool down) {
   (down ? next_down_ : next_up_).emplace_back(name);
 }
 
-void Input::FeedText(std::string_view utf8) { next_typed_ += utf8; }
+void Input::FeedText(std::string_view utf8) {
+  next_typed_ += utf8;
+}
 
-void Input::FeedPointer(PointerEvent event) { next_pointer_events_.push_back(event); }
+void Input::FeedPointer(PointerEvent event) {
+  next_pointer_events_.push_back(event);
+}
 
 void Input::BeginFrame() {
   down_ = std::move(next_down_);
