@@ -6,6 +6,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/world.h"
 #include "engine/ui/input.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
 
 namespace Engine {
@@ -201,6 +202,8 @@ void EventSystem::Install() {
     Input::BeginFrame();
     Process();
   };
+  // Layout settles after the updates and before anything is drawn.
+  Loop::onDraw += [] { LayoutRebuilder::RebuildAll(); };
 }
 
 }  // namespace Engine

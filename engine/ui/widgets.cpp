@@ -5,6 +5,8 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
 #include "engine/ui/selectable_fields.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/world2d.h"
 
 namespace Engine {
 
@@ -289,6 +291,8 @@ void RegisterUiComponents() {
       .Field("caretColor", &InputField::caretColor)
       .Field("selectionColor", &InputField::selectionColor);
   RegisterControls();
+  RegisterLayoutComponents();
+  RegisterWorldComponents();
 }
 
 }  // namespace Engine
