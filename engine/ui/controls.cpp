@@ -37,15 +37,14 @@ void Toggle::ShowGraphic() {
   if (Graphic* g = graphic.get(); g && g->enabled() != is_on_) g->SetEnabled(is_on_);
 }
 
-void Toggle::Start() {
+void Toggle::OnEnable() {
   if (ToggleGroup* owner = group.get()) {
     owner->RegisterToggle(this);
     if (is_on_) owner->NotifyToggleOn(this, false);
   }
-  ShowGraphic();
 }
 
-void Toggle::OnDestroy() {
+void Toggle::OnDisable() {
   if (ToggleGroup* owner = group.get()) owner->UnregisterToggle(this);
 }
 

@@ -25,8 +25,9 @@ class Toggle : public Behaviour<Toggle, Selectable> {
   void OnPointerClick() override { Press(); }
   void OnSubmit() override { Press(); }
   void Press();
-  void Start() override;
-  void OnDestroy() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Start() override { ShowGraphic(); }
   void Update() override;
 
  private:
