@@ -6,6 +6,8 @@
 #include <fstream>
 #include <map>
 
+#include <unistd.h>
+
 #include "corvix/random.h"
 #include "engine/core/resources.h"
 #include "tests/engine/engine_fixture.h"
@@ -24,7 +26,8 @@ class AudioTest : public EngineTest {
     EngineTest::SetUp();
     saved_root_ = Resources::Root();
     root_ = std::filesystem::temp_directory_path() /
-            ("zelkora_audio_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+            ("zelkora_audio_" + std::to_string(getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(root_ / "Audio/SFX");
     std::filesystem::create_directories(root_ / "Audio/BGM");
     for (auto& name : Corvix::EnumNames<SFX>()) Touch("Audio/SFX/" + name + ".wav");
