@@ -178,7 +178,7 @@ const std::vector<std::string>& EnumNames<Zelkora::SFX>() {
 
 void RegisterAudioComponents() {
   Engine::Registry::Type<HiddenClasses::AudioSyncVolume>("AudioSyncVolume")
-      .Field("type", &HiddenClasses::AudioSyncVolume::type)
+      .Field("audioType", &HiddenClasses::AudioSyncVolume::type)
       .Field("sources", &HiddenClasses::AudioSyncVolume::sources);
 }
 

@@ -60,8 +60,11 @@ void PaintSliced(SDL_Renderer* r, const SpriteTexture& t, SDL_FRect box, bool ce
   float sw = float(t.width), sh = float(t.height);
   float sx[4] = {0, t.border[0], sw - t.border[2], sw};
   float sy[4] = {0, t.border[3], sh - t.border[1], sh};
-  float dx[4] = {box.x, box.x + l, box.x + box.w - rt, box.x + box.w};
-  float dy[4] = {box.y, box.y + tp, box.y + box.h - b, box.y + box.h};
+  // Whole pixels: pieces that meet at a fraction would overlap or leave a seam.
+  float dx[4] = {std::round(box.x), std::round(box.x + l), std::round(box.x + box.w - rt),
+                 std::round(box.x + box.w)};
+  float dy[4] = {std::round(box.y), std::round(box.y + tp), std::round(box.y + box.h - b),
+                 std::round(box.y + box.h)};
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) {
       if (row == 1 && col == 1 && !center) continue;
