@@ -71,6 +71,19 @@ void Hiss(Wave& w, float at, float length, float gain, float smooth, float decay
   }
 }
 
+// A tone whose frequency and loudness follow functions of the time fraction.
+void Warble(Wave& w, float length, float (*shape)(float), const std::function<float(float)>& freq,
+            const std::function<float(float)>& gain) {
+  size_t n = size_t(length * kRate);
+  w.resize(std::max(w.size(), n), 0.0f);
+  float phase = 0;
+  for (size_t i = 0; i < n; ++i) {
+    float t = float(i) / float(n);
+    phase += freq(t) / kRate;
+    w[i] += gain(t) * shape(phase - std::floor(phase));
+  }
+}
+
 bool Write(const std::string& file, const Wave& w) {
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
   std::ofstream out(file, std::ios::binary);
@@ -128,27 +141,16 @@ Wave Effect(const std::string& name) {
   } else if (name == "page") {
     Hiss(w, 0, 0.22f, 0.35f, 0.6f, 6);
   } else if (name == "party_horn") {
-    size_t n = size_t(0.6f * kRate);
-    w.resize(n, 0.0f);
-    float phase = 0;
-    for (size_t i = 0; i < n; ++i) {
-      float t = float(i) / float(n);
-      phase += (Note(3) + 30 * std::sin(t * 40) + 120 * t) / kRate;
-      w[i] += 0.3f * Saw(phase - std::floor(phase)) * std::min(1.0f, t * 20) *
-              (t > 0.85f ? (1 - t) / 0.15f : 1);
-    }
+    Warble(
+        w, 0.6f, Saw, [](float t) { return Note(3) + 30 * std::sin(t * 40) + 120 * t; },
+        [](float t) { return 0.3f * std::min(1.0f, t * 20) * (t > 0.85f ? (1 - t) / 0.15f : 1); });
   } else if (name == "slime_splash") {
     Hiss(w, 0, 0.3f, 0.4f, 0.75f, 7);
     Tone(w, 0, 0.25f, 400, 90, 0.45f, Sine, 5);
   } else if (name == "ufo_charge") {
-    size_t n = size_t(0.8f * kRate);
-    w.resize(n, 0.0f);
-    float phase = 0;
-    for (size_t i = 0; i < n; ++i) {
-      float t = float(i) / float(n);
-      phase += (300 + 600 * t + 80 * std::sin(t * 60)) / kRate;
-      w[i] += 0.35f * Sine(phase - std::floor(phase)) * std::min(1.0f, t * 10) * (1 - t * 0.5f);
-    }
+    Warble(
+        w, 0.8f, Sine, [](float t) { return 300 + 600 * t + 80 * std::sin(t * 60); },
+        [](float t) { return 0.35f * std::min(1.0f, t * 10) * (1 - t * 0.5f); });
   }
   return w;
 }
