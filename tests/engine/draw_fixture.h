@@ -31,6 +31,8 @@ class DrawTest : public EngineTest {
     EngineTest::TearDown();
     Engine::SdlBackend::Stop();
   }
+
+ public:
   static Pixel At(float x, float y) {
     unsigned char p[4] = {0, 0, 0, 0};
     EXPECT_TRUE(Engine::SdlBackend::PixelAt(int(x), int(y), p));
