@@ -257,6 +257,8 @@ class scr_signed_in : public Engine::Behaviour<scr_signed_in> {
   Engine::Ref<Engine::Button> logout;
   std::string_view TypeName() const override { return "scr_signed_in"; }
   void Start() override {
+    // The account fetch leaves its waiting message up for the hub to clear.
+    General::DoneWaiting();
     const UserInfo& user = UserInfo::User;
     std::string who = user.nickname.empty() ? scr_scene_login::RowName(user) : user.nickname;
     if (label) label->text = "Conectado como " + who;

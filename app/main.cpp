@@ -30,6 +30,7 @@
 #include "engine/ui/widgets.h"
 #include "net/api.h"
 #include "net/web_server.h"
+#include "shell/device.h"
 #include "shell/general.h"
 
 namespace {
@@ -128,6 +129,13 @@ int main(int argc, char** argv) {
   Engine::Application::apiUrl = api;
   Zelkora::ApiZelkora::apiUrl = api;
   ReadTestToken();
+  // A headless run has nobody to look at a browser: links are only logged.
+  if (options->headless) {
+    Zelkora::Device::launcher = [](const std::string& url) {
+      Engine::Log("Link not opened in a headless run: " + url);
+      return true;
+    };
+  }
   Engine::Application::headless = options->headless;
 
   std::optional<std::vector<Engine::ScriptStep>> steps;

@@ -54,6 +54,9 @@ void General::Init() {
   if (!Engine::Layouts::Instantiate(kLayout)) {
     Engine::LogError("The manager's layout cannot be built", kLayout);
   }
+  ApiZelkora::Popup = [](const std::string& text) {
+    return Corvix::UserInput::Popup(text).routine();
+  };
   Corvix::WebRequest::Initialize(
       [](const std::string&) {},
       [] { return Corvix::UserInput::Choice01("Tentar Novamente?").routine(); },
