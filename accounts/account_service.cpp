@@ -133,6 +133,12 @@ Engine::Routine WebServer::TestADMLogin() {
   return OnService(TestLogin());
 }
 
+// The manager's control, defined beside the logout it runs.
+void General::ResetToLoginScreen() {
+  StopRoutines();
+  WebServer::Logout();
+}
+
 void WebServer::Logout() {
   UserInfo::User = UserInfo{};
   UserReady = false;

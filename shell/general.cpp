@@ -308,11 +308,6 @@ void General::OpenLink(const std::string& url) {
   Device::OpenUrl(url);
 }
 
-void General::ResetToLoginScreen() {
-  StopRoutines();
-  WebServer::Logout();
-}
-
 void General::InfoButton() {
   SetActive(gameObject()->Find("Info"), true);
 }
