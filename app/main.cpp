@@ -16,12 +16,14 @@
 #include "app/options.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
+#include "corvix/timers.h"
 #include "engine/core/application.h"
 #include "engine/core/layout.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/resources.h"
 #include "engine/core/routine.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/script/script.h"
 #include "engine/sdl/backend.h"
@@ -88,6 +90,11 @@ void RegisterComponents() {
   Zelkora::RegisterAccountsComponents();
 }
 
+// Timers count the frame loop's game time (their wall clock stays the system's local one).
+void InstallTimerClock() {
+  Corvix::TimerSource::Set([] { return Engine::Time::deltaTime(); }, nullptr);
+}
+
 void AddStartHooks() {
   using Engine::StartPhase;
   Engine::Loop::AddStartHook(StartPhase::BeforeSplash,
@@ -142,6 +149,7 @@ int main(int argc, char** argv) {
   if (!options->script.empty() && !(steps = LoadScript(options->script))) return 2;
 
   RegisterComponents();
+  InstallTimerClock();
   AddStartHooks();
   Engine::EventSystem::Install();
   Engine::Layouts::Install();

@@ -22,6 +22,7 @@
 #include "server/security.h"
 #include "server/server.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/shell/run_until.h"
 
 class AccountsTest : public EngineTest {
  protected:
@@ -93,16 +94,7 @@ class WithServer : public AccountsTest {
   virtual void Configure(Server::Database&) {}
   static Engine::Routine Done() { co_return; }
 
-  static bool RunUntil(const std::function<bool()>& done) {
-    using namespace std::chrono_literals;
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Engine::Loop::Step(1.0 / 60);
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
+  static bool RunUntil(const std::function<bool()>& done) { return ShellTest::RunUntil(done); }
   static bool Finish(Engine::Routine routine) {
     return RunUntil([&] { return routine.IsDone(); });
   }
