@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs client scripts one after another on one fresh data folder (so that a later run sees
+# what an earlier one saved) and removes the folder afterwards.
+#   sequence.sh CLIENT SCRIPT...
+# A script name may be preceded by "env:NAME=VALUE" words that apply to the next run only.
+set -u
+client="$1"
+shift
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+extra=()
+for script in "$@"; do
+  if [[ "$script" == env:* ]]; then
+    extra+=("${script#env:}")
+    continue
+  fi
+  echo "== $(basename "$script")"
+  if ! env "${extra[@]}" "$client" --headless --data "$data" --script "$script"; then
+    echo "FAILED: $(basename "$script")"
+    exit 1
+  fi
+  extra=()
+done
+echo "sequence passed"
