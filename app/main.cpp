@@ -2,6 +2,7 @@
 // phases around the first scene and then the frame loop.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "accounts/login.h"
+#include "accounts/user_data.h"
+#include "app/embedded_server.h"
 #include "app/options.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
@@ -24,6 +28,9 @@
 #include "engine/storage/data_folder.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
+#include "net/api.h"
+#include "net/web_server.h"
+#include "shell/general.h"
 
 namespace {
 
@@ -75,6 +82,22 @@ std::optional<std::vector<Engine::ScriptStep>> LoadScript(const std::string& fil
 
 void RegisterComponents() {
   Engine::RegisterUiComponents();
+  HiddenClasses::RegisterPromptComponents();
+  Zelkora::RegisterShellComponents();
+  Zelkora::RegisterAccountsComponents();
+}
+
+void AddStartHooks() {
+  using Engine::StartPhase;
+  Engine::Loop::AddStartHook(StartPhase::BeforeSplash,
+                             [] { Zelkora::WebServer::Init(Zelkora::General::OnInitialization); });
+  Engine::Loop::AddStartHook(StartPhase::BeforeFirstScene, [] { Zelkora::General::Init(); });
+  Engine::Loop::AddStartHook(StartPhase::BeforeFirstScene, [] { Zelkora::UserData::Init(); });
+}
+
+// Development runs may sign in a test account; no token is built in.
+void ReadTestToken() {
+  if (const char* token = std::getenv("ZELKORA_TEST_TOKEN")) Zelkora::WebServer::testToken = token;
 }
 
 }  // namespace
@@ -92,13 +115,26 @@ int main(int argc, char** argv) {
   }
   if (!options->assets.empty()) Engine::Resources::SetRoot(options->assets);
   if (!PrepareDataFolder(*options)) return 1;
-  Engine::Application::apiUrl = options->api;
+  App::EmbeddedServer embedded;
+  std::string api = options->api;
+  if (api.empty()) {
+    api = embedded.Start(Engine::DataFolder::Path(), error);
+    if (api.empty()) {
+      std::fprintf(stderr, "zelkora: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (!api.empty() && api.back() != '/') api += '/';
+  Engine::Application::apiUrl = api;
+  Zelkora::ApiZelkora::apiUrl = api;
+  ReadTestToken();
   Engine::Application::headless = options->headless;
 
   std::optional<std::vector<Engine::ScriptStep>> steps;
   if (!options->script.empty() && !(steps = LoadScript(options->script))) return 2;
 
   RegisterComponents();
+  AddStartHooks();
   Engine::EventSystem::Install();
   Engine::Layouts::Install();
   Engine::SdlBackend::Options backend;

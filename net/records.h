@@ -2,12 +2,18 @@
 // Server records of the game's screens, as the API sends them. Only the fields read from JSON
 // live here; each screen adds its own client state and behaviour.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "corvix/requests.h"
 #include "engine/json/json.h"
 
 namespace Zelkora {
+
+class AvatarSet;
+
+enum class UserRole { player = 0, prof = 1, manager = 2, ceo = 3, admin = 4 };
 
 // The player's account and progress record ("user/login", "user/details").
 struct UserInfo {
@@ -43,7 +49,34 @@ struct UserInfo {
                      guardian_email, phone_number, avatar_json, avatar_parts, avatar_colors,
                      unlocked_elements, mission_board, health_date, mission_daily, hunt_time,
                      max_hunt_time, hunt_date)
+
+  // Completed by the client (ParseValues); the behaviour lives in the accounts module.
+  UserRole role = UserRole::player;
+  std::shared_ptr<AvatarSet> avatar;
+  std::vector<int> elements;
+  Corvix::DateTime healthChanged = Corvix::kMinDateTime;
+  Corvix::DateTime dailyMissionDate = Corvix::kMinDateTime;
+  Corvix::DateTime huntDate = Corvix::kMinDateTime;
+  Corvix::TimeSpan huntTime{}, maxHuntTime{};
+  int max_health = 0;
+  int level = 1;
+
+  // The signed-in player's record.
+  static UserInfo User;
+
+  void ParseValues();
+  int Health() const;
+  void Health(int value);
+  int Experience() const { return experience; }
+  void Experience(int value);
+  bool HasPermission(UserRole minimum) const { return role >= minimum; }
+  bool IsAdmin() const { return role == UserRole::admin; }
+  bool ElementUnlocked(int element) const;
+  Engine::Routine UpdateBattleStats();
+  std::string ToString() const;
 };
+
+inline UserInfo UserInfo::User;
 
 // A subject offered to the player ("quiz/available").
 struct QuizInfo {

@@ -58,6 +58,7 @@ Engine::Routine WebServer::Download(bool personal) {
 }
 
 void WebServer::Apply(const ApiZelkora::csettings& reply) {
+  ++settingsDownloads;
   features = reply.block_features;
   siteLinks = reply.links;
   const auto settings = ApiZelkora::ToDictionary(reply.settings);
