@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
+#include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/layout.h"
 #include "engine/core/log.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelkora: %s\n", error.c_str());
     return 1;
   }
+  if (!Engine::StartAudio(options->headless, error)) Engine::LogWarning("No sound", error);
 
   Engine::Loop::RunStartHooks(Engine::StartPhase::BeforeSplash);
   Engine::Loop::RunStartHooks(Engine::StartPhase::BeforeFirstScene);
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
   int code = Engine::Loop::Run(60);
   Engine::Routines::Clear();
   Engine::World::Reset();
+  Engine::StopMixerAudio();
   Engine::SdlBackend::Stop();
   return code;
 }
