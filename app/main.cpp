@@ -31,6 +31,7 @@
 #include "engine/ui/widgets.h"
 #include "net/api.h"
 #include "net/web_server.h"
+#include "quiz/quiz.h"
 #include "shell/general.h"
 
 namespace {
@@ -86,6 +87,7 @@ void RegisterComponents() {
   HiddenClasses::RegisterPromptComponents();
   Zelkora::RegisterShellComponents();
   Zelkora::RegisterAccountsComponents();
+  Zelkora::RegisterQuizComponents();
 }
 
 void AddStartHooks() {
