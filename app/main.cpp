@@ -32,6 +32,7 @@
 #include "engine/ui/widgets.h"
 #include "net/api.h"
 #include "net/web_server.h"
+#include "quiz/quiz.h"
 #include "shell/device.h"
 #include "shell/general.h"
 
@@ -89,6 +90,7 @@ void RegisterComponents() {
   Corvix::RegisterMenuController();
   Zelkora::RegisterShellComponents();
   Zelkora::RegisterAccountsComponents();
+  Zelkora::RegisterQuizComponents();
 }
 
 void AddStartHooks() {
