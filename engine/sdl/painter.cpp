@@ -245,6 +245,20 @@ void Painter::PaintSprite(const DrawItem& item) {
                     SDL_RendererFlip(flip));
 }
 
+void Painter::PaintParticle(const DrawItem& item) {
+  const SpriteTexture* t = textures_.Get(*item.particleSprite);
+  SDL_FRect dst{item.box.x - item.box.width / 2, item.box.y - item.box.height / 2, item.box.width,
+                item.box.height};
+  if (!t) {
+    SDL_Color c = ToSdl(item.color);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(renderer_, &dst);
+    return;
+  }
+  Tint(t->texture, item.color);
+  SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+}
+
 void Painter::Paint(const DrawList& list) {
   SDL_Renderer* r = renderer_;
   SDL_RenderSetClipRect(r, nullptr);
@@ -266,6 +280,9 @@ void Painter::Paint(const DrawList& list) {
         break;
       case DrawItem::Kind::Sprite:
         PaintSprite(item);
+        break;
+      case DrawItem::Kind::Particle:
+        PaintParticle(item);
         break;
     }
   }
