@@ -23,6 +23,12 @@ SDL_Color ToSdl(Color c) {
   return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
 }
 
+void FillRect(SDL_Renderer* r, const SDL_FRect& box, Color color) {
+  SDL_Color c = ToSdl(color);
+  SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+  SDL_RenderFillRectF(r, &box);
+}
+
 void SetClip(SDL_Renderer* r, const DrawItem& item) {
   if (!item.clipped) {
     SDL_RenderSetClipRect(r, nullptr);
@@ -169,9 +175,7 @@ void Painter::PaintImage(const DrawItem& item) {
     box = Fitted(box, src.w, src.h);
   if (image.type == Image::Type::Filled) FillParts(image, box, src);
   if (!t) {
-    SDL_Color c = ToSdl(item.color);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(renderer_, &box);
+    FillRect(renderer_, box, item.color);
     return;
   }
   Tint(t->texture, item.color);
@@ -250,9 +254,7 @@ void Painter::PaintParticle(const DrawItem& item) {
   SDL_FRect dst{item.box.x - item.box.width / 2, item.box.y - item.box.height / 2, item.box.width,
                 item.box.height};
   if (!t) {
-    SDL_Color c = ToSdl(item.color);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(renderer_, &dst);
+    FillRect(renderer_, dst, item.color);
     return;
   }
   Tint(t->texture, item.color);
