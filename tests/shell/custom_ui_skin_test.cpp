@@ -205,6 +205,28 @@ TEST_F(SkinTest, UnknownElementsAndMissingSpritesAreLoggedAndStylingGoesOn) {
   EXPECT_EQ(unknown->GetComponent<Image>()->type, Image::Type::Simple);  // left alone
 }
 
+TEST_F(SkinTest, MalformedConfigurationReadsAsEmpty) {
+  Write("UI Skins/broken/config.json", "{ not json");
+  Touch("UI Skins/broken/box.png");
+  CustomUISkin::Load("broken");
+  EXPECT_TRUE(Logged("Skin configuration is not a JSON object"));
+  // No skinName: the sprites come from the default skin, with the default skin's entries.
+  EXPECT_EQ(CustomUISkin::Current, std::nullopt);
+  EXPECT_TRUE(Logged("No elements in 'broken' skin folder."));
+  CustomUISkin::Load("default");
+  EXPECT_EQ(CustomUISkin::Current, "default");
+}
+
+TEST_F(SkinTest, WithoutAUsableDefaultSkinObjectsStayUnstyled) {
+  std::filesystem::remove_all(root_ / "UI Skins/default");
+  CustomUISkin* box = Styled("box", true);
+  Styled("label");
+  Frames(2);  // each start tries "default" once, is refused, and styling stops there
+  EXPECT_FALSE(CustomUISkin::Current.has_value());
+  EXPECT_TRUE(Logged("No elements in 'default' skin folder."));
+  EXPECT_EQ(box->GetComponent<Image>()->type, Image::Type::Simple);
+}
+
 TEST(Insets, FromArrays) {
   EXPECT_EQ(Insets::FromArray({1, 2, 3, 4}), (Insets{1, -2, -3, 4}));
   EXPECT_EQ(Insets::FromArray({4, 2}), (Insets{4, -4, -2, 2}));
