@@ -169,6 +169,41 @@ TEST_F(DrawPixelsTest, ShadowIsDrawnOffsetInItsColour) {
   EXPECT_TRUE(red);
 }
 
+TEST_F(DrawPixelsTest, FocusedFieldShowsItsCaretAndSelection) {
+  GameObject* o = GameObject::CreateUI("field", canvas);
+  o->rectTransform()->sizeDelta = {500, 80};
+  o->AddComponent<Image>()->color = {1, 1, 1, 1};
+  GameObject* shown = GameObject::CreateUI("Text", o);
+  shown->rectTransform()->anchorMin = {0, 0};
+  shown->rectTransform()->anchorMax = {1, 1};
+  shown->rectTransform()->sizeDelta = {0, 0};
+  auto* text = shown->AddComponent<Text>();
+  text->alignment = "MiddleLeft";
+  text->color = {0, 0, 0, 1};
+  auto* field = o->AddComponent<InputField>();
+  field->textComponent = text;
+  field->caretColor = {1, 0, 0, 1};
+  field->selectionColor = {0, 0, 1, 1};
+  Frames(1);
+  field->Focus();
+  Frames(1);
+  Rect box = shown->rectTransform()->ScreenRect();
+  auto red_at_left = [&] {
+    for (float x = box.x; x < box.x + 6; x += 1)
+      if (Near(At(x, box.y + box.height / 2), 0xFF0000, 10)) return true;
+    return false;
+  };
+  EXPECT_TRUE(red_at_left());  // the caret of an empty field, at its left edge
+  field->SetText("Atenção");
+  field->SelectAll();
+  Frames(1);
+  int blue = 0;
+  for (float x = box.x; x < box.x + box.width; x += 1)
+    blue += Near(At(x, box.y + 4 + box.height / 4), 0x0000FF, 10);
+  EXPECT_GT(blue, 20);  // the selection band behind the text
+  EXPECT_LT(float(blue), box.width / 2);
+}
+
 class WorldSpritesTest : public DrawTest {
  protected:
   void SetUp() override {

@@ -40,9 +40,8 @@ class UiTest : public EngineTest {
     canvas = Layouts::InstantiateText(kScreen, "ui.json");
     ASSERT_NE(canvas, nullptr);
     for (const char* name : {"left", "right"})
-      canvas->Find(name)->GetComponent<Button>()->onClick += [this, name] {
-        clicks.push_back(name);
-      };
+      canvas->Find(name)->GetComponent<Button>()->onClick +=
+          [this, name] { clicks.push_back(name); };
     field = canvas->Find("field")->GetComponent<InputField>();
     Frames(1);
   }

@@ -121,6 +121,55 @@ TEST_F(ControlsTest, LockedToggleIgnoresClicks) {
   EXPECT_FALSE(b->isOn());
 }
 
+// ---- button states ----
+
+constexpr const char* kButtons = R"({"name": "Canvas", "rect": {"stretch": true},
+  "components": [{"type": "Canvas"}],
+  "children": [
+    {"name": "swap", "rect": {"anchoredPosition": [0, 200], "sizeDelta": [200, 80]},
+     "components": [{"type": "Image", "sprite": "box"},
+                    {"type": "Button", "transition": 2, "highlightedSprite": "box_1",
+                     "pressedSprite": "box_2", "selectedSprite": "box_s",
+                     "disabledSprite": "box_3"}]},
+    {"name": "tint", "rect": {"anchoredPosition": [0, -200], "sizeDelta": [200, 80]},
+     "components": [{"type": "Image"}, {"type": "Button", "pressedColor": [0.5, 0.5, 0.5, 1],
+                     "highlightedColor": [0.9, 0.9, 0.9, 1]}]}
+  ]})";
+
+TEST_F(ControlsTest, ButtonStatesSwapSpritesOrTint) {
+  GameObject* root = Build(kButtons);
+  auto* swap = root->Find("swap")->GetComponent<Image>();
+  auto* tint = root->Find("tint")->GetComponent<Image>();
+  Vector2 on_swap = CenterOf(root->Find("swap")), on_tint = CenterOf(root->Find("tint"));
+  EXPECT_EQ(swap->activeSprite(), "box");
+  Input::FeedPointer({PointerEvent::Kind::Move, on_swap});
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box_1");  // highlighted under the pointer
+  Input::FeedPointer({PointerEvent::Kind::Down, on_swap});
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box_2");  // pressed
+  Input::FeedPointer({PointerEvent::Kind::Move, on_tint});
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box_1");  // still held, pointer away
+  // Hovered while another control is held: highlighted, not pressed.
+  EXPECT_EQ(tint->stateTint, (Color{0.9f, 0.9f, 0.9f, 1}));
+  Input::FeedPointer({PointerEvent::Kind::Up, on_tint});
+  Input::FeedPointer({PointerEvent::Kind::Down, on_tint});
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box");
+  EXPECT_EQ(tint->stateTint, (Color{0.5f, 0.5f, 0.5f, 1}));
+  Input::FeedPointer({PointerEvent::Kind::Up, on_tint});
+  Frames(1);
+  EXPECT_EQ(tint->stateTint, (Color{0.9f, 0.9f, 0.9f, 1}));
+  root->Find("swap")->GetComponent<Button>()->interactable = false;
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box_3");
+  root->Find("swap")->GetComponent<Button>()->interactable = true;
+  EventSystem::SetFocus(root->Find("swap")->GetComponent<Button>());
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box_s");  // selected: focused, not hovered
+}
+
 // ---- slider ----
 
 constexpr const char* kSlider = R"({"name": "Canvas", "rect": {"stretch": true},
