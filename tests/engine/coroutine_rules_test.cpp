@@ -33,7 +33,8 @@ std::vector<std::string> AwaitStatements(const std::string& source) {
 // references, which are safe).
 bool CapturesByValue(const std::string& statement) {
   static const std::regex capture(R"(\[([^\]]*)\]\s*(\(|\{|mutable))");
-  for (std::sregex_iterator it(statement.begin(), statement.end(), capture), end; it != end; ++it) {
+  for (std::sregex_iterator it(statement.begin(), statement.end(), capture), end; it != end;
+       ++it) {
     std::stringstream items((*it)[1].str());
     std::string item;
     while (std::getline(items, item, ',')) {

@@ -172,8 +172,8 @@ TEST_F(RoutineTest, OneHandleCanBeAwaitedBySeveralRoutines) {
   int counter = 0;
   Routine shared = host->StartRoutine(Child(&counter));
   Routine a = host->StartRoutine(AwaitHandle(shared, "a"));
-  Routine b =
-      GameObject::Create("other")->AddComponent<Host>()->StartRoutine(AwaitHandle(shared, "b"));
+  Routine b = GameObject::Create("other")->AddComponent<Host>()->StartRoutine(
+      AwaitHandle(shared, "b"));
   Frames(4, 1.0 / 3);
   EXPECT_EQ(counter, 1);
   EXPECT_TRUE(a.IsDone());

@@ -71,8 +71,8 @@ TEST_F(TreeTest, ActiveFlagPropagatesThroughTheHierarchy) {
   EXPECT_FALSE(child->activeInHierarchy());
   root->SetActive(true);
   EXPECT_TRUE(child->activeInHierarchy());
-  EXPECT_EQ(journal,
-            (std::vector<std::string>{"c:Awake", "c:OnEnable", "c:OnDisable", "c:OnEnable"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"c:Awake", "c:OnEnable", "c:OnDisable",
+                                               "c:OnEnable"}));
 }
 
 TEST_F(TreeTest, LifecycleRunsInOrderAcrossFrames) {
@@ -156,7 +156,7 @@ TEST_F(TreeTest, CloneCopiesSubtreeComponentsAndRemapsInnerReferences) {
   EXPECT_FALSE(copy_label->activeSelf());
   auto* cp = copy->GetComponent<Pointer>();
   EXPECT_EQ(cp->value, 7);
-  EXPECT_EQ(cp->target.get(), copy_label);  // inside: remapped
+  EXPECT_EQ(cp->target.get(), copy_label);                         // inside: remapped
   EXPECT_EQ(cp->recorder.get(), copy_label->GetComponent<Recorder>());
   EXPECT_EQ(copy_label->GetComponent<Recorder>()->tag, "orig");
   GameObject* copy_other = Instantiate(*q->gameObject());

@@ -40,8 +40,9 @@ class UiTest : public EngineTest {
     canvas = Layouts::InstantiateText(kScreen, "ui.json");
     ASSERT_NE(canvas, nullptr);
     for (const char* name : {"left", "right"})
-      canvas->Find(name)->GetComponent<Button>()->onClick +=
-          [this, name] { clicks.push_back(name); };
+      canvas->Find(name)->GetComponent<Button>()->onClick += [this, name] {
+        clicks.push_back(name);
+      };
     field = canvas->Find("field")->GetComponent<InputField>();
     Frames(1);
   }
