@@ -58,6 +58,26 @@ TEST_F(DrawPixelsTest, NineSliceKeepsCornersWhereStretchingBloatsThem) {
                        unsigned(At(n.x + n.width / 2, n.y + n.height / 2).b)));
 }
 
+TEST_F(DrawPixelsTest, TiledImageRepeatsTheSpriteAtItsSize) {
+  // The 64-pixel checkbox outline, tiled over 320 x 128 canvas units: five columns, two rows.
+  Image* tiles = Add("tiles", {0, 0}, {320, 128}, "UI Skins/default/checkbox");
+  tiles->type = Image::Type::Tiled;
+  tiles->color = {0, 0, 0, 1};
+  Frames(1);
+  Rect r = ScreenOf(tiles);
+  float s = Screen::scaleFactor();
+  int outlines = 0;
+  float y = r.y + 32 * s;  // the middle of the first row
+  for (int column = 0; column < 5; ++column) {
+    // The left stroke of each tile's outline lies about 8 sprite pixels into it.
+    bool found = false;
+    for (float x = 4; x < 14; x += 1) found = found || At(r.x + (column * 64 + x) * s, y).r < 100;
+    outlines += found;
+  }
+  EXPECT_EQ(outlines, 5);
+  EXPECT_LT(At(r.x + 8.5f * s, r.y + (64 + 32) * s).r, 100);  // second row too
+}
+
 TEST_F(DrawPixelsTest, MaterialShiftsHueAndValue) {
   Image* plain = Add("plain", {-150, 0}, {200, 200}, "UI Skins/default/yes");
   Image* hue = Add("hue", {150, 0}, {200, 200}, "UI Skins/default/yes");
@@ -168,6 +188,43 @@ TEST_F(DrawPixelsTest, ShadowIsDrawnOffsetInItsColour) {
   for (float x = box.x; x < box.x + box.width; x += 1) red = red || Near(At(x, y), 0xFF0000, 10);
   EXPECT_TRUE(red);
 }
+
+struct RadialCase {
+  Image::FillMethod method;
+  int origin;
+  bool clockwise;
+  float amount;
+  Vector2 filled, empty;  // fractions of the box, y down
+};
+
+class RadialFillTest : public DrawPixelsTest, public ::testing::WithParamInterface<RadialCase> {};
+
+TEST_P(RadialFillTest, SweepsFromItsOrigin) {
+  const RadialCase& c = GetParam();
+  Image* pie = Add("pie", {0, 0}, {300, 300});
+  pie->color = {1, 0, 0, 1};
+  pie->type = Image::Type::Filled;
+  pie->fillMethod = c.method;
+  pie->fillOrigin = c.origin;
+  pie->fillClockwise = c.clockwise;
+  pie->fillAmount = c.amount;
+  Frames(1);
+  Rect r = ScreenOf(pie);
+  Pixel in = At(r.x + r.width * c.filled.x, r.y + r.height * c.filled.y);
+  Pixel out = At(r.x + r.width * c.empty.x, r.y + r.height * c.empty.y);
+  EXPECT_TRUE(Near(in, 0xFF0000)) << in;
+  EXPECT_TRUE(Near(out, 0xFFFFFF)) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fills, RadialFillTest,
+    ::testing::Values(
+        RadialCase{Image::FillMethod::Radial90, 0, true, 0.5f, {0.1f, 0.1f}, {0.9f, 0.9f}},
+        RadialCase{Image::FillMethod::Radial90, 0, false, 0.5f, {0.9f, 0.9f}, {0.1f, 0.1f}},
+        RadialCase{Image::FillMethod::Radial180, 0, true, 0.5f, {0.2f, 0.5f}, {0.8f, 0.5f}},
+        RadialCase{Image::FillMethod::Radial180, 2, true, 0.5f, {0.8f, 0.5f}, {0.2f, 0.5f}},
+        RadialCase{Image::FillMethod::Radial360, 2, false, 0.25f, {0.25f, 0.25f}, {0.75f, 0.25f}},
+        RadialCase{Image::FillMethod::Radial360, 0, true, 0.75f, {0.5f, 0.2f}, {0.8f, 0.6f}}));
 
 TEST_F(DrawPixelsTest, FocusedFieldShowsItsCaretAndSelection) {
   GameObject* o = GameObject::CreateUI("field", canvas);
