@@ -125,7 +125,9 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
   } else {
     s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, options.width, options.height,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                // Window points are pixels: no high-density scaling, so
+                                // pointer positions and the frame agree.
+                                SDL_WINDOW_RESIZABLE);
     if (s.window) {
       // The software renderer in the window too: a headless screenshot then has the very
       // pixels a player sees.
