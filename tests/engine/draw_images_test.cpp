@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/ui/world2d.h"
 
 using namespace Engine;
@@ -259,6 +260,25 @@ TEST_F(DrawPixelsTest, FocusedFieldShowsItsCaretAndSelection) {
     blue += Near(At(x, box.y + 4 + box.height / 4), 0x0000FF, 10);
   EXPECT_GT(blue, 20);  // the selection band behind the text
   EXPECT_LT(float(blue), box.width / 2);
+}
+
+TEST_F(DrawPixelsTest, FittedLabelsTakeTheFontsMeasure) {
+  GameObject* o = GameObject::CreateUI("label", canvas);
+  auto* text = o->AddComponent<Text>();
+  text->text = "Olá";
+  text->fontSize = 30;
+  auto* fitter = o->AddComponent<ContentSizeFitter>();
+  fitter->horizontalFit = fitter->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+  Frames(1);
+  Vector2 short_size = o->rectTransform()->sizeDelta;
+  text->text = "Olá, você acertou!";
+  Frames(1);
+  Vector2 long_size = o->rectTransform()->sizeDelta;
+  EXPECT_GT(short_size.x, 30);
+  EXPECT_GT(long_size.x, short_size.x * 3);
+  EXPECT_NEAR(long_size.y, short_size.y, 1);  // one line either way
+  EXPECT_GT(short_size.y, 30);
+  EXPECT_LT(short_size.y, 50);
 }
 
 class WorldSpritesTest : public DrawTest {

@@ -311,6 +311,34 @@ TEST_F(ControlsTest, ScrollViewDragsAndWheelsWithinItsContent) {
   EXPECT_FLOAT_EQ(content->anchoredPosition.x, 0);  // horizontal scrolling is off
 }
 
+TEST_F(ControlsTest, NormalizedPositionMovesTheContentAndInertiaCoasts) {
+  GameObject* root = Build(kScroll);
+  auto* scroll = root->Find("view")->GetComponent<ScrollRect>();
+  RectTransform* content = root->Find("view/content")->rectTransform();
+  scroll->SetNormalizedPosition({0, 0});  // the bottom end
+  EXPECT_NEAR(content->anchoredPosition.y, 600, 0.01f);
+  scroll->SetNormalizedPosition({0, 0.5f});
+  EXPECT_NEAR(content->anchoredPosition.y, 300, 0.01f);
+  scroll->inertia = true;
+  scroll->SetNormalizedPosition({0, 1});
+  Vector2 mid = CenterOf(root->Find("view"));
+  float s = Screen::scaleFactor();
+  Input::FeedPointer({PointerEvent::Kind::Down, mid});
+  Frames(1);
+  Input::FeedPointer({PointerEvent::Kind::Move, {mid.x, mid.y - 40 * s}});
+  Frames(1);
+  Input::FeedPointer({PointerEvent::Kind::Move, {mid.x, mid.y - 80 * s}});
+  Frames(1);
+  Input::FeedPointer({PointerEvent::Kind::Up, {mid.x, mid.y - 80 * s}});
+  Frames(1);
+  float released = content->anchoredPosition.y;
+  Frames(30);
+  EXPECT_GT(content->anchoredPosition.y, released + 10);  // it coasts on
+  Frames(600);
+  EXPECT_FLOAT_EQ(scroll->velocity().Length(), 0);  // and comes to rest
+  EXPECT_LE(content->anchoredPosition.y, 600.01f);
+}
+
 TEST_F(ControlsTest, DragStartedOnARowScrollsInsteadOfClicking) {
   GameObject* root = Build(kScroll);
   int clicks = 0;
