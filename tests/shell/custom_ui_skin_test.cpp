@@ -6,8 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "corvix/audio.h"
+#include "engine/core/loop.h"
+#include "engine/core/registry.h"
 #include "engine/core/resources.h"
 #include "engine/ui/widgets.h"
+#include "shell/ui_setup.h"
 #include "tests/engine/engine_fixture.h"
 
 using namespace Engine;
@@ -271,5 +275,25 @@ TEST_P(ShippedSkinTest, ResolvesEveryElementWithoutErrors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, ShippedSkinTest, ::testing::Values("default", "generic", "noite"));
+
+}  // namespace
+
+namespace {
+
+TEST(InterfaceSetup, RegistersTheComponentsAndTheAudioHook) {
+  Logger::SetEcho(false);
+  Engine::World::Reset("setup");
+  Engine::Loop::ClearStartHooks();
+  Zelkora::InstallInterface();
+  EXPECT_EQ(CustomUISkin::Texts.size(), 3u);
+  for (const char* type : {"CustomUISkin", "AudioSyncVolume", "LandscapeLayout", "UIWindow",
+                           "PlatformSpecific", "Anima_FillRect", "MyCanvasScaler"})
+    EXPECT_NE(Engine::Registry::Find(type), nullptr) << type;
+  Corvix::Audio::volumeSFX = 0.123f;
+  Engine::Loop::RunStartHooks(Engine::StartPhase::BeforeSplash);  // Audio::Init ran
+  EXPECT_NE(Corvix::Audio::volumeSFX, 0.123f);
+  Engine::Loop::ClearStartHooks();
+  Engine::World::Reset("");
+}
 
 }  // namespace
