@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/log.h"
@@ -75,10 +76,10 @@ void BM_BuildDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMicrosecond);
 
-void BM_FrameDrawnBySoftwareRenderer(benchmark::State& state) {
+void DrawnFrames(benchmark::State& state, bool headless) {
   Logger::SetEcho(false);
   SdlBackend::Options options;
-  options.headless = true;
+  options.headless = headless;
   std::string error;
   if (!SdlBackend::Start(options, error)) {
     state.SkipWithError(error.c_str());
@@ -90,6 +91,18 @@ void BM_FrameDrawnBySoftwareRenderer(benchmark::State& state) {
   World::Reset("");
   SdlBackend::Stop();
 }
-BENCHMARK(BM_FrameDrawnBySoftwareRenderer)->Unit(benchmark::kMillisecond);
+
+void BM_FrameDrawnHeadless(benchmark::State& state) {
+  DrawnFrames(state, true);
+}
+BENCHMARK(BM_FrameDrawnHeadless)->Unit(benchmark::kMillisecond);
+
+// The window path with its present; without a display SDL's dummy video driver stands in.
+void BM_FrameDrawnInWindow(benchmark::State& state) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+  DrawnFrames(state, false);
+}
+BENCHMARK(BM_FrameDrawnInWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace

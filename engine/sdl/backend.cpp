@@ -118,13 +118,16 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
   Screen::width = options.width;
   Screen::height = options.height;
   if (options.headless) {
+    // The window surface's own format: blending then rounds the same way in both.
     s.surface = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32,
-                                               SDL_PIXELFORMAT_RGBA32);
+                                               SDL_PIXELFORMAT_RGB888);
     s.renderer = s.surface ? SDL_CreateSoftwareRenderer(s.surface) : nullptr;
   } else {
     s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, options.width, options.height,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                // Window points are pixels: no high-density scaling, so
+                                // pointer positions and the frame agree.
+                                SDL_WINDOW_RESIZABLE);
     if (s.window) {
       // The software renderer in the window too: a headless screenshot then has the very
       // pixels a player sees.

@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/effects.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
 #include "engine/ui/selectable_fields.h"
@@ -293,6 +294,7 @@ void RegisterUiComponents() {
   RegisterControls();
   RegisterLayoutComponents();
   RegisterWorldComponents();
+  RegisterEffectComponents();
 }
 
 }  // namespace Engine

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/ui/world2d.h"
 
 using namespace Engine;
@@ -56,6 +57,26 @@ TEST_F(DrawPixelsTest, NineSliceKeepsCornersWhereStretchingBloatsThem) {
                    unsigned(At(n.x + n.width / 2, n.y + n.height / 2).r) << 16 |
                        unsigned(At(n.x + n.width / 2, n.y + n.height / 2).g) << 8 |
                        unsigned(At(n.x + n.width / 2, n.y + n.height / 2).b)));
+}
+
+TEST_F(DrawPixelsTest, TiledImageRepeatsTheSpriteAtItsSize) {
+  // The 64-pixel checkbox outline, tiled over 320 x 128 canvas units: five columns, two rows.
+  Image* tiles = Add("tiles", {0, 0}, {320, 128}, "UI Skins/default/checkbox");
+  tiles->type = Image::Type::Tiled;
+  tiles->color = {0, 0, 0, 1};
+  Frames(1);
+  Rect r = ScreenOf(tiles);
+  float s = Screen::scaleFactor();
+  int outlines = 0;
+  float y = r.y + 32 * s;  // the middle of the first row
+  for (int column = 0; column < 5; ++column) {
+    // The left stroke of each tile's outline lies about 8 sprite pixels into it.
+    bool found = false;
+    for (float x = 4; x < 14; x += 1) found = found || At(r.x + (column * 64 + x) * s, y).r < 100;
+    outlines += found;
+  }
+  EXPECT_EQ(outlines, 5);
+  EXPECT_LT(At(r.x + 8.5f * s, r.y + (64 + 32) * s).r, 100);  // second row too
 }
 
 TEST_F(DrawPixelsTest, MaterialShiftsHueAndValue) {
@@ -167,6 +188,97 @@ TEST_F(DrawPixelsTest, ShadowIsDrawnOffsetInItsColour) {
   bool red = false;
   for (float x = box.x; x < box.x + box.width; x += 1) red = red || Near(At(x, y), 0xFF0000, 10);
   EXPECT_TRUE(red);
+}
+
+struct RadialCase {
+  Image::FillMethod method;
+  int origin;
+  bool clockwise;
+  float amount;
+  Vector2 filled, empty;  // fractions of the box, y down
+};
+
+class RadialFillTest : public DrawPixelsTest, public ::testing::WithParamInterface<RadialCase> {};
+
+TEST_P(RadialFillTest, SweepsFromItsOrigin) {
+  const RadialCase& c = GetParam();
+  Image* pie = Add("pie", {0, 0}, {300, 300});
+  pie->color = {1, 0, 0, 1};
+  pie->type = Image::Type::Filled;
+  pie->fillMethod = c.method;
+  pie->fillOrigin = c.origin;
+  pie->fillClockwise = c.clockwise;
+  pie->fillAmount = c.amount;
+  Frames(1);
+  Rect r = ScreenOf(pie);
+  Pixel in = At(r.x + r.width * c.filled.x, r.y + r.height * c.filled.y);
+  Pixel out = At(r.x + r.width * c.empty.x, r.y + r.height * c.empty.y);
+  EXPECT_TRUE(Near(in, 0xFF0000)) << in;
+  EXPECT_TRUE(Near(out, 0xFFFFFF)) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fills, RadialFillTest,
+    ::testing::Values(
+        RadialCase{Image::FillMethod::Radial90, 0, true, 0.5f, {0.1f, 0.1f}, {0.9f, 0.9f}},
+        RadialCase{Image::FillMethod::Radial90, 0, false, 0.5f, {0.9f, 0.9f}, {0.1f, 0.1f}},
+        RadialCase{Image::FillMethod::Radial180, 0, true, 0.5f, {0.2f, 0.5f}, {0.8f, 0.5f}},
+        RadialCase{Image::FillMethod::Radial180, 2, true, 0.5f, {0.8f, 0.5f}, {0.2f, 0.5f}},
+        RadialCase{Image::FillMethod::Radial360, 2, false, 0.25f, {0.25f, 0.25f}, {0.75f, 0.25f}},
+        RadialCase{Image::FillMethod::Radial360, 0, true, 0.75f, {0.5f, 0.2f}, {0.8f, 0.6f}}));
+
+TEST_F(DrawPixelsTest, FocusedFieldShowsItsCaretAndSelection) {
+  GameObject* o = GameObject::CreateUI("field", canvas);
+  o->rectTransform()->sizeDelta = {500, 80};
+  o->AddComponent<Image>()->color = {1, 1, 1, 1};
+  GameObject* shown = GameObject::CreateUI("Text", o);
+  shown->rectTransform()->anchorMin = {0, 0};
+  shown->rectTransform()->anchorMax = {1, 1};
+  shown->rectTransform()->sizeDelta = {0, 0};
+  auto* text = shown->AddComponent<Text>();
+  text->alignment = "MiddleLeft";
+  text->color = {0, 0, 0, 1};
+  auto* field = o->AddComponent<InputField>();
+  field->textComponent = text;
+  field->caretColor = {1, 0, 0, 1};
+  field->selectionColor = {0, 0, 1, 1};
+  Frames(1);
+  field->Focus();
+  Frames(1);
+  Rect box = shown->rectTransform()->ScreenRect();
+  auto red_at_left = [&] {
+    for (float x = box.x; x < box.x + 6; x += 1)
+      if (Near(At(x, box.y + box.height / 2), 0xFF0000, 10)) return true;
+    return false;
+  };
+  EXPECT_TRUE(red_at_left());  // the caret of an empty field, at its left edge
+  field->SetText("Atenção");
+  field->SelectAll();
+  Frames(1);
+  int blue = 0;
+  for (float x = box.x; x < box.x + box.width; x += 1)
+    blue += Near(At(x, box.y + 4 + box.height / 4), 0x0000FF, 10);
+  EXPECT_GT(blue, 20);  // the selection band behind the text
+  EXPECT_LT(float(blue), box.width / 2);
+}
+
+TEST_F(DrawPixelsTest, FittedLabelsTakeTheFontsMeasure) {
+  GameObject* o = GameObject::CreateUI("label", canvas);
+  auto* text = o->AddComponent<Text>();
+  text->text = "Olá";
+  text->fontSize = 30;
+  auto* fitter = o->AddComponent<ContentSizeFitter>();
+  fitter->horizontalFit = fitter->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+  Frames(1);
+  Vector2 short_size = o->rectTransform()->sizeDelta;
+  text->text = "Olá, você acertou!";
+  Frames(1);
+  Vector2 long_size = o->rectTransform()->sizeDelta;
+  EXPECT_GT(short_size.x, 30);
+  EXPECT_GT(long_size.x, short_size.x * 3);
+  EXPECT_NEAR(long_size.y, short_size.y, 1);  // one line either way
+  EXPECT_GT(short_size.y, 30);
+  EXPECT_LT(short_size.y, 50);
 }
 
 class WorldSpritesTest : public DrawTest {

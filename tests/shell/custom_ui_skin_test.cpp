@@ -6,8 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "corvix/audio.h"
+#include "engine/core/loop.h"
+#include "engine/core/registry.h"
 #include "engine/core/resources.h"
 #include "engine/ui/widgets.h"
+#include "shell/ui_setup.h"
 #include "tests/engine/engine_fixture.h"
 
 using namespace Engine;
@@ -205,6 +209,28 @@ TEST_F(SkinTest, UnknownElementsAndMissingSpritesAreLoggedAndStylingGoesOn) {
   EXPECT_EQ(unknown->GetComponent<Image>()->type, Image::Type::Simple);  // left alone
 }
 
+TEST_F(SkinTest, MalformedConfigurationReadsAsEmpty) {
+  Write("UI Skins/broken/config.json", "{ not json");
+  Touch("UI Skins/broken/box.png");
+  CustomUISkin::Load("broken");
+  EXPECT_TRUE(Logged("Skin configuration is not a JSON object"));
+  // No skinName: the sprites come from the default skin, with the default skin's entries.
+  EXPECT_EQ(CustomUISkin::Current, std::nullopt);
+  EXPECT_TRUE(Logged("No elements in 'broken' skin folder."));
+  CustomUISkin::Load("default");
+  EXPECT_EQ(CustomUISkin::Current, "default");
+}
+
+TEST_F(SkinTest, WithoutAUsableDefaultSkinObjectsStayUnstyled) {
+  std::filesystem::remove_all(root_ / "UI Skins/default");
+  CustomUISkin* box = Styled("box", true);
+  Styled("label");
+  Frames(2);  // each start tries "default" once, is refused, and styling stops there
+  EXPECT_FALSE(CustomUISkin::Current.has_value());
+  EXPECT_TRUE(Logged("No elements in 'default' skin folder."));
+  EXPECT_EQ(box->GetComponent<Image>()->type, Image::Type::Simple);
+}
+
 TEST(Insets, FromArrays) {
   EXPECT_EQ(Insets::FromArray({1, 2, 3, 4}), (Insets{1, -2, -3, 4}));
   EXPECT_EQ(Insets::FromArray({4, 2}), (Insets{4, -4, -2, 2}));
@@ -249,5 +275,25 @@ TEST_P(ShippedSkinTest, ResolvesEveryElementWithoutErrors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, ShippedSkinTest, ::testing::Values("default", "generic", "noite"));
+
+}  // namespace
+
+namespace {
+
+TEST(InterfaceSetup, RegistersTheComponentsAndTheAudioHook) {
+  Logger::SetEcho(false);
+  Engine::World::Reset("setup");
+  Engine::Loop::ClearStartHooks();
+  Zelkora::InstallInterface();
+  EXPECT_EQ(CustomUISkin::Texts.size(), 3u);
+  for (const char* type : {"CustomUISkin", "AudioSyncVolume", "LandscapeLayout", "UIWindow",
+                           "PlatformSpecific", "Anima_FillRect", "MyCanvasScaler"})
+    EXPECT_NE(Engine::Registry::Find(type), nullptr) << type;
+  Corvix::Audio::volumeSFX = 0.123f;
+  Engine::Loop::RunStartHooks(Engine::StartPhase::BeforeSplash);  // Audio::Init ran
+  EXPECT_NE(Corvix::Audio::volumeSFX, 0.123f);
+  Engine::Loop::ClearStartHooks();
+  Engine::World::Reset("");
+}
 
 }  // namespace
