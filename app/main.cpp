@@ -14,6 +14,7 @@
 #include "accounts/user_data.h"
 #include "app/embedded_server.h"
 #include "app/options.h"
+#include "corvix/audio.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
 #include "engine/audio/audio.h"
@@ -35,6 +36,7 @@
 #include "quiz/quiz.h"
 #include "shell/device.h"
 #include "shell/general.h"
+#include "shell/ui_setup.h"
 
 namespace {
 
@@ -88,9 +90,28 @@ void RegisterComponents() {
   Engine::RegisterUiComponents();
   HiddenClasses::RegisterPromptComponents();
   Corvix::RegisterMenuController();
+  Zelkora::InstallInterface();
   Zelkora::RegisterShellComponents();
   Zelkora::RegisterAccountsComponents();
   Zelkora::RegisterQuizComponents();
+}
+
+// The manager and the page navigator name their effects; the sound part plays them.
+void WireSound() {
+  auto play_named = [](const std::string& name, float pitch, float volume) {
+    const auto& names = Corvix::EnumNames<Zelkora::SFX>();
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) return Zelkora::EnumCast::Play(Zelkora::SFX(i), pitch, volume);
+    Engine::LogWarning("Unknown sound effect", name);
+  };
+  Zelkora::General::PlaySfx = play_named;
+  Zelkora::General::SetVolumes = [](float bgm, float sfx) {
+    Corvix::Audio::VolumeBGM(bgm);
+    Corvix::Audio::VolumeSFX(sfx);
+  };
+  Corvix::MenuController::playSound = [play_named](const std::string& clip, Engine::Vector3) {
+    play_named(clip, 1, 1);
+  };
 }
 
 void AddStartHooks() {
@@ -147,6 +168,7 @@ int main(int argc, char** argv) {
   if (!options->script.empty() && !(steps = LoadScript(options->script))) return 2;
 
   RegisterComponents();
+  WireSound();
   AddStartHooks();
   Engine::EventSystem::Install();
   Engine::Layouts::Install();

@@ -1,5 +1,7 @@
 #include "corvix/layout_adaptation.h"
 
+#include "corvix/display.h"
+
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
 #include "engine/ui/controls.h"
@@ -32,14 +34,6 @@ void SetPivotAt(Engine::RectTransform& r, Engine::Vector2 world) {
 Engine::Vector2 PivotPoint(const Engine::RectTransform& r) {
   Engine::Rect w = r.WorldRect();
   return {w.x + w.width * r.pivot.x, w.y + w.height * r.pivot.y};
-}
-
-void CopyPosition(Engine::RectTransform& t, const Engine::RectTransform& src) {
-  t.anchorMin = src.anchorMin;
-  t.anchorMax = src.anchorMax;
-  t.anchoredPosition = src.anchoredPosition;
-  t.sizeDelta = src.sizeDelta;
-  t.pivot = src.pivot;
 }
 
 bool Landscape() {
@@ -104,7 +98,7 @@ void AlternativeLayoutPosition2::ChangeTo(Engine::RectTransform* target) {
   Engine::RectTransform* own = rectTransform.get();
   if (!target || !own) return;
   if (target->gameObject()->parent() == own->gameObject()->parent())
-    CopyPosition(*own, *target);
+    Corvix::Extensions::CopyPosition(*own, *target);
   else
     CopyPositionRaw2(*own, *target);
 }
