@@ -10,6 +10,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/registry.h"
 #include "engine/core/resources.h"
+#include "engine/storage/data_folder.h"
 #include "engine/ui/widgets.h"
 #include "shell/ui_setup.h"
 #include "tests/engine/engine_fixture.h"
@@ -282,6 +283,10 @@ namespace {
 
 TEST(InterfaceSetup, RegistersTheComponentsAndTheAudioHook) {
   Logger::SetEcho(false);
+  // Audio::Init reads the stored volumes: keep them out of the user's own data folder.
+  auto folder =
+      std::filesystem::temp_directory_path() / ("zelkora-setup-test-" + std::to_string(::getpid()));
+  Engine::DataFolder::SetPath(folder.string());
   Engine::World::Reset("setup");
   Engine::Loop::ClearStartHooks();
   Zelkora::InstallInterface();
@@ -294,6 +299,7 @@ TEST(InterfaceSetup, RegistersTheComponentsAndTheAudioHook) {
   EXPECT_NE(Corvix::Audio::volumeSFX, 0.123f);
   Engine::Loop::ClearStartHooks();
   Engine::World::Reset("");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
