@@ -7,6 +7,7 @@
 #include "corvix/templates.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/effects.h"
 #include "engine/ui/widgets.h"
 
 namespace Corvix {
@@ -202,6 +203,31 @@ void CopyPositionRaw(Engine::RectTransform& target, const Engine::RectTransform&
   const Engine::Transform* parent = target.parent();
   target.localRotation = WorldRotation(source) - (parent ? WorldRotation(*parent) : 0.0f);
   target.localScale = source.localScale;
+}
+
+}  // namespace Corvix::Extensions
+
+namespace Corvix::Extensions {
+namespace {
+
+Engine::Routine PlayAndWait(Engine::Ref<Engine::Animator> animator, std::string state) {
+  if (!animator) co_return;
+  animator->Play(state);
+  co_await Engine::EndOfFrame();
+  if (!animator) co_return;
+  co_await Engine::Seconds(Duration(*animator));
+}
+
+}  // namespace
+
+float Duration(const Engine::Animator& animator) {
+  return animator.currentLength();
+}
+
+Engine::Routine WaitAnimation(Engine::Component* owner, Engine::Animator* animator,
+                              const std::string& state) {
+  if (!owner || !animator) return {};
+  return owner->StartRoutine(PlayAndWait(animator, state));
 }
 
 }  // namespace Corvix::Extensions
