@@ -9,28 +9,40 @@
 #include "engine/core/world.h"
 #include "engine/ui/effects.h"
 #include "engine/ui/widgets.h"
+#include "engine/ui/world2d.h"
 
 namespace Corvix {
 namespace {
 
-Vector3 Same(Vector3 point) {
-  return point;
+// Through the engine's main camera; without one, screen and world are the same space.
+Vector3 CameraScreenToWorld(Vector3 point) {
+  Engine::Camera* camera = Engine::Camera::main();
+  if (!camera) return point;
+  Engine::Vector2 world = camera->ScreenToWorldPoint({point.x, point.y});
+  return {world.x, world.y, point.z};
+}
+
+Vector3 CameraWorldToScreen(Vector3 point) {
+  Engine::Camera* camera = Engine::Camera::main();
+  if (!camera) return point;
+  Engine::Vector2 screen = camera->WorldToScreenPoint(point);
+  return {screen.x, screen.y, point.z};
 }
 
 MainCamera::Conversion& ScreenToWorldFunction() {
-  static MainCamera::Conversion conversion = Same;
+  static MainCamera::Conversion conversion = CameraScreenToWorld;
   return conversion;
 }
 MainCamera::Conversion& WorldToScreenFunction() {
-  static MainCamera::Conversion conversion = Same;
+  static MainCamera::Conversion conversion = CameraWorldToScreen;
   return conversion;
 }
 
 }  // namespace
 
 void MainCamera::Set(Conversion screenToWorld, Conversion worldToScreen) {
-  ScreenToWorldFunction() = screenToWorld ? std::move(screenToWorld) : Same;
-  WorldToScreenFunction() = worldToScreen ? std::move(worldToScreen) : Same;
+  ScreenToWorldFunction() = screenToWorld ? std::move(screenToWorld) : CameraScreenToWorld;
+  WorldToScreenFunction() = worldToScreen ? std::move(worldToScreen) : CameraWorldToScreen;
 }
 void MainCamera::Reset() {
   Set(nullptr, nullptr);

@@ -23,8 +23,8 @@ class Animator;
 
 namespace Corvix {
 
-// The main camera's conversions between screen points (pixels) and world points. The world
-// camera installs them; until one does, screen and world are the same space.
+// The main camera's conversions between screen points (pixels) and world points: through the
+// engine's main camera by default (the same space while there is none); tests may replace them.
 class MainCamera {
  public:
   using Conversion = std::function<Vector3(Vector3)>;
