@@ -224,4 +224,19 @@ TEST_F(Manager, ServerLinksAreOpenedByName) {
   Device::ResetForTests();
 }
 
+TEST_F(Manager, ThePrivacyPolicyPanelShowsTheTextAndEndsWhenClosed) {
+  Zelkora::WebServer::privacy_policy = "Linha 1\nLinha 2";
+  Engine::Routine shown = General::ShowPrivacyPolicy();
+  Frames(1);
+  EXPECT_FALSE(shown.IsDone());
+  Engine::GameObject* panel = Engine::World::Get().FindPath("pref_privacy_policy/panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Find("text")->GetComponent<Engine::Text>()->text, "Linha 1\nLinha 2");
+  panel->Find("close")->GetComponent<Engine::Button>()->Press();
+  Frames(3);
+  EXPECT_TRUE(shown.IsDone());
+  EXPECT_EQ(Engine::World::Get().FindPath("pref_privacy_policy"), nullptr);
+  Zelkora::WebServer::privacy_policy.clear();
+}
+
 }  // namespace
