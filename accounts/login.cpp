@@ -169,7 +169,6 @@ Engine::Routine scr_scene_login::PasswordLogin(std::string email, std::string pa
   General::WaitMessage("Autenticando");
   Engine::Routine auth = ApiZelkora::Auth(std::move(email), std::move(password));
   co_await auth;
-  if (inputPassword) inputPassword->SetTextWithoutNotify("");
   if (ApiZelkora::IsLogged()) {
     UserInfo fresh;
     fresh.apiToken = ApiZelkora::Token();

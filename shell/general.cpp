@@ -93,6 +93,12 @@ void General::BindControls() {
     if (auto* button = show->GetComponent<Engine::Button>())
       button->onClick += [] { ShowErrorPanel(); };
   }
+  if (ingameDebug && ingameDebug->panel) {
+    if (auto* close = ingameDebug->panel->Find("close")) {
+      if (auto* button = close->GetComponent<Engine::Button>())
+        button->onClick += [] { SetActive(errorLogPanel.get(), false); };
+    }
+  }
   if (auto* info = Child(gameObject(), "Info/close")) {
     if (auto* button = info->GetComponent<Engine::Button>()) {
       button->onClick +=
