@@ -16,7 +16,7 @@
 #include "app/options.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
-#include "corvix/timers.h"
+#include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/layout.h"
 #include "engine/core/log.h"
@@ -32,6 +32,7 @@
 #include "engine/ui/widgets.h"
 #include "net/api.h"
 #include "net/web_server.h"
+#include "quiz/quiz.h"
 #include "shell/device.h"
 #include "shell/general.h"
 
@@ -86,13 +87,10 @@ std::optional<std::vector<Engine::ScriptStep>> LoadScript(const std::string& fil
 void RegisterComponents() {
   Engine::RegisterUiComponents();
   HiddenClasses::RegisterPromptComponents();
+  Corvix::RegisterMenuController();
   Zelkora::RegisterShellComponents();
   Zelkora::RegisterAccountsComponents();
-}
-
-// Timers count the frame loop's game time (their wall clock stays the system's local one).
-void InstallTimerClock() {
-  Corvix::TimerSource::Set([] { return Engine::Time::deltaTime(); }, nullptr);
+  Zelkora::RegisterQuizComponents();
 }
 
 void AddStartHooks() {
@@ -149,7 +147,6 @@ int main(int argc, char** argv) {
   if (!options->script.empty() && !(steps = LoadScript(options->script))) return 2;
 
   RegisterComponents();
-  InstallTimerClock();
   AddStartHooks();
   Engine::EventSystem::Install();
   Engine::Layouts::Install();
@@ -159,6 +156,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelkora: %s\n", error.c_str());
     return 1;
   }
+  if (!Engine::StartAudio(options->headless, error)) Engine::LogWarning("No sound", error);
 
   Engine::Loop::RunStartHooks(Engine::StartPhase::BeforeSplash);
   Engine::Loop::RunStartHooks(Engine::StartPhase::BeforeFirstScene);
@@ -177,6 +175,7 @@ int main(int argc, char** argv) {
   int code = Engine::Loop::Run(60);
   Engine::Routines::Clear();
   Engine::World::Reset();
+  Engine::StopMixerAudio();
   Engine::SdlBackend::Stop();
   return code;
 }

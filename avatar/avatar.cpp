@@ -46,6 +46,10 @@ Corvix::Vector3 ReadColor(const std::string& entry, bool& malformed) {
 
 }  // namespace
 
+std::string_view AvatarPartName(int part) {
+  return part >= 0 && part < AvatarSet::Length ? kPartNames[part] : std::string_view{};
+}
+
 bool AvatarPiece::MatchAny(std::string_view match) const {
   return match == name || match == displayName || match == collection ||
          std::find(tags.begin(), tags.end(), match) != tags.end();

@@ -10,10 +10,17 @@
 
 #include "corvix/vectors.h"
 
+namespace Engine {
+class GameObject;
+}
+
 namespace Zelkora {
 
 // The value is the part's index everywhere and the position of its layer.
 enum class AvatarPart { body = 0, shoes, pants, shirt, eyes, mouth, hair, crown };
+
+// "body", "shoes", ... "crown"; "" for a number that is no part.
+std::string_view AvatarPartName(int part);
 
 struct AvatarPiece {
   static constexpr int PartCount = 8;
@@ -59,6 +66,11 @@ class AvatarSet {
   std::string SQLParams() const;  // the colours text between single quotes
   // SQLParts, a tab, SQLParams, without the quotes.
   std::string ToString() const;
+
+  // Shows the set on a display object that holds a child "parts" (whose first child is the
+  // template of one layer: a world sprite or an interface image) and a child "auras" (children
+  // named by the combo from which each shows). combo and king come from the avatar's owner.
+  void Mount(Engine::GameObject* parent, int combo, bool king) const;
 };
 
 }  // namespace Zelkora

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 
 namespace Zelkora {
 namespace {
@@ -53,10 +54,13 @@ std::shared_ptr<AvatarPiece> ReadPiece(const Json& entry) {
 
 }  // namespace
 
-std::string AvatarCatalogue::resourcePath = "assets/avatar/DatabaseAssets.json";
+std::string AvatarCatalogue::resourcePath = "avatar/DatabaseAssets";
 
 const AvatarCatalogue::PartLists& AvatarCatalogue::avatar() {
-  if (!Loaded()) Load(resourcePath);
+  if (!Loaded()) {
+    const auto file = Engine::Resources::Resolve(resourcePath, {"", ".json"});
+    Load(file.empty() ? resourcePath : file.string());
+  }
   return Lists();
 }
 
@@ -78,6 +82,11 @@ bool AvatarCatalogue::Load(const std::string& path) {
   std::stringstream text;
   text << file.rdbuf();
   return LoadText(text.str());
+}
+
+void AvatarCatalogue::Unload() {
+  Loaded() = false;
+  Lists() = {};
 }
 
 bool AvatarCatalogue::LoadText(std::string_view json) {

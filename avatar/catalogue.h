@@ -14,7 +14,7 @@ class AvatarCatalogue {
  public:
   using PartLists = std::array<std::vector<AvatarPieceRef>, AvatarPiece::PartCount>;
 
-  // Where the catalogue resource is read from at first use.
+  // The resource (under the assets folder) the catalogue is read from at first use.
   static std::string resourcePath;
 
   // The pieces of every part; loaded from resourcePath at the first use.
@@ -26,6 +26,8 @@ class AvatarCatalogue {
   // be read at all. Malformed entries are skipped and logged.
   static bool Load(const std::string& path);
   static bool LoadText(std::string_view json);
+  // Forgets the catalogue: the next use loads it from resourcePath again.
+  static void Unload();
 };
 
 }  // namespace Zelkora

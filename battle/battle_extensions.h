@@ -3,6 +3,10 @@
 
 #include "corvix/vectors.h"
 
+namespace Engine {
+class Transform;
+}
+
 namespace Zelkora::BattleEngine {
 
 class BattleExtensions {
@@ -12,6 +16,8 @@ class BattleExtensions {
 
   // The position with x and y clamped into mapBounds; z unchanged.
   static Corvix::Vector3 MapBounds(Corvix::Vector3 position);
+  // Clamps the object's world x and y into mapBounds; z unchanged.
+  static void MapBounds(::Engine::Transform& t);
 };
 
 }  // namespace Zelkora::BattleEngine

@@ -1,5 +1,7 @@
 #include "corvix/configs.h"
 
+#include <unordered_set>
+
 #include "engine/core/log.h"
 #include "engine/nrbf/reader.h"
 #include "engine/nrbf/writer.h"
@@ -79,12 +81,11 @@ std::string Decode(std::span<const uint8_t> bytes,
   const auto& keyItems = keys.ArrayAt(keys.root)->items;
   const auto& valueItems = values.ArrayAt(values.root)->items;
   if (keyItems.size() != valueItems.size()) return "keys and values differ in number";
+  std::unordered_set<std::string> seen;  // a hostile file may hold a great many keys
   for (size_t i = 0; i < keyItems.size(); ++i) {
     const std::string* key = keys.StringAt(keyItems[i]);
     if (!key) return "key " + std::to_string(i) + " is not a text";
-    for (const auto& entry : out) {
-      if (entry.first == *key) return "duplicate key \"" + *key + "\"";
-    }
+    if (!seen.insert(*key).second) return "duplicate key \"" + *key + "\"";
     ConfigValue value;
     if (!FromNrbf(values, valueItems[i], value)) {
       return "value of \"" + *key + "\" has a type the store does not hold";

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/math.h"
+
 namespace Corvix {
 
 class CustomizableAvatar {
  public:
-  struct Color {
-    float r = 1, g = 1, b = 1, a = 1;
-  };
+  using Color = Engine::Color;
 
   struct Piece {
     std::string name;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "corvix/display.h"
 #include "corvix/random.h"
+#include "engine/core/object.h"
 
 namespace Corvix {
 namespace {
@@ -39,6 +41,14 @@ Vector3 InsideUnitCircle3() {
   return {p.x, p.y, 0};
 }
 
+// c at the interpolated world position of a and b, with z 0.
+void SetFlatWorldPosition(Engine::RectTransform& c, const Engine::RectTransform& a,
+                          const Engine::RectTransform& b, float t) {
+  Vector3 p = Corvix::Lerp(Extensions::WorldPosition(a), Extensions::WorldPosition(b), t);
+  p.z = 0;
+  Extensions::SetWorldPosition(c, p);
+}
+
 }  // namespace
 
 Quaternion Quaternion::Euler(Vector3 degrees) {
@@ -50,6 +60,24 @@ Vector3 Quaternion::Rotate(Vector3 v) const {
   const Vector3 u{x, y, z};
   const Vector3 t = Cross(u, v) * 2.0f;
   return v + t * w + Cross(u, t);
+}
+
+void MyMath::Lerp(Engine::RectTransform& c, const Engine::RectTransform& a,
+                  const Engine::RectTransform& b, float t) {
+  const Rect from = a.WorldRect(), to = b.WorldRect();
+  c.anchorMin = c.anchorMax = {0, 0};
+  c.pivot = Corvix::Lerp(a.pivot, b.pivot, t);
+  c.sizeDelta = Corvix::Lerp(Vector2{from.width, from.height}, Vector2{to.width, to.height}, t);
+  SetFlatWorldPosition(c, a, b, t);
+}
+
+void MyMath::LerpLocal(Engine::RectTransform& c, const Engine::RectTransform& a,
+                       const Engine::RectTransform& b, float t) {
+  c.anchorMin = Corvix::Lerp(a.anchorMin, b.anchorMin, t);
+  c.anchorMax = Corvix::Lerp(a.anchorMax, b.anchorMax, t);
+  c.pivot = Corvix::Lerp(a.pivot, b.pivot, t);
+  c.sizeDelta = Corvix::Lerp(a.sizeDelta, b.sizeDelta, t);
+  SetFlatWorldPosition(c, a, b, t);
 }
 
 Vector3 MyMath::Lerp(Vector3 a, Vector3 b, Vector3 c, float t) {
@@ -120,7 +148,7 @@ Vector2 MyRandom::Inside(Vector2 min, Vector2 max) {
 }
 
 Vector2 MyRandom::Inside(const Rect& rect) {
-  return Inside(rect.min(), rect.max());
+  return Inside(RectMin(rect), RectMax(rect));
 }
 
 Vector2 MyRandom::Inside(const Bounds& box) {

@@ -6,6 +6,10 @@
 
 #include "corvix/vectors.h"
 
+namespace Engine {
+class RectTransform;
+}
+
 namespace Corvix {
 
 // A rotation as a unit quaternion.
@@ -23,6 +27,13 @@ class MyMath {
     return f > 0 ? greater : (f == 0 ? zero : lower);
   }
 
+  // c between the rectangles a and b: c's anchors become (0, 0); pivot, world position (z 0) and
+  // size are interpolated.
+  static void Lerp(Engine::RectTransform& c, const Engine::RectTransform& a,
+                   const Engine::RectTransform& b, float t);
+  // c between a and b by anchors, pivot, world position (z 0) and size beyond the anchors.
+  static void LerpLocal(Engine::RectTransform& c, const Engine::RectTransform& a,
+                        const Engine::RectTransform& b, float t);
   // Lerp(Lerp(a, b, t), Lerp(a, c, t), t).
   static Vector3 Lerp(Vector3 a, Vector3 b, Vector3 c, float t);
   // Where value lies along a -> b (0 at a, 1 at b); 0 when a and b coincide.

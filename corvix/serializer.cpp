@@ -95,9 +95,11 @@ const std::string* Archive::Text(const Nrbf::Value& value) const {
 
 Nrbf::Value Archive::WriteObject(const void* identity, std::string_view typeName,
                                  Persistable& object) {
-  if (auto it = state_.written.find(identity); it != state_.written.end()) return it->second;
-  Nrbf::Ref ref = state_.graph.AddClass(nullptr, {});
-  state_.written.emplace(identity, ref);
+  if (identity) {
+    if (auto it = state_.written.find(identity); it != state_.written.end()) return it->second;
+  }
+  Nrbf::Ref ref = state_.graph.AddClass(nullptr, {}, identity == nullptr);
+  if (identity) state_.written.emplace(identity, ref);
   state_.building[ref.index];
   Archive members(state_, ref.index, true);
   object.Persist(members);
@@ -142,7 +144,7 @@ bool Archive::ReadObject(const Nrbf::Value& value, std::string_view typeName,
     return false;
   }
   uint32_t index = std::get<Nrbf::Ref>(value).index;
-  state_.read[index] = {std::move(identity), std::string(typeName)};
+  if (identity) state_.read[index] = {std::move(identity), std::string(typeName)};
   Archive members(state_, index, false);
   ++state_.depth;
   object.Persist(members);

@@ -63,12 +63,15 @@ class Archive {
                                std::vector<Engine::Nrbf::Value> items);
   const std::vector<Engine::Nrbf::Value>* ArrayItems(const Engine::Nrbf::Value& value) const;
   const std::string* Text(const Engine::Nrbf::Value& value) const;
+  // Adds an object's record; a null identity makes it a value (inline, never shared).
+  // Persist only reads the members while writing, hence the const_cast of value members.
   Engine::Nrbf::Value WriteObject(const void* identity, std::string_view typeName,
                                   Persistable& object);
   // The object already read for this stored value, when its type matches.
   std::shared_ptr<void> Known(const Engine::Nrbf::Value& value, std::string_view typeName,
                               bool& wrongType) const;
-  // Checks the stored class, remembers `object` for the value, and reads its members.
+  // Checks the stored class, remembers `object` for the value (unless identity is null: a
+  // value), and reads its members.
   bool ReadObject(const Engine::Nrbf::Value& value, std::string_view typeName,
                   std::shared_ptr<void> identity, Persistable& object);
 
@@ -151,6 +154,19 @@ struct Codec<std::shared_ptr<T>> {
     if (!archive.ReadObject(stored, T::kPersistName, fresh, *fresh)) return false;
     object = std::move(fresh);
     return true;
+  }
+};
+
+// A persistable class held by value: stored inline like a struct, never shared.
+template <PersistableClass T>
+struct Codec<T> {
+  static Engine::Nrbf::TypeInfo Type() { return Codec<std::shared_ptr<T>>::Type(); }
+  static Engine::Nrbf::Value Encode(Archive& archive, const T& object) {
+    return archive.WriteObject(nullptr, T::kPersistName, const_cast<T&>(object));
+  }
+  static bool Decode(Archive& archive, const Engine::Nrbf::Value& stored, T& object) {
+    if (std::holds_alternative<Engine::Nrbf::Null>(stored)) return false;
+    return archive.ReadObject(stored, T::kPersistName, nullptr, object);
   }
 };
 

@@ -4,33 +4,35 @@
 #include <limits>
 #include <utility>
 
+#include "engine/core/time.h"
+
 namespace Corvix {
 namespace {
 
-float NoFrameTime() {
-  return 0;
+float EngineFrameTime() {
+  return Engine::Time::deltaTime();
 }
 
-double SystemWallClock() {
+double EngineWallClock() {
   using namespace std::chrono;
-  return duration<double>(system_clock::now().time_since_epoch()).count();
+  return duration<double>(Engine::Time::Now().time_since_epoch()).count();
 }
 
 TimerSource::DeltaTime& DeltaSource() {
-  static TimerSource::DeltaTime source = NoFrameTime;
+  static TimerSource::DeltaTime source = EngineFrameTime;
   return source;
 }
 
 TimerSource::WallClock& WallSource() {
-  static TimerSource::WallClock source = SystemWallClock;
+  static TimerSource::WallClock source = EngineWallClock;
   return source;
 }
 
 }  // namespace
 
 void TimerSource::Set(DeltaTime deltaTime, WallClock wallClock) {
-  DeltaSource() = deltaTime ? std::move(deltaTime) : NoFrameTime;
-  WallSource() = wallClock ? std::move(wallClock) : SystemWallClock;
+  DeltaSource() = deltaTime ? std::move(deltaTime) : EngineFrameTime;
+  WallSource() = wallClock ? std::move(wallClock) : EngineWallClock;
 }
 
 void TimerSource::Reset() {

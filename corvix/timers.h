@@ -5,15 +5,16 @@
 
 namespace Corvix {
 
-// Where timers take their time from. The frame loop installs its clock; tests install their own.
-// Until a source is set, frames last 0 seconds and the wall clock is the system's local clock.
+// Where timers take their time from: by default the engine's clock (the current frame's game
+// time and the engine's wall clock, which tests of the engine can drive); tests of timers alone
+// may install their own sources.
 class TimerSource {
  public:
   using DeltaTime = std::function<float()>;   // game seconds of the current frame
   using WallClock = std::function<double()>;  // wall-clock seconds since any fixed origin
 
   static void Set(DeltaTime deltaTime, WallClock wallClock);
-  static void Reset();  // back to the defaults above
+  static void Reset();  // back to the engine's clock
   static float deltaTime();
   static double Now();
 };

@@ -100,6 +100,23 @@ struct Question {
   bool answered = false;
   ENGINE_JSON_RECORD(id, No, score, text, opt0, opt1, opt2, opt3, opt4, link, subject,
                      image_filename, multichoice, answered)
+
+  // Completed by the client; the behaviour lives in the quiz module.
+  struct Option {
+    int id = 0;     // 0 for opt0 ... 4 for opt4
+    int value = 0;  // the answer bit, 1 << id
+    std::string text;
+    explicit operator bool() const { return !text.empty(); }
+  };
+  static constexpr int kOptionCount = 5;
+  std::vector<Option> options;                       // display order, always five once built
+  std::shared_ptr<const Engine::Http::Image> image;  // the decoded picture, when one arrived
+
+  bool HasImage() const { return !image_filename.empty(); }
+  // Builds the five options (bits 1 .. 16) and shuffles their display order.
+  void ConvertOptionsToArray();
+  // The same question whatever its texts say.
+  bool operator==(const Question& other) const { return id == other.id; }
 };
 
 // A ranking the player may see ("ranking/visible", "ranking/prof/all").

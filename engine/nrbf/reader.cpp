@@ -28,9 +28,11 @@ class Decoder {
         memberType_(std::move(limits.memberType)) {}
 
   ReadResult Run() {
-    // Sized from the bytes at hand, never from a count the stream claims.
+    // Sized from the bytes at hand, never from a count the stream claims: one object per 24
+    // input bytes is about 7 bytes of table per input byte, less than decoded objects take.
     graph_.objects.reserve(in_.Left() / 24);
     denseLimit_ = in_.Left();
+    reserveBudget_ = in_.Left();
     ReadHeader();
     while (true) {
       if (!stack_.empty()) {
@@ -100,6 +102,14 @@ class Decoder {
       defined_[slot] = true;
     }
     return slot;
+  }
+
+  // Slots to reserve for an object that claims `wanted`: all reservations of one decode
+  // together stay within one slot per input byte, however the objects nest.
+  size_t Reservable(size_t wanted) {
+    size_t n = std::min(wanted, reserveBudget_);
+    reserveBudget_ -= n;
+    return n;
   }
 
   void NewObject(int32_t id) {
@@ -200,9 +210,7 @@ class Decoder {
     uint32_t count = uint32_t(layout->members.size());
     graph_.objects[index].body = ClassObject{std::move(layout), {}, id < 0};
     if (count > 0) {
-      // Every member takes at least one byte: the input bounds the reservation.
-      std::get<ClassObject>(graph_.objects[index].body)
-          .values.reserve(std::min<size_t>(count, in_.Left()));
+      std::get<ClassObject>(graph_.objects[index].body).values.reserve(Reservable(count));
       stack_.push_back(Frame{index, 0, count, false});
     }
     return Ref{index};
@@ -300,12 +308,11 @@ class Decoder {
       // Raw values, each at least one byte: the input bounds the loop.
       PrimitiveType type = std::get<ArrayObject>(graph_.objects[index].body).element.primitive;
       std::vector<Value> items;
-      items.reserve(std::min<size_t>(total, in_.Left()));
+      items.reserve(Reservable(total));
       for (uint32_t i = 0; i < total; ++i) items.push_back(in_.Primitive(type));
       std::get<ArrayObject>(graph_.objects[index].body).items = std::move(items);
     } else if (total > 0) {
-      std::get<ArrayObject>(graph_.objects[index].body)
-          .items.reserve(std::min<size_t>(total, in_.Left()));
+      std::get<ArrayObject>(graph_.objects[index].body).items.reserve(Reservable(total));
       stack_.push_back(Frame{index, 0, total, true});
     }
     return Ref{index};
@@ -418,6 +425,7 @@ class Decoder {
   std::vector<bool> defined_;
   static constexpr uint32_t kNone = UINT32_MAX;
   size_t denseLimit_ = 0;
+  size_t reserveBudget_ = 0;
   std::vector<uint32_t> positive_, negative_;
   std::unordered_map<int32_t, uint32_t> sparse_;
   std::unordered_map<int32_t, std::shared_ptr<const ClassLayout>> layouts_;

@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -13,8 +14,11 @@
 #include "engine/core/loop.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
+#include "engine/sdl/painter.h"
+#include "engine/ui/draw_list.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
 
 namespace Engine {
@@ -24,8 +28,8 @@ struct State {
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;  // headless target
   SDL_Renderer* renderer = nullptr;
-  std::map<int, TTF_Font*> fonts;  // by pixel size
-  std::string font_path;
+  Painter painter;
+  DrawList list;
   bool started = false;
   Event<void()>::Id pump_id = 0, draw_id = 0;
 };
@@ -33,30 +37,6 @@ struct State {
 State& S() {
   static State state;
   return state;
-}
-
-const char* kFontCandidates[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/dejavu/DejaVuSans.ttf",
-    "/usr/local/share/fonts/DejaVuSans.ttf",
-};
-
-std::string FindFont() {
-  for (const char* path : kFontCandidates)
-    if (SDL_RWops* f = SDL_RWFromFile(path, "rb")) {
-      SDL_RWclose(f);
-      return path;
-    }
-  return {};
-}
-
-TTF_Font* Font(int size) {
-  auto& s = S();
-  size = std::clamp(size, 4, 200);
-  if (auto it = s.fonts.find(size); it != s.fonts.end()) return it->second;
-  TTF_Font* font = s.font_path.empty() ? nullptr : TTF_OpenFont(s.font_path.c_str(), size);
-  s.fonts[size] = font;
-  return font;
 }
 
 std::string KeyName(SDL_Keycode key) {
@@ -117,74 +97,12 @@ void Pump() {
   }
 }
 
-// The opacity that canvas groups above an object give it.
-float GroupAlpha(const GameObject& object) {
-  float alpha = 1;
-  for (const GameObject* o = &object; o; o = o->parent()) {
-    auto* group = o->GetComponent<CanvasGroup>();
-    if (!group || !group->isActiveAndEnabled()) continue;
-    alpha *= group->alpha;
-    if (group->ignoreParentGroups) break;
-  }
-  return alpha;
-}
-
-Uint8 Channel(float v) {
-  return Uint8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
-void DrawText(SDL_Renderer* r, const Text& text, const SDL_FRect& box, float alpha) {
-  std::string shown = text.PlainText();
-  if (shown.empty()) return;
-  TTF_Font* font = Font(int(float(text.fontSize) * Screen::scaleFactor()));
-  if (!font) return;
-  SDL_Color color{Channel(text.color.r), Channel(text.color.g), Channel(text.color.b),
-                  Channel(text.color.a * alpha)};
-  SDL_Surface* surface =
-      TTF_RenderUTF8_Blended_Wrapped(font, shown.c_str(), color, Uint32(std::max(1.0f, box.w)));
-  if (!surface) return;
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(r, surface);
-  float w = float(surface->w), h = float(surface->h);
-  SDL_FreeSurface(surface);
-  if (!texture) return;
-  SDL_SetTextureAlphaMod(texture, color.a);
-  const std::string& a = text.alignment;
-  float x = a.ends_with("Left")    ? box.x
-            : a.ends_with("Right") ? box.x + box.w - w
-                                   : box.x + (box.w - w) / 2;
-  float y = a.starts_with("Upper")   ? box.y
-            : a.starts_with("Lower") ? box.y + box.h - h
-                                     : box.y + (box.h - h) / 2;
-  SDL_FRect target{x, y, w, h};
-  SDL_RenderCopyF(r, texture, nullptr, &target);
-  SDL_DestroyTexture(texture);
-}
-
 void Draw() {
   auto& s = S();
-  SDL_Renderer* r = s.renderer;
-  if (!r) return;
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(r, 24, 28, 48, 255);
-  SDL_RenderClear(r);
-  EventSystem::ForEachInDrawOrder([r](GameObject& o) {
-    RectTransform* rect = o.rectTransform();
-    if (!rect) return;
-    Rect box = rect->ScreenRect();
-    SDL_FRect area{box.x, box.y, box.width, box.height};
-    float alpha = GroupAlpha(o);
-    for (auto& c : o.components()) {
-      if (!c->enabled()) continue;
-      if (auto* image = dynamic_cast<Image*>(c.get())) {
-        const Color& k = image->color;
-        SDL_SetRenderDrawColor(r, Channel(k.r), Channel(k.g), Channel(k.b), Channel(k.a * alpha));
-        SDL_RenderFillRectF(r, &area);
-      } else if (auto* text = dynamic_cast<Text*>(c.get())) {
-        DrawText(r, *text, area, alpha);
-      }
-    }
-  });
-  if (s.window) SDL_RenderPresent(r);
+  if (!s.renderer) return;
+  s.list.Build();
+  s.painter.Paint(s.list);
+  if (s.window) SDL_RenderPresent(s.renderer);
 }
 
 }  // namespace
@@ -208,8 +126,9 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
                                 SDL_WINDOWPOS_CENTERED, options.width, options.height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (s.window) {
-      s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
-      if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+      // The software renderer in the window too: a headless screenshot then has the very
+      // pixels a player sees.
+      s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
       SDL_StartTextInput();
     }
   }
@@ -218,8 +137,12 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
     Stop();
     return false;
   }
-  s.font_path = FindFont();
-  if (s.font_path.empty()) LogWarning("The DejaVu font was not found; texts are not drawn");
+  s.painter.SetRenderer(s.renderer);
+  if (!s.painter.texts().fonts().FindDefault())
+    LogWarning("The DejaVu font was not found; texts are not drawn");
+  TextMeasure::measure = [](const Text& text, float wrap) {
+    return S().painter.texts().Measure(text, wrap);
+  };
   s.pump_id = Loop::onPump += Pump;
   s.draw_id = Loop::onDraw += Draw;
   s.started = true;
@@ -232,9 +155,9 @@ void SdlBackend::Stop() {
     Loop::onPump -= s.pump_id;
     Loop::onDraw -= s.draw_id;
   }
-  for (auto& [size, font] : s.fonts)
-    if (font) TTF_CloseFont(font);
-  s.fonts.clear();
+  TextMeasure::measure = nullptr;
+  s.painter.Clear();
+  s.painter.SetRenderer(nullptr);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   if (s.surface) SDL_FreeSurface(s.surface);
   if (s.window) SDL_DestroyWindow(s.window);
@@ -272,6 +195,24 @@ bool SdlBackend::Screenshot(const std::string& file, std::string& error) {
     return false;
   }
   return true;
+}
+
+}  // namespace Engine
+
+namespace Engine {
+
+bool SdlBackend::PixelAt(int x, int y, unsigned char rgba[4]) {
+  auto& s = S();
+  if (!s.renderer) return false;
+  SDL_Rect one{x, y, 1, 1};
+  Uint32 pixel = 0;
+  if (SDL_RenderReadPixels(s.renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4) != 0) return false;
+  std::memcpy(rgba, &pixel, 4);
+  return true;
+}
+
+size_t SdlBackend::TextRenders() {
+  return S().painter.texts().rendersDone();
 }
 
 }  // namespace Engine

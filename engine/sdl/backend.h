@@ -2,6 +2,7 @@
 // The SDL2 back-end: a resizable window (or, headless, an off-screen software surface), its
 // events fed to the engine's input, and the drawing of the user interface each frame.
 
+#include <cstddef>
 #include <string>
 
 namespace Engine {
@@ -20,6 +21,10 @@ class SdlBackend {
   static void Stop();
   // Writes the last drawn frame to a PNG file.
   static bool Screenshot(const std::string& file, std::string& error);
+  // One pixel of the last drawn frame (red, green, blue, alpha); false when nothing is drawn.
+  static bool PixelAt(int x, int y, unsigned char rgba[4]);
+  // How many times a label has been rendered into a texture (unchanged labels are not).
+  static size_t TextRenders();
 };
 
 }  // namespace Engine

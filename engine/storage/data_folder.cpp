@@ -49,6 +49,15 @@ std::string Errno(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
 
+// Makes the rename itself durable (the folder's entry), not only the file's bytes.
+void SyncFolderOf(const std::string& path) {
+  std::string folder = fs::path(path).parent_path().string();
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 const std::string& DataFolder::Path() {
@@ -116,7 +125,10 @@ bool Files::WriteAtomically(const std::string& path, std::span<const uint8_t> by
   if (failure.empty() && std::rename(temp.c_str(), path.c_str()) != 0) {
     failure = Errno("cannot rename " + temp + " to " + path);
   }
-  if (failure.empty()) return true;
+  if (failure.empty()) {
+    SyncFolderOf(path);
+    return true;
+  }
   ::unlink(temp.c_str());
   if (error) *error = failure;
   return false;

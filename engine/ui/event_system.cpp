@@ -6,6 +6,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/world.h"
 #include "engine/ui/input.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
 
 namespace Engine {
@@ -106,27 +107,86 @@ void EventSystem::FocusNext(bool backwards) {
     SetFocus(next);
 }
 
+namespace {
+// The first handler up the tree that takes drags (or wheel turns).
+Component* FirstWanting(GameObject* object, bool drag) {
+  for (GameObject* o = object; o; o = o->parent())
+    for (auto& c : o->components())
+      if (auto* handler = dynamic_cast<PointerHandler*>(c.get()))
+        if (c->isActiveAndEnabled() && (drag ? handler->WantsDrag() : handler->WantsScroll()))
+          return c.get();
+  return nullptr;
+}
+PointerHandler* AsHandler(Component* c) {
+  return dynamic_cast<PointerHandler*>(c);
+}
+}  // namespace
+
+void EventSystem::PointerDown(Vector2 at) {
+  GameObject* target = HandlerObject(Raycast(at));
+  pressed_ = target;
+  hovered_ = target;
+  press_at_ = last_at_ = at;
+  click_cancelled_ = false;
+  dragging_ = nullptr;
+  if (!target) {
+    SetFocus(nullptr);
+    return;
+  }
+  if (focused_ && !focused_->gameObject()->IsChildOf(target)) SetFocus(nullptr);
+  HandlerFor(target)->OnPointerDown();
+}
+
+void EventSystem::PointerMove(Vector2 at) {
+  Vector2 delta = at - last_at_;
+  last_at_ = at;
+  hovered_ = HandlerObject(Raycast(at));
+  GameObject* pressed = pressed_.get();
+  if (!pressed) return;
+  if (!dragging_ && (at - press_at_).Length() >= dragThreshold) {
+    Component* taker = FirstWanting(pressed, true);
+    if (!taker) return;
+    dragging_ = taker;
+    click_cancelled_ = taker->gameObject() != pressed;
+    AsHandler(taker)->OnBeginDrag(press_at_);
+    delta = at - press_at_;
+  }
+  if (Component* taker = dragging_.get()) AsHandler(taker)->OnDrag(at, delta);
+}
+
+void EventSystem::PointerUp(Vector2 at) {
+  GameObject* target = HandlerObject(Raycast(at));
+  GameObject* pressed = pressed_.get();
+  pressed_ = nullptr;
+  if (Component* taker = dragging_.get()) AsHandler(taker)->OnEndDrag(at);
+  dragging_ = nullptr;
+  if (pressed) {
+    if (auto* handler = HandlerFor(pressed)) handler->OnPointerUp();
+  }
+  // A click is a press and a release on the same control, unless a drag took the gesture.
+  if (pressed && pressed == target && !click_cancelled_)
+    if (auto* handler = HandlerFor(target)) handler->OnPointerClick();
+}
+
+void EventSystem::Wheel(Vector2 at, float delta) {
+  if (Component* taker = FirstWanting(Raycast(at), false)) AsHandler(taker)->OnScroll(delta);
+}
+
 void EventSystem::Process() {
   for (auto& e : Input::pointerEvents()) {
-    if (e.kind == PointerEvent::Kind::Down) {
-      GameObject* target = HandlerObject(Raycast(e.position));
-      pressed_ = target;
-      if (!target) {
-        SetFocus(nullptr);
-        continue;
-      }
-      if (focused_ && !focused_->gameObject()->IsChildOf(target)) SetFocus(nullptr);
-      HandlerFor(target)->OnPointerDown();
-    } else if (e.kind == PointerEvent::Kind::Up) {
-      GameObject* target = HandlerObject(Raycast(e.position));
-      GameObject* pressed = pressed_.get();
-      pressed_ = nullptr;
-      if (pressed) {
-        if (auto* handler = HandlerFor(pressed)) handler->OnPointerUp();
-      }
-      // A click is a press and a release on the same control.
-      if (pressed && pressed == target)
-        if (auto* handler = HandlerFor(target)) handler->OnPointerClick();
+    switch (e.kind) {
+      case PointerEvent::Kind::Down:
+        PointerDown(e.position);
+        break;
+      case PointerEvent::Kind::Up:
+        PointerUp(e.position);
+        break;
+      case PointerEvent::Kind::Move:
+        PointerMove(e.position);
+        break;
+      case PointerEvent::Kind::Wheel:
+        Wheel(e.position, e.wheel);
+        break;
     }
   }
   if (Input::GetKeyDown("Tab")) FocusNext(Input::GetKey("Shift"));
@@ -142,6 +202,8 @@ void EventSystem::Install() {
     Input::BeginFrame();
     Process();
   };
+  // Layout settles after the updates and before anything is drawn.
+  Loop::onDraw += [] { LayoutRebuilder::RebuildAll(); };
 }
 
 }  // namespace Engine

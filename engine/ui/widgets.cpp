@@ -1,8 +1,12 @@
 #include "engine/ui/widgets.h"
 
 #include "engine/core/registry.h"
+#include "engine/ui/controls.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
+#include "engine/ui/selectable_fields.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/world2d.h"
 
 namespace Engine {
 
@@ -42,6 +46,49 @@ bool Selectable::IsInteractable() const {
   return true;
 }
 
+namespace {
+Color Multiply(Color a, Color b, float m = 1) {
+  return {std::min(1.0f, a.r * b.r * m), std::min(1.0f, a.g * b.g * m),
+          std::min(1.0f, a.b * b.b * m), std::min(1.0f, a.a * b.a * m)};
+}
+}  // namespace
+
+Selectable::State Selectable::CurrentState() const {
+  if (!IsInteractable()) return State::Disabled;
+  GameObject* self = gameObject();
+  if (GameObject* pressed = EventSystem::pressed(); pressed && pressed == self) {
+    return EventSystem::hovered() == self ? State::Pressed : State::Highlighted;
+  }
+  if (EventSystem::hovered() == self) return State::Highlighted;
+  if (EventSystem::focused() == this) return State::Selected;
+  return State::Normal;
+}
+
+void Selectable::ApplyState() {
+  Graphic* target = targetGraphic.get();
+  if (!target) target = GetComponent<Graphic>();
+  if (!target || transition == Transition::None) return;
+  State state = CurrentState();
+  if (transition == Transition::ColorTint) {
+    Color tint = state == State::Highlighted ? highlightedColor
+                 : state == State::Pressed   ? pressedColor
+                 : state == State::Selected  ? selectedColor
+                 : state == State::Disabled  ? disabledColor
+                                             : normalColor;
+    target->stateTint = Multiply(tint, Color{}, colorMultiplier);
+    return;
+  }
+  target->stateTint = Color{};
+  if (auto* image = dynamic_cast<Image*>(target)) {
+    const std::string& swap = state == State::Highlighted ? highlightedSprite
+                              : state == State::Pressed   ? pressedSprite
+                              : state == State::Selected  ? selectedSprite
+                              : state == State::Disabled  ? disabledSprite
+                                                          : image->overrideSprite;
+    image->overrideSprite = state == State::Normal ? std::string() : swap;
+  }
+}
+
 void Button::Press() {
   if (IsInteractable()) onClick.Invoke();
 }
@@ -52,8 +99,20 @@ size_t Utf8Length(std::string_view text) {
   return n;
 }
 
+size_t Utf8Offset(std::string_view text, size_t index) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (seen++ == index) return i;
+  }
+  return text.size();
+}
+
 void InputField::SetTextWithoutNotify(std::string text) {
   text_ = std::move(text);
+  size_t length = Utf8Length(text_);
+  caret_ = std::min(caret_, length);
+  anchor_ = std::min(anchor_, length);
   Refresh();
 }
 
@@ -65,6 +124,7 @@ void InputField::SetText(std::string text) {
 
 void InputField::Focus() {
   if (!IsInteractable()) return;
+  if (!focused_) caret_ = anchor_ = Utf8Length(text_);
   focused_ = true;
   EventSystem::SetFocus(this);
 }
@@ -72,34 +132,95 @@ void InputField::Focus() {
 void InputField::EndEdit() {
   if (!focused_) return;
   focused_ = false;
+  anchor_ = caret_;
   if (EventSystem::focused() == this) EventSystem::SetFocus(nullptr);
   onEndEdit.Invoke(text_);
 }
 
-void InputField::Type(std::string_view utf8) {
-  if (readOnly || utf8.empty()) return;
-  std::string next = text_;
-  // Whole characters only: a limit never cuts a multi-byte character in half.
-  size_t i = 0;
-  while (i < utf8.size()) {
-    size_t len = 1;
-    while (i + len < utf8.size() && (static_cast<unsigned char>(utf8[i + len]) & 0xC0) == 0x80)
-      ++len;
-    if (characterLimit > 0 && Utf8Length(next) >= size_t(characterLimit)) break;
-    unsigned char first = static_cast<unsigned char>(utf8[i]);
-    if (first >= 0x20 && first != 0x7F) next.append(utf8.substr(i, len));
-    i += len;
-  }
+void InputField::ReplaceSelection(std::string_view utf8) {
+  size_t from = Utf8Offset(text_, selectionStart()), to = Utf8Offset(text_, selectionEnd());
+  std::string next = text_.substr(0, from);
+  next.append(utf8);
+  next.append(text_.substr(to));
+  caret_ = anchor_ = selectionStart() + Utf8Length(utf8);
   SetText(std::move(next));
 }
 
+void InputField::Type(std::string_view utf8) {
+  if (readOnly || utf8.empty()) return;
+  size_t room = characterLimit > 0
+                    ? size_t(characterLimit) -
+                          std::min(size_t(characterLimit),
+                                   Utf8Length(text_) - (selectionEnd() - selectionStart()))
+                    : SIZE_MAX;
+  // Whole characters only: a limit never cuts a multi-byte character in half.
+  std::string accepted;
+  size_t i = 0, count = 0;
+  while (i < utf8.size() && count < room) {
+    size_t len = 1;
+    while (i + len < utf8.size() && (static_cast<unsigned char>(utf8[i + len]) & 0xC0) == 0x80)
+      ++len;
+    unsigned char first = static_cast<unsigned char>(utf8[i]);
+    if (first >= 0x20 && first != 0x7F) {
+      accepted.append(utf8.substr(i, len));
+      ++count;
+    }
+    i += len;
+  }
+  if (!accepted.empty()) ReplaceSelection(accepted);
+}
+
 void InputField::Backspace() {
-  if (readOnly || text_.empty()) return;
-  std::string next = text_;
-  size_t cut = next.size() - 1;
-  while (cut > 0 && (static_cast<unsigned char>(next[cut]) & 0xC0) == 0x80) --cut;
-  next.erase(cut);
-  SetText(std::move(next));
+  if (readOnly) return;
+  if (!hasSelection()) {
+    if (caret_ == 0) return;
+    anchor_ = caret_ - 1;
+  }
+  ReplaceSelection({});
+}
+
+void InputField::Delete() {
+  if (readOnly) return;
+  if (!hasSelection()) {
+    if (caret_ >= Utf8Length(text_)) return;
+    anchor_ = caret_ + 1;
+  }
+  ReplaceSelection({});
+}
+
+void InputField::MoveCaretTo(size_t position, bool select) {
+  caret_ = std::min(position, Utf8Length(text_));
+  if (!select) anchor_ = caret_;
+}
+
+void InputField::MoveCaret(int characters, bool select) {
+  if (!select && hasSelection()) {
+    // An arrow without Shift collapses the selection to the side it points at.
+    MoveCaretTo(characters < 0 ? selectionStart() : selectionEnd());
+    return;
+  }
+  long long next = (long long)caret_ + characters;
+  MoveCaretTo(size_t(std::max(0LL, next)), select);
+}
+
+void InputField::SelectAll() {
+  anchor_ = 0;
+  caret_ = Utf8Length(text_);
+}
+
+std::string InputField::DisplayText() const {
+  return contentType == int(ContentType::Password) ? std::string(Utf8Length(text_), '*') : text_;
+}
+
+void InputField::HandleKeys() {
+  bool shift = Input::GetKey("Shift");
+  if (Input::GetKeyDown("Left")) MoveCaret(-1, shift);
+  if (Input::GetKeyDown("Right")) MoveCaret(1, shift);
+  if (Input::GetKeyDown("Home")) MoveCaretTo(0, shift);
+  if (Input::GetKeyDown("End")) MoveCaretTo(Utf8Length(text_), shift);
+  if (Input::GetKey("Control") && Input::GetKeyDown("A")) SelectAll();
+  if (Input::GetKeyDown("Backspace")) Backspace();
+  if (Input::GetKeyDown("Delete")) Delete();
 }
 
 void InputField::Update() {
@@ -109,14 +230,11 @@ void InputField::Update() {
     return;
   }
   if (!Input::inputString().empty()) Type(Input::inputString());
-  if (Input::GetKeyDown("Backspace")) Backspace();
+  HandleKeys();
 }
 
 void InputField::Refresh() {
-  if (Text* shown = textComponent.get()) {
-    shown->text =
-        contentType == int(ContentType::Password) ? std::string(Utf8Length(text_), '*') : text_;
-  }
+  if (Text* shown = textComponent.get()) shown->text = DisplayText();
   if (Text* hint = placeholder.get()) hint->gameObject()->SetActive(text_.empty());
 }
 
@@ -130,7 +248,15 @@ void RegisterUiComponents() {
   Registry::Type<Image>("Image")
       .Field("color", &Image::color)
       .Field("raycastTarget", &Image::raycastTarget)
-      .Field("sprite", &Image::sprite);
+      .Field("sprite", &Image::sprite)
+      .Field("overrideSprite", &Image::overrideSprite)
+      .Field("imageType", &Image::type)
+      .Field("preserveAspect", &Image::preserveAspect)
+      .Field("fillMethod", &Image::fillMethod)
+      .Field("fillOrigin", &Image::fillOrigin)
+      .Field("fillAmount", &Image::fillAmount)
+      .Field("fillClockwise", &Image::fillClockwise)
+      .Field("fillCenter", &Image::fillCenter);
   Registry::Type<SpriteRenderer>("SpriteRenderer")
       .Field("sprite", &SpriteRenderer::sprite)
       .Field("color", &SpriteRenderer::color)
@@ -140,18 +266,33 @@ void RegisterUiComponents() {
       .Field("text", &Text::text)
       .Field("color", &Text::color)
       .Field("raycastTarget", &Text::raycastTarget)
+      .Field("font", &Text::font)
       .Field("fontSize", &Text::fontSize)
+      .Field("fontStyle", &Text::fontStyle)
+      .Field("lineSpacing", &Text::lineSpacing)
       .Field("alignment", &Text::alignment)
-      .Field("richText", &Text::richText);
-  Registry::Type<Button>("Button").Field("interactable", &Button::interactable);
-  Registry::Type<InputField>("InputField")
-      .Field("interactable", &InputField::interactable)
-      .Field("text", &InputField::text_)
+      .Field("richText", &Text::richText)
+      .Field("resizeTextForBestFit", &Text::resizeTextForBestFit)
+      .Field("resizeTextMinSize", &Text::resizeTextMinSize)
+      .Field("resizeTextMaxSize", &Text::resizeTextMaxSize);
+  Registry::Type<Shadow>("Shadow")
+      .Field("effectColor", &Shadow::effectColor)
+      .Field("effectDistance", &Shadow::effectDistance);
+  Registry::Type<RectMask2D>("RectMask2D");
+  SelectableFields(Registry::Type<Button>("Button"));
+  auto field = Registry::Type<InputField>("InputField");
+  SelectableFields(field);
+  field.Field("text", &InputField::text_)
       .Field("textComponent", &InputField::textComponent)
       .Field("placeholder", &InputField::placeholder)
       .Field("characterLimit", &InputField::characterLimit)
       .Field("readOnly", &InputField::readOnly)
-      .Field("contentType", &InputField::contentType);
+      .Field("contentType", &InputField::contentType)
+      .Field("caretColor", &InputField::caretColor)
+      .Field("selectionColor", &InputField::selectionColor);
+  RegisterControls();
+  RegisterLayoutComponents();
+  RegisterWorldComponents();
 }
 
 }  // namespace Engine

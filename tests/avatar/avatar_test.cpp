@@ -201,7 +201,7 @@ TEST_F(AvatarTest, UnreadableCatalogueLeavesItEmpty) {
 }
 
 TEST(AvatarAsset, ShippedCatalogueHasADefaultPieceForEveryPart) {
-  ASSERT_TRUE(AvatarCatalogue::Load(ZELKORA_SOURCE_DIR "/assets/avatar/DatabaseAssets.json"));
+  AvatarCatalogue::Unload();  // loaded from the assets folder at first use
   const auto& lists = AvatarCatalogue::avatar();
   for (int p = 0; p < Zelkora::AvatarPiece::PartCount; ++p) {
     ASSERT_FALSE(lists[p].empty()) << p;

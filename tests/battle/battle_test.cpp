@@ -7,6 +7,7 @@
 #include "battle/btl_power2.h"
 #include "battle/engine_hook.h"
 #include "corvix/random.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace {
 
@@ -26,6 +27,18 @@ TEST(BattleExtensions, MapBoundsClampsXAndYOnly) {
   const std::vector<std::pair<Corvix::Vector3, Corvix::Vector3>> cases{
       {{70, -80, 5}, {50, -50, 5}}, {{-51, 51, -3}, {-50, 50, -3}}, {{1, 2, 3}, {1, 2, 3}}};
   for (auto [in, out] : cases) EXPECT_EQ(BattleExtensions::MapBounds(in), out);
+}
+
+class MapBoundsTest : public EngineTest {};
+
+TEST_F(MapBoundsTest, ObjectsAreClampedInTheWorldWhateverTheirParent) {
+  Engine::GameObject* map = Engine::GameObject::Create("map");
+  map->transform().localPosition = {20, 0, 0};
+  Engine::GameObject* player = Engine::GameObject::Create("player", map);
+  player->transform().localPosition = {50, -80, 5};
+  BattleExtensions::MapBounds(player->transform());
+  EXPECT_EQ(player->transform().position(), (Corvix::Vector3{50, -50, 5}));
+  EXPECT_EQ(player->transform().localPosition, (Corvix::Vector3{30, -50, 5}));
 }
 
 TEST(BtlPower2, GetElementOfEveryPower) {
@@ -53,10 +66,12 @@ TEST(BtlPower2, GetRandomInvertsGetElementAndCoversEveryId) {
 
 TEST(EngineHook, InitRaisesInitialize) {
   int calls = 0;
-  Engine::Initialize.push_back([&] { ++calls; });
-  Engine::Init();
-  Engine::Init();
-  Engine::Initialize.clear();
+  // Qualified: the platform's namespace ::Engine is visible here too.
+  using Hook = Zelkora::BattleEngine::Engine;
+  Hook::Initialize.push_back([&] { ++calls; });
+  Hook::Init();
+  Hook::Init();
+  Hook::Initialize.clear();
   EXPECT_EQ(calls, 2);
 }
 

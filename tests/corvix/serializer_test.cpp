@@ -33,6 +33,17 @@ struct Objective : Persistable {
 
 enum class State { Idle = 0, Running = 2 };
 
+// Held by value inside a mission.
+struct Reward : Persistable {
+  static constexpr const char* kPersistName = "Corvix.Mission.Reward";
+  int money = 0;
+  std::string item;
+  void Persist(Archive& a) override {
+    a.Member("money", money);
+    a.Member("item", item);
+  }
+};
+
 struct Mission : Persistable {
   static constexpr const char* kPersistName = "Corvix.Mission.Mission";
   std::string title;
@@ -44,6 +55,8 @@ struct Mission : Persistable {
   std::vector<std::shared_ptr<Objective>> objectives;
   std::shared_ptr<Objective> main;
   std::shared_ptr<Objective> backup;
+  Reward reward;
+  std::vector<Reward> bonuses;
   int scratch = -1;  // not persisted
   void Persist(Archive& a) override {
     a.Member("title", title);
@@ -55,6 +68,8 @@ struct Mission : Persistable {
     a.Member("objectives", objectives);
     a.Member("main", main);
     a.Member("backup", backup);
+    a.Member("reward", reward);
+    a.Member("bonuses", bonuses);
   }
   ~Mission() override {
     for (auto& o : objectives) o->mission.reset();  // the tests' cycles
@@ -76,6 +91,9 @@ std::shared_ptr<Mission> MakeMission(const std::string& title) {
   m->counts = {3, 0, -1};
   m->tags = {"diária", ""};
   m->scratch = 99;
+  m->reward.money = 50;
+  m->reward.item = "poção";
+  m->bonuses = {m->reward, m->reward};
   for (const char* name : {"answers", "likes_given"}) {
     auto o = std::make_shared<Objective>();
     o->name = name;
@@ -133,6 +151,10 @@ TEST_F(SerializerTest, CountThenObjectsComeBackInOrderWithSharedAndBackReference
     EXPECT_EQ(m.main, m.objectives[0]);
     EXPECT_EQ(m.objectives[0]->mission.get(), &m) << "the back reference survives";
     EXPECT_EQ(m.scratch, -1) << "a member not persisted has its default";
+    EXPECT_EQ(m.reward.money, 50);
+    EXPECT_EQ(m.reward.item, "poção");
+    ASSERT_EQ(m.bonuses.size(), 2u);
+    EXPECT_EQ(m.bonuses[1].item, "poção");
   }
   EXPECT_FALSE(Serializer::Deserialize<int>().has_value()) << "no fourth record";
 }
@@ -152,6 +174,24 @@ TEST_F(SerializerTest, WrongTypeIsAnError) {
             std::string::npos)
       << Serializer::Error();
   EXPECT_FALSE(Serializer::Deserialize<int>().has_value());
+}
+
+// Another program's class of the same name whose member has another type.
+struct OtherObjective : Persistable {
+  static constexpr const char* kPersistName = "Corvix.Mission.Objective";
+  int name = 3;
+  void Persist(Archive& a) override { a.Member("name", name); }
+};
+
+TEST_F(SerializerTest, MemberOfAnotherTypeIsAnError) {
+  auto bytes = Serializer::ToArray(std::make_shared<OtherObjective>());
+  std::ofstream(path_, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  ASSERT_TRUE(Serializer::Read(path_));
+  EXPECT_FALSE(Serializer::Deserialize<std::shared_ptr<Objective>>().has_value());
+  EXPECT_NE(Serializer::Error().find("member \"name\" of Corvix.Mission.Objective holds another"),
+            std::string::npos)
+      << Serializer::Error();
 }
 
 TEST_F(SerializerTest, NullObjectsAndEmptyListsComeBack) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <vector>
+
+#include "tests/engine/engine_fixture.h"
 
 namespace {
 
@@ -167,6 +170,56 @@ TEST_F(TimersTest, ClockOwnerCanFireAfterReadingTimeOnOpening) {
   if (poll.Time() > 10) poll.ForceTrigger();
   EXPECT_EQ(fired, 1);
   EXPECT_FLOAT_EQ(poll.Time(), 0);
+}
+
+// Without an installed source, timers follow the engine's clock as the frame loop runs.
+class EngineClockTimersTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    TimerSource::Reset();
+    Engine::Time::SetWallClock([this] { return wall; });
+  }
+  void TearDown() override {
+    Engine::Time::SetWallClock(nullptr);
+    EngineTest::TearDown();
+  }
+  // Frames of 0.25 s of game time, the engine's wall clock moving along.
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      wall += std::chrono::milliseconds(250);
+      EngineTest::Frames(1, 0.25);
+    }
+  }
+  Engine::Time::WallClock::time_point wall{std::chrono::hours(24 * 365 * 50)};
+};
+
+TEST_F(EngineClockTimersTest, TimerAdvancesByTheFramesGameTime) {
+  int fired = 0;
+  Timer timer(true, [&] { ++fired; });
+  timer.fixedTimeLimit = 1;
+  for (int i = 0; i < 8; ++i) {
+    Frames(1);
+    timer.Update();
+  }
+  EXPECT_EQ(fired, 2);
+  Engine::Time::SetTimeScale(0.5f);  // game time slowed: half as fast
+  for (int i = 0; i < 8; ++i) {
+    Frames(1);
+    timer.Update();
+  }
+  EXPECT_EQ(fired, 3);
+}
+
+TEST_F(EngineClockTimersTest, ClockReadsTheEnginesWallClock) {
+  int fired = 0;
+  TimerClock poll(true, [&] { ++fired; });
+  Frames(4);
+  EXPECT_FLOAT_EQ(poll.Time(), 1);
+  wall += std::chrono::seconds(40);  // suspended: no frames
+  Frames(1);
+  EXPECT_TRUE(poll[40]);
+  EXPECT_EQ(fired, 1);
 }
 
 }  // namespace

@@ -259,6 +259,18 @@ TEST(NrbfReader, DeepNestingUsesNoCallStack) {
   EXPECT_TRUE(WriteStream(result.graph, again));
 }
 
+TEST(NrbfReader, NestedWideClassesReserveNoMoreThanTheInputBacks) {
+  // 20000 nested objects of a class that claims 60000 members, then the input ends: memory
+  // reserved per claimed member and nesting level would run to tens of gigabytes.
+  Stream s = Stream::Header();
+  s.U8(2).I32(1).Str("Wide").I32(60000);
+  for (int i = 0; i < 60000; ++i) s.Str("m");
+  for (int32_t id = 2; id <= 20000; ++id) s.U8(1).I32(id).I32(1);
+  ReadResult result = ReadStream(s.bytes);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("truncated"), std::string::npos) << result.error;
+}
+
 TEST(NrbfReader, LibraryBeforeAnInlineRecordAndTypedPrimitives) {
   Stream s = Stream::Header();
   s.U8(16).I32(1).I32(3);        // object[3]

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -56,6 +57,29 @@ TEST_F(CredentialFile, SecretsNeverReachTheLog) {
   Logger::Unsubscribe(id);
   EXPECT_FALSE(lines.empty()) << "the damaged file should have been reported";
   for (const auto& line : lines) EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Engine;
+
+TEST(CredentialService, RoundTripWhereASecretServiceAnswers) {
+  Logger::SetEcho(false);
+  Credentials::UseBackend(Credentials::Backend::SecretService);
+  bool available = Credentials::Active() == Credentials::Backend::SecretService;
+  if (!available) {
+    Credentials::UseBackend(Credentials::Backend::Auto);
+    GTEST_SKIP() << "no secret service answers on this machine's session bus: the libsecret "
+                    "path is not exercised here (the owner-only file serves instead)";
+  }
+  const std::string account = "zelkora-test-" + std::to_string(::getpid());
+  EXPECT_TRUE(Credentials::Store(account, "token-x"));
+  EXPECT_EQ(Credentials::Load(account), "token-x");
+  EXPECT_TRUE(Credentials::Remove(account));
+  EXPECT_FALSE(Credentials::Load(account).has_value());
+  Credentials::UseBackend(Credentials::Backend::Auto);
 }
 
 }  // namespace

@@ -1,0 +1,311 @@
+#include "engine/sdl/text_render.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/world.h"
+#include "engine/ui/rich_text.h"
+#include "engine/ui/widgets.h"
+
+namespace Engine {
+namespace {
+
+constexpr const char* kFontFolders[] = {"/usr/share/fonts/truetype/dejavu/",
+                                        "/usr/share/fonts/dejavu/", "/usr/local/share/fonts/"};
+
+bool Exists(const std::string& path) {
+  if (SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb")) {
+    SDL_RWclose(f);
+    return true;
+  }
+  return false;
+}
+
+Uint8 Channel(float v) {
+  return Uint8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// One styled word (or space) placed on a line.
+struct Piece {
+  std::string text;
+  TTF_Font* font = nullptr;
+  SDL_Color color{};
+  int x = 0, width = 0, ascent = 0;
+  bool space = false;
+};
+
+struct Line {
+  std::vector<Piece> pieces;
+  int width = 0, ascent = 0, height = 0;
+};
+
+struct Laid {
+  std::vector<Line> lines;
+  int width = 0, height = 0;
+};
+
+// Splits runs into words, spaces and line breaks and fills lines no wider than `wrap` pixels.
+Laid Layout(FontCache& fonts, const Text& text, int basePixels, int wrap, Color color) {
+  TextRun base;
+  base.bold =
+      text.fontStyle == Text::FontStyle::Bold || text.fontStyle == Text::FontStyle::BoldAndItalic;
+  base.italic =
+      text.fontStyle == Text::FontStyle::Italic || text.fontStyle == Text::FontStyle::BoldAndItalic;
+  base.color = color;
+  std::vector<TextRun> runs;
+  if (text.richText) {
+    runs = ParseRichText(text.text, base);
+  } else {
+    base.text = text.text;
+    runs.push_back(base);
+  }
+  Laid laid;
+  laid.lines.emplace_back();
+  float ratio = text.fontSize > 0 ? float(basePixels) / float(text.fontSize) : 1;
+  auto new_line = [&] { laid.lines.emplace_back(); };
+  for (auto& run : runs) {
+    int pixels = run.size > 0 ? std::max(4, int(std::lround(float(run.size) * ratio))) : basePixels;
+    TTF_Font* font = fonts.Get(text.font, pixels, run.bold, run.italic);
+    if (!font) continue;
+    SDL_Color c{Channel(run.color.r), Channel(run.color.g), Channel(run.color.b),
+                Channel(run.color.a)};
+    size_t i = 0;
+    while (i < run.text.size()) {
+      char ch = run.text[i];
+      if (ch == '\n') {
+        new_line();
+        ++i;
+        continue;
+      }
+      bool space = ch == ' ';
+      size_t j = i;
+      while (j < run.text.size() && run.text[j] != '\n' && (run.text[j] == ' ') == space) ++j;
+      Piece piece{run.text.substr(i, j - i), font, c, 0, 0, TTF_FontAscent(font), space};
+      int w = 0, h = 0;
+      TTF_SizeUTF8(font, piece.text.c_str(), &w, &h);
+      piece.width = w;
+      Line* line = &laid.lines.back();
+      if (!space && wrap > 0 && line->width + w > wrap && line->width > 0) {
+        // Spaces that ended the line do not count.
+        while (!line->pieces.empty() && line->pieces.back().space) {
+          line->width -= line->pieces.back().width;
+          line->pieces.pop_back();
+        }
+        new_line();
+        line = &laid.lines.back();
+      }
+      if (!(space && line->pieces.empty() && laid.lines.size() > 1)) {
+        piece.x = line->width;
+        line->width += w;
+        line->ascent = std::max(line->ascent, piece.ascent);
+        line->height = std::max(line->height, TTF_FontLineSkip(font));
+        line->pieces.push_back(std::move(piece));
+      }
+      i = j;
+    }
+  }
+  TTF_Font* base_font = fonts.Get(text.font, basePixels, base.bold, base.italic);
+  int empty_height = base_font ? TTF_FontLineSkip(base_font) : basePixels;
+  for (size_t k = 0; k < laid.lines.size(); ++k) {
+    Line& line = laid.lines[k];
+    if (line.height == 0) {
+      line.height = empty_height;
+      line.ascent = base_font ? TTF_FontAscent(base_font) : basePixels;
+    }
+    laid.width = std::max(laid.width, line.width);
+    float spacing = k + 1 < laid.lines.size() ? std::max(0.0f, text.lineSpacing) : 1;
+    laid.height += int(std::lround(float(line.height) * spacing));
+  }
+  return laid;
+}
+
+float AlignX(const std::string& a) {
+  return a.ends_with("Left") ? 0 : a.ends_with("Right") ? 1 : 0.5f;
+}
+float AlignY(const std::string& a) {
+  return a.starts_with("Upper") ? 0 : a.starts_with("Lower") ? 1 : 0.5f;
+}
+
+// The laid-out lines in one surface; `white` renders every piece in white (shadow masks).
+SDL_Surface* Compose(const Laid& laid, const std::string& alignment, bool white) {
+  if (laid.width <= 0 || laid.height <= 0) return nullptr;
+  SDL_Surface* out =
+      SDL_CreateRGBSurfaceWithFormat(0, laid.width, laid.height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!out) return nullptr;
+  SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 0, 0, 0, 0));
+  int y = 0;
+  for (auto& line : laid.lines) {
+    int x0 = int(std::lround(float(laid.width - line.width) * AlignX(alignment)));
+    for (auto& piece : line.pieces) {
+      if (piece.space) continue;
+      SDL_Color c = white ? SDL_Color{255, 255, 255, piece.color.a} : piece.color;
+      SDL_Surface* glyphs = TTF_RenderUTF8_Blended(piece.font, piece.text.c_str(), c);
+      if (!glyphs) continue;
+      // Pieces do not overlap: copy them as they are, keeping their soft edges' alpha.
+      SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_NONE);
+      SDL_Rect at{x0 + piece.x, y + line.ascent - piece.ascent, glyphs->w, glyphs->h};
+      SDL_BlitSurface(glyphs, nullptr, out, &at);
+      SDL_FreeSurface(glyphs);
+    }
+    y += line.height;
+  }
+  return out;
+}
+
+std::string KeyOf(const Text& text, Color color, Vector2 box) {
+  std::ostringstream key;
+  key << text.text << '\x1f' << text.font << '\x1f' << text.fontSize << ' ' << int(text.fontStyle)
+      << ' ' << text.lineSpacing << ' ' << text.alignment << ' ' << text.richText << ' '
+      << text.resizeTextForBestFit << ' ' << text.resizeTextMinSize << ' ' << text.resizeTextMaxSize
+      << ' ' << Screen::scaleFactor() << ' ' << int(box.x) << ' ' << int(box.y) << ' '
+      << int(Channel(color.r)) << ' ' << int(Channel(color.g)) << ' ' << int(Channel(color.b))
+      << ' ' << int(Channel(color.a));
+  return key.str();
+}
+
+// The largest size from the minimum to the maximum whose lines fit the box.
+int BestFit(FontCache& fonts, const Text& text, Vector2 box, float scale) {
+  int low = std::max(1, std::min(text.resizeTextMinSize, text.resizeTextMaxSize));
+  int high = std::max(low, text.resizeTextMaxSize);
+  auto fits = [&](int size) {
+    int pixels = std::max(4, int(std::lround(float(size) * scale)));
+    Laid laid = Layout(fonts, text, pixels, int(box.x), {});
+    return laid.width <= int(box.x) + 1 && laid.height <= int(box.y) + 1;
+  };
+  while (low < high) {
+    int mid = (low + high + 1) / 2;
+    if (fits(mid))
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  return low;
+}
+
+}  // namespace
+
+bool FontCache::FindDefault() {
+  for (const char* folder : kFontFolders)
+    if (Exists(std::string(folder) + "DejaVuSans.ttf")) {
+      default_path_ = folder;
+      return true;
+    }
+  return false;
+}
+
+TTF_Font* FontCache::Get(const std::string& path, int size, bool bold, bool italic) {
+  size = std::clamp(size, 4, 400);
+  int style = (bold ? 1 : 0) | (italic ? 2 : 0);
+  auto key = std::make_tuple(path, size, style);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  std::string file;
+  bool synthetic = false;
+  if (!path.empty()) {
+    file = Resources::Resolve(path, {"", ".ttf", ".otf"}).string();
+    if (file.empty() && !fonts_.contains(std::make_tuple(path, 0, 0))) {
+      LogWarning("Font not found; drawing with DejaVu Sans", path);
+      fonts_[std::make_tuple(path, 0, 0)] = nullptr;
+    }
+    synthetic = !file.empty();
+  }
+  if (file.empty() && !default_path_.empty()) {
+    static const char* kFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf",
+                                   "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"};
+    file = default_path_ + kFiles[style];
+  }
+  TTF_Font* font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), size);
+  if (font && synthetic)
+    TTF_SetFontStyle(font, (bold ? TTF_STYLE_BOLD : 0) | (italic ? TTF_STYLE_ITALIC : 0));
+  fonts_[key] = font;
+  return font;
+}
+
+void FontCache::Clear() {
+  for (auto& [key, font] : fonts_)
+    if (font) TTF_CloseFont(font);
+  fonts_.clear();
+}
+
+const RenderedText* TextRenderer::Get(const Text& text, Color color, Vector2 box, bool wantMask) {
+  Entry& entry = entries_[&text];
+  entry.used = true;
+  std::string key = KeyOf(text, color, box);
+  if (entry.key != key || !entry.shown.texture) {
+    if (entry.shown.texture) SDL_DestroyTexture(entry.shown.texture);
+    if (entry.shown.mask) SDL_DestroyTexture(entry.shown.mask);
+    entry.shown = {};
+    entry.key = key;
+    ++renders_;
+    float scale = Screen::scaleFactor();
+    int size = text.resizeTextForBestFit ? BestFit(fonts_, text, box, scale) : text.fontSize;
+    int pixels = std::max(4, int(std::lround(float(size) * scale)));
+    entry.shown.fontPixels = pixels;
+    Laid laid = Layout(fonts_, text, pixels, int(box.x), color);
+    entry.shown.width = laid.width;
+    entry.shown.height = laid.height;
+    entry.shown.offset = {(box.x - float(laid.width)) * AlignX(text.alignment),
+                          (box.y - float(laid.height)) * AlignY(text.alignment)};
+    if (SDL_Surface* surface = Compose(laid, text.alignment, false)) {
+      entry.shown.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
+  if (wantMask && !entry.shown.mask && entry.shown.texture) {
+    int pixels = entry.shown.fontPixels;
+    Laid laid = Layout(fonts_, text, pixels, int(box.x), color);
+    if (SDL_Surface* surface = Compose(laid, text.alignment, true)) {
+      entry.shown.mask = SDL_CreateTextureFromSurface(renderer_, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
+  return entry.shown.texture ? &entry.shown : nullptr;
+}
+
+Vector2 TextRenderer::Measure(const Text& text, float wrapWidth) {
+  float scale = Screen::scaleFactor();
+  int pixels = std::max(4, int(std::lround(float(text.fontSize) * scale)));
+  Laid laid = Layout(fonts_, text, pixels, int(wrapWidth * scale), {});
+  Laid single = Layout(fonts_, text, pixels, 0, {});
+  return {float(single.width) / scale, float(laid.height) / scale};
+}
+
+int TextRenderer::LineWidth(const Text& text, const std::string& utf8, int pixels) {
+  bool bold =
+      text.fontStyle == Text::FontStyle::Bold || text.fontStyle == Text::FontStyle::BoldAndItalic;
+  bool italic =
+      text.fontStyle == Text::FontStyle::Italic || text.fontStyle == Text::FontStyle::BoldAndItalic;
+  TTF_Font* font = fonts_.Get(text.font, pixels, bold, italic);
+  int w = 0, h = 0;
+  if (font && !utf8.empty()) TTF_SizeUTF8(font, utf8.c_str(), &w, &h);
+  return w;
+}
+
+void TextRenderer::Sweep() {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second.used) {
+      it->second.used = false;
+      ++it;
+      continue;
+    }
+    if (it->second.shown.texture) SDL_DestroyTexture(it->second.shown.texture);
+    if (it->second.shown.mask) SDL_DestroyTexture(it->second.shown.mask);
+    it = entries_.erase(it);
+  }
+}
+
+void TextRenderer::Clear() {
+  for (auto& [text, entry] : entries_) {
+    if (entry.shown.texture) SDL_DestroyTexture(entry.shown.texture);
+    if (entry.shown.mask) SDL_DestroyTexture(entry.shown.mask);
+  }
+  entries_.clear();
+  fonts_.Clear();
+}
+
+}  // namespace Engine

@@ -1,0 +1,143 @@
+#include "engine/sdl/textures.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/material.h"
+#include "engine/core/resources.h"
+
+namespace Engine {
+namespace {
+
+void RgbToHsv(float r, float g, float b, float& h, float& s, float& v) {
+  float max = std::max({r, g, b}), min = std::min({r, g, b}), d = max - min;
+  v = max;
+  s = max > 0 ? d / max : 0;
+  if (d <= 0) {
+    h = 0;
+    return;
+  }
+  if (max == r)
+    h = std::fmod((g - b) / d, 6.0f);
+  else if (max == g)
+    h = (b - r) / d + 2;
+  else
+    h = (r - g) / d + 4;
+  h /= 6;
+  if (h < 0) h += 1;
+}
+
+void HsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
+  h = (h - std::floor(h)) * 6;
+  int sector = int(h) % 6;
+  float f = h - std::floor(h), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+  switch (sector) {
+    case 0:
+      r = v, g = t, b = p;
+      break;
+    case 1:
+      r = q, g = v, b = p;
+      break;
+    case 2:
+      r = p, g = v, b = t;
+      break;
+    case 3:
+      r = p, g = q, b = v;
+      break;
+    case 4:
+      r = t, g = p, b = v;
+      break;
+    default:
+      r = v, g = p, b = q;
+      break;
+  }
+}
+
+std::string KeyOf(const std::string& sprite, HsvShift shift) {
+  if (shift.Neutral()) return sprite;
+  std::ostringstream key;
+  key << sprite << '|' << shift.hue << '|' << shift.sat << '|' << shift.val;
+  return key.str();
+}
+
+void ReadBorder(const std::string& sprite, float border[4]) {
+  auto text = Resources::LoadText(sprite + ".border", true);
+  if (!text) return;
+  std::istringstream in(*text);
+  float v[4];
+  if (in >> v[0] >> v[1] >> v[2] >> v[3])
+    for (int i = 0; i < 4; ++i) border[i] = std::max(0.0f, v[i]);
+  else
+    LogWarning("Sprite border must be four numbers (left bottom right top)", sprite);
+}
+
+}  // namespace
+
+HsvShift HsvShift::From(const Material& material) {
+  return {material.GetFloat("_Hue", 0), material.GetFloat("_Sat", 1), material.GetFloat("_Val", 1)};
+}
+
+void ApplyHsv(SDL_Surface* rgba, HsvShift shift) {
+  if (!rgba || shift.Neutral()) return;
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < rgba->h; ++y) {
+    auto* row = static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch;
+    for (int x = 0; x < rgba->w; ++x) {
+      Uint8* p = row + x * 4;
+      float h, s, v, r, g, b;
+      RgbToHsv(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, h, s, v);
+      HsvToRgb(h + shift.hue, std::clamp(s * shift.sat, 0.0f, 1.0f),
+               std::clamp(v * shift.val, 0.0f, 1.0f), r, g, b);
+      p[0] = Uint8(r * 255 + 0.5f);
+      p[1] = Uint8(g * 255 + 0.5f);
+      p[2] = Uint8(b * 255 + 0.5f);
+    }
+  }
+  SDL_UnlockSurface(rgba);
+}
+
+SpriteTexture TextureCache::Load(const std::string& sprite, HsvShift shift) {
+  SpriteTexture out;
+  auto file = Resources::Resolve(sprite, {"", ".png", ".jpg", ".jpeg"});
+  if (file.empty()) {
+    LogWarning("Sprite not found", sprite);
+    return out;
+  }
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  if (!loaded) {
+    LogWarning("Sprite could not be read", file.string() + ": " + IMG_GetError());
+    return out;
+  }
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) return out;
+  ApplyHsv(rgba, shift);
+  out.texture = renderer_ ? SDL_CreateTextureFromSurface(renderer_, rgba) : nullptr;
+  out.width = rgba->w;
+  out.height = rgba->h;
+  SDL_FreeSurface(rgba);
+  if (out.texture) SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
+  ReadBorder(sprite, out.border);
+  return out;
+}
+
+const SpriteTexture* TextureCache::Get(const std::string& sprite, HsvShift shift) {
+  if (sprite.empty()) return nullptr;
+  std::string key = KeyOf(sprite, shift);
+  auto it = textures_.find(key);
+  if (it == textures_.end()) it = textures_.emplace(key, Load(sprite, shift)).first;
+  return it->second.texture ? &it->second : nullptr;
+}
+
+void TextureCache::Clear() {
+  for (auto& [key, t] : textures_)
+    if (t.texture) SDL_DestroyTexture(t.texture);
+  textures_.clear();
+}
+
+}  // namespace Engine

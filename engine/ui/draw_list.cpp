@@ -1,0 +1,141 @@
+#include "engine/ui/draw_list.h"
+
+#include <algorithm>
+
+#include "engine/core/world.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/widgets.h"
+#include "engine/ui/world2d.h"
+
+namespace Engine {
+namespace {
+
+Color Times(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+// The opacity that canvas groups above an object give it.
+float GroupAlpha(const GameObject& object) {
+  float alpha = 1;
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    auto* group = o->GetComponent<CanvasGroup>();
+    if (!group || !group->isActiveAndEnabled()) continue;
+    alpha *= group->alpha;
+    if (group->ignoreParentGroups) break;
+  }
+  return alpha;
+}
+
+// The clip rectangle of the masks above (not on) an object.
+bool ClipOf(const GameObject& object, Rect& clip) {
+  bool clipped = false;
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    auto* mask = o->GetComponent<RectMask2D>();
+    if (!mask || !mask->enabled() || !o->rectTransform()) continue;
+    Rect r = o->rectTransform()->ScreenRect();
+    clip = clipped ? Intersect(clip, r) : r;
+    clipped = true;
+  }
+  return clipped;
+}
+
+struct SpriteKey {
+  int group, order;
+  float y;
+};
+
+void AddSprites(std::vector<DrawItem>& items) {
+  Camera* camera = Camera::main();
+  if (!camera) return;
+  Color light = GlobalLight2D::Current();
+  float ppu = camera->PixelsPerUnit();
+  std::vector<std::pair<SpriteKey, DrawItem>> found;
+  EventSystem::ForEachInDrawOrder([&](GameObject& o) {
+    auto* s = o.GetComponent<SpriteRenderer>();
+    if (!s || !s->enabled() || s->sprite.empty()) return;
+    auto* group = o.GetComponentInParent<SortingGroup>();
+    int group_order = group && group->enabled() ? group->sortingOrder : s->sortingOrder;
+    Vector3 at = o.transform().position();
+    DrawItem item;
+    item.kind = DrawItem::Kind::Sprite;
+    item.sprite = s;
+    Vector2 centre = camera->WorldToScreenPoint(at);
+    item.box = {centre.x, centre.y, 0, 0};
+    item.color = Times(s->color, light);
+    item.pixelsPerUnit = ppu;
+    Vector3 scale = o.transform().lossyScale();
+    item.scale = {scale.x, scale.y};
+    float rotation = 0;
+    for (const Transform* t = &o.transform(); t; t = t->parent()) rotation += t->localRotation;
+    item.rotation = rotation;
+    // Lower on the screen draws later (in front), as in a top-down view.
+    float y = group ? group->transform().position().y : at.y;
+    found.push_back({{group_order, group ? s->sortingOrder : 0, y}, item});
+  });
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    if (a.first.group != b.first.group) return a.first.group < b.first.group;
+    if (a.first.y != b.first.y) return a.first.y > b.first.y;
+    return a.first.order < b.first.order;
+  });
+  for (auto& [key, item] : found) items.push_back(item);
+}
+
+}  // namespace
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+void DrawList::Build() {
+  items.clear();
+  if (Camera* camera = Camera::main()) background = camera->backgroundColor;
+  AddSprites(items);
+  auto* field = dynamic_cast<InputField*>(EventSystem::focused());
+  const GameObject* caret_host = field && field->isFocused() && field->textComponent
+                                     ? field->textComponent->gameObject()
+                                     : nullptr;
+  EventSystem::ForEachInDrawOrder([&](GameObject& o) {
+    RectTransform* rect = o.rectTransform();
+    if (!rect) return;
+    DrawItem item;
+    item.box = rect->ScreenRect();
+    item.clipped = ClipOf(o, item.clip);
+    if (item.clipped) {
+      Rect seen = Intersect(item.box, item.clip);
+      if (seen.width <= 0 || seen.height <= 0) return;
+    }
+    float alpha = GroupAlpha(o);
+    if (alpha <= 0) return;
+    for (auto& c : o.components()) {
+      if (!c->enabled()) continue;
+      if (auto* image = dynamic_cast<Image*>(c.get())) {
+        item.kind = DrawItem::Kind::Image;
+        item.image = image;
+        item.color = Times(image->color, image->stateTint);
+        item.color.a *= alpha;
+        items.push_back(item);
+      } else if (auto* text = dynamic_cast<Text*>(c.get())) {
+        if (&o == caret_host) {
+          DrawItem caret = item;
+          caret.kind = DrawItem::Kind::Caret;
+          caret.field = field;
+          caret.text = text;
+          caret.color.a = alpha;
+          items.push_back(caret);
+        }
+        item.kind = DrawItem::Kind::Text;
+        item.image = nullptr;
+        item.text = text;
+        item.shadow = o.GetComponent<Shadow>();
+        if (item.shadow && !item.shadow->enabled()) item.shadow = nullptr;
+        item.color = Times(text->color, text->stateTint);
+        item.color.a *= alpha;
+        items.push_back(item);
+      }
+    }
+  });
+}
+
+}  // namespace Engine

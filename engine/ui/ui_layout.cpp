@@ -1,0 +1,284 @@
+#include "engine/ui/ui_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/loop.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
+#include "engine/ui/widgets.h"
+
+namespace Engine {
+namespace {
+
+float& Axis(Vector2& v, int axis) {
+  return axis == 0 ? v.x : v.y;
+}
+float AxisOf(Vector2 v, int axis) {
+  return axis == 0 ? v.x : v.y;
+}
+float RectSize(const RectTransform& r, int axis) {
+  Rect w = r.WorldRect();
+  return axis == 0 ? w.width : w.height;
+}
+
+// 0 start (left / top), 0.5 middle, 1 end (right / bottom) of an alignment name.
+float AlignmentFraction(const std::string& alignment, int axis) {
+  if (axis == 0) return alignment.ends_with("Left") ? 0 : alignment.ends_with("Right") ? 1 : 0.5f;
+  return alignment.starts_with("Upper") ? 0 : alignment.starts_with("Lower") ? 1 : 0.5f;
+}
+
+float Flexible(const GameObject& o, int axis) {
+  auto* e = o.GetComponent<LayoutElement>();
+  if (!e) return 0;
+  float f = axis == 0 ? e->flexibleWidth : e->flexibleHeight;
+  return std::max(0.0f, f);
+}
+
+// Places a child of a group at an offset from the group's upper-left corner.
+void Place(RectTransform& child, int axis, float offset, float size) {
+  Axis(child.anchorMin, axis) = axis == 0 ? 0 : 1;
+  Axis(child.anchorMax, axis) = axis == 0 ? 0 : 1;
+  Axis(child.sizeDelta, axis) = size;
+  float pivot = AxisOf(child.pivot, axis);
+  Axis(child.anchoredPosition, axis) =
+      axis == 0 ? offset + size * pivot : -(offset + size * (1 - pivot));
+}
+
+void Visit(GameObject& object) {
+  if (!object.activeInHierarchy()) return;
+  if (auto* fitter = object.GetComponent<ContentSizeFitter>(); fitter && fitter->enabled())
+    fitter->Fit();
+  if (auto* group = object.GetComponent<LayoutGroup>(); group && group->enabled()) group->Arrange();
+  for (size_t i = 0; i < object.childCount(); ++i) Visit(*object.child(i));
+}
+
+}  // namespace
+
+Vector2 TextMeasure::Of(const Text& text, float wrapWidth) {
+  if (measure) return measure(text, wrapWidth);
+  // Rough: DejaVu Sans averages a little over half the size per character.
+  float size = float(text.fontSize);
+  float width = float(Utf8Length(text.PlainText())) * size * 0.55f;
+  float lines = wrapWidth > 0 ? std::max(1.0f, std::ceil(width / wrapWidth)) : 1;
+  return {width, lines * size * 1.2f};
+}
+
+std::vector<RectTransform*> LayoutGroup::LaidOutChildren() const {
+  std::vector<RectTransform*> out;
+  for (auto& child : gameObject()->children()) {
+    if (!child->activeSelf() || !child->rectTransform()) continue;
+    auto* e = child->GetComponent<LayoutElement>();
+    if (e && e->enabled() && e->ignoreLayout) continue;
+    out.push_back(child->rectTransform());
+  }
+  return out;
+}
+
+float LayoutRebuilder::SizeOf(const GameObject& object, int axis, int kind) {
+  if (auto* e = object.GetComponent<LayoutElement>(); e && e->enabled()) {
+    float set = kind == 0 ? (axis == 0 ? e->minWidth : e->minHeight)
+                          : (axis == 0 ? e->preferredWidth : e->preferredHeight);
+    if (set >= 0) return set;
+  }
+  if (kind == 0) return 0;
+  if (auto* group = object.GetComponent<LayoutGroup>(); group && group->enabled())
+    return group->PreferredSize(axis);
+  if (auto* text = object.GetComponent<Text>(); text && text->enabled()) {
+    RectTransform* r = object.rectTransform();
+    Vector2 need = TextMeasure::Of(*text, r ? RectSize(*r, 0) : 0);
+    return AxisOf(need, axis);
+  }
+  RectTransform* r = object.rectTransform();
+  return r ? RectSize(*r, axis) : 0;
+}
+
+void LayoutRebuilder::SetSize(RectTransform& rect, int axis, float size) {
+  GameObject* p = rect.gameObject()->parent();
+  float parent = p && p->rectTransform()
+                     ? RectSize(*p->rectTransform(), axis)
+                     : AxisOf({Screen::CanvasRect().width, Screen::CanvasRect().height}, axis);
+  Axis(rect.sizeDelta, axis) =
+      size - parent * (AxisOf(rect.anchorMax, axis) - AxisOf(rect.anchorMin, axis));
+}
+
+float HorizontalOrVerticalLayoutGroup::PreferredSize(int axis) const {
+  auto children = LaidOutChildren();
+  float pad = axis == 0 ? float(Padding(0) + Padding(1)) : float(Padding(2) + Padding(3));
+  float total = 0;
+  for (auto* c : children) {
+    float s = LayoutRebuilder::SizeOf(*c->gameObject(), axis, 1);
+    total = axis == MainAxis() ? total + s : std::max(total, s);
+  }
+  if (axis == MainAxis() && !children.empty()) total += spacing * float(children.size() - 1);
+  return total + pad;
+}
+
+void HorizontalOrVerticalLayoutGroup::Arrange() {
+  auto children = LaidOutChildren();
+  if (reverseArrangement) std::reverse(children.begin(), children.end());
+  RectTransform* own = gameObject()->rectTransform();
+  if (!own || children.empty()) return;
+  int main = MainAxis(), cross = 1 - main;
+  bool control[2] = {childControlWidth, childControlHeight};
+  bool expand[2] = {childForceExpandWidth, childForceExpandHeight};
+  float start[2] = {float(Padding(0)), float(Padding(2))};
+  float inner[2] = {RectSize(*own, 0) - float(Padding(0) + Padding(1)),
+                    RectSize(*own, 1) - float(Padding(2) + Padding(3))};
+  // Main axis: each child's size, then the spare room shared by flexible weights.
+  std::vector<float> sizes, weights;
+  float used = spacing * float(children.size() - 1), weight_sum = 0;
+  for (auto* c : children) {
+    float s =
+        control[main] ? LayoutRebuilder::SizeOf(*c->gameObject(), main, 1) : RectSize(*c, main);
+    float w = Flexible(*c->gameObject(), main);
+    if (expand[main]) w = std::max(w, 1.0f);
+    sizes.push_back(s);
+    weights.push_back(w);
+    used += s;
+    weight_sum += w;
+  }
+  float spare = std::max(0.0f, inner[main] - used);
+  float offset = start[main];
+  if (weight_sum <= 0) offset += spare * AlignmentFraction(childAlignment, main);
+  for (size_t i = 0; i < children.size(); ++i) {
+    RectTransform& c = *children[i];
+    float share = weight_sum > 0 ? spare * weights[i] / weight_sum : 0;
+    float slot = sizes[i] + share;
+    float size = control[main] ? slot : sizes[i];
+    Place(c, main, offset + (slot - size) * AlignmentFraction(childAlignment, main), size);
+    offset += slot + spacing;
+    // Cross axis: stretched, preferred or kept, then aligned.
+    float cross_size =
+        !control[cross] ? RectSize(c, cross)
+        : expand[cross] || Flexible(*c.gameObject(), cross) > 0
+            ? inner[cross]
+            : std::min(inner[cross], LayoutRebuilder::SizeOf(*c.gameObject(), cross, 1));
+    float cross_offset =
+        start[cross] + (inner[cross] - cross_size) * AlignmentFraction(childAlignment, cross);
+    Place(c, cross, cross_offset, cross_size);
+  }
+}
+
+void GridLayoutGroup::GridShape(size_t count, int& columns, int& rows) const {
+  int n = int(count);
+  int fixed = std::max(1, constraintCount);
+  if (constraint == Constraint::FixedColumnCount) {
+    columns = fixed;
+  } else if (constraint == Constraint::FixedRowCount) {
+    columns = std::max(1, (n + fixed - 1) / fixed);
+  } else {
+    RectTransform* own = gameObject()->rectTransform();
+    float width = own ? RectSize(*own, 0) - float(Padding(0) + Padding(1)) : cellSize.x;
+    columns = std::max(1, int(std::floor((width + spacing.x) / (cellSize.x + spacing.x))));
+  }
+  columns = std::max(1, std::min(columns, std::max(1, n)));
+  rows = std::max(1, (n + columns - 1) / columns);
+}
+
+float GridLayoutGroup::PreferredSize(int axis) const {
+  int columns = 1, rows = 1;
+  GridShape(LaidOutChildren().size(), columns, rows);
+  int count = axis == 0 ? columns : rows;
+  float cell = AxisOf(cellSize, axis), gap = AxisOf(spacing, axis);
+  float pad = axis == 0 ? float(Padding(0) + Padding(1)) : float(Padding(2) + Padding(3));
+  return pad + float(count) * cell + float(std::max(0, count - 1)) * gap;
+}
+
+void GridLayoutGroup::Arrange() {
+  auto children = LaidOutChildren();
+  RectTransform* own = gameObject()->rectTransform();
+  if (!own || children.empty()) return;
+  int columns = 1, rows = 1;
+  GridShape(children.size(), columns, rows);
+  float block[2] = {float(columns) * cellSize.x + float(columns - 1) * spacing.x,
+                    float(rows) * cellSize.y + float(rows - 1) * spacing.y};
+  float origin[2];
+  for (int axis = 0; axis < 2; ++axis) {
+    float pad_start = float(axis == 0 ? Padding(0) : Padding(2));
+    float inner =
+        RectSize(*own, axis) - float(axis == 0 ? Padding(0) + Padding(1) : Padding(2) + Padding(3));
+    origin[axis] = pad_start + (inner - block[axis]) * AlignmentFraction(childAlignment, axis);
+  }
+  for (size_t i = 0; i < children.size(); ++i) {
+    int column = int(i) % columns, row = int(i) / columns;
+    Place(*children[i], 0, origin[0] + float(column) * (cellSize.x + spacing.x), cellSize.x);
+    Place(*children[i], 1, origin[1] + float(row) * (cellSize.y + spacing.y), cellSize.y);
+  }
+}
+
+void ContentSizeFitter::Fit() {
+  RectTransform* rect = gameObject()->rectTransform();
+  if (!rect) return;
+  FitMode modes[2] = {horizontalFit, verticalFit};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (modes[axis] == FitMode::Unconstrained) continue;
+    int kind = modes[axis] == FitMode::MinSize ? 0 : 1;
+    float size = 0;
+    if (kind == 1 || !gameObject()->GetComponent<LayoutGroup>()) {
+      size = LayoutRebuilder::SizeOf(*gameObject(), axis, kind);
+    }
+    // Fitting to the preferred size asks the object itself, not a fixed element size above.
+    if (kind == 1)
+      if (auto* group = gameObject()->GetComponent<LayoutGroup>(); group && group->enabled())
+        size = group->PreferredSize(axis);
+    LayoutRebuilder::SetSize(*rect, axis, size);
+  }
+}
+
+void CanvasScaler::Apply() {
+  // Only matching the height is supported: the canvas height is the reference height.
+  if (referenceResolution.x > 0 && referenceResolution.y > 0)
+    Screen::referenceResolution = referenceResolution;
+}
+
+void LayoutRebuilder::Rebuild(GameObject& root) {
+  Visit(root);
+}
+
+void LayoutRebuilder::RebuildAll() {
+  World& world = World::Get();
+  for (Scene* scene : {&world.ActiveScene(), &world.PersistentScene()})
+    for (auto& root : scene->roots()) Visit(*root);
+}
+
+template <class T>
+void LineFields(Registry::Builder<T> builder) {
+  builder.Field("padding", &T::padding)
+      .Field("childAlignment", &T::childAlignment)
+      .Field("spacing", &T::spacing)
+      .Field("childControlWidth", &T::childControlWidth)
+      .Field("childControlHeight", &T::childControlHeight)
+      .Field("childForceExpandWidth", &T::childForceExpandWidth)
+      .Field("childForceExpandHeight", &T::childForceExpandHeight)
+      .Field("reverseArrangement", &T::reverseArrangement);
+}
+
+void RegisterLayoutComponents() {
+  Registry::Type<LayoutElement>("LayoutElement")
+      .Field("ignoreLayout", &LayoutElement::ignoreLayout)
+      .Field("minWidth", &LayoutElement::minWidth)
+      .Field("minHeight", &LayoutElement::minHeight)
+      .Field("preferredWidth", &LayoutElement::preferredWidth)
+      .Field("preferredHeight", &LayoutElement::preferredHeight)
+      .Field("flexibleWidth", &LayoutElement::flexibleWidth)
+      .Field("flexibleHeight", &LayoutElement::flexibleHeight);
+  LineFields(Registry::Type<HorizontalLayoutGroup>("HorizontalLayoutGroup"));
+  LineFields(Registry::Type<VerticalLayoutGroup>("VerticalLayoutGroup"));
+  Registry::Type<GridLayoutGroup>("GridLayoutGroup")
+      .Field("padding", &GridLayoutGroup::padding)
+      .Field("childAlignment", &GridLayoutGroup::childAlignment)
+      .Field("cellSize", &GridLayoutGroup::cellSize)
+      .Field("spacing", &GridLayoutGroup::spacing)
+      .Field("constraint", &GridLayoutGroup::constraint)
+      .Field("constraintCount", &GridLayoutGroup::constraintCount);
+  Registry::Type<ContentSizeFitter>("ContentSizeFitter")
+      .Field("horizontalFit", &ContentSizeFitter::horizontalFit)
+      .Field("verticalFit", &ContentSizeFitter::verticalFit);
+  Registry::Type<CanvasScaler>("CanvasScaler")
+      .Field("referenceResolution", &CanvasScaler::referenceResolution)
+      .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
+      .Field("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit);
+}
+
+}  // namespace Engine

@@ -1,0 +1,42 @@
+#pragma once
+// The world view: a camera over the 2D world, the global light that tints world sprites, and
+// sorting groups that draw a subtree of sprites together.
+
+#include "engine/core/object.h"
+
+namespace Engine {
+
+// An orthographic camera: `orthographicSize` world units from the centre to the top edge.
+class Camera : public Behaviour<Camera> {
+ public:
+  float orthographicSize = 5;
+  Color backgroundColor{0.1f, 0.11f, 0.19f, 1};
+  std::string_view TypeName() const override { return "Camera"; }
+  // The first enabled camera, or null (sprites are then not drawn).
+  static Camera* main();
+  float PixelsPerUnit() const;
+  // Window pixels (y down) to world units and back.
+  Vector2 ScreenToWorldPoint(Vector2 screen) const;
+  Vector2 WorldToScreenPoint(Vector3 world) const;
+};
+
+// Multiplies the colour of every world sprite.
+class GlobalLight2D : public Behaviour<GlobalLight2D> {
+ public:
+  Color color{1, 1, 1, 1};
+  float intensity = 1;
+  std::string_view TypeName() const override { return "GlobalLight2D"; }
+  // The light colour in force (white without a light).
+  static Color Current();
+};
+
+// The sprites below it sort as one at the group's order; inside, by their own orders.
+class SortingGroup : public Behaviour<SortingGroup> {
+ public:
+  int sortingOrder = 0;
+  std::string_view TypeName() const override { return "SortingGroup"; }
+};
+
+void RegisterWorldComponents();
+
+}  // namespace Engine

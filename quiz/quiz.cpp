@@ -1,0 +1,295 @@
+#include "quiz/quiz.h"
+
+#include <algorithm>
+
+#include "corvix/audio.h"
+#include "corvix/menu_controller.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/http/image.h"
+#include "net/api.h"
+#include "quiz/quiz_rules.h"
+#include "quiz/result.h"
+#include "quiz/subjects.h"
+#include "shell/general.h"
+
+namespace Zelkora {
+namespace {
+
+constexpr float kBarSeconds = 5;
+constexpr float kGrownScale = 1.6f;
+constexpr int kSkipQuestionError = 3;
+
+void JoinGroup(Engine::Toggle* toggle, Engine::ToggleGroup* group) {
+  if (!toggle || toggle->group.get() == group) return;
+  if (Engine::ToggleGroup* old = toggle->group.get()) old->UnregisterToggle(toggle);
+  toggle->group = group;
+  if (group && toggle->isActiveAndEnabled()) group->RegisterToggle(toggle);
+}
+
+void SetActive(const Engine::Ref<Engine::GameObject>& object, bool active) {
+  if (object) object->SetActive(active);
+}
+
+}  // namespace
+
+void scr_scene_quiz_option::Reset(bool setActive) {
+  gameObject()->SetActive(setActive);
+  if (right) right->SetActive(false);
+  if (wrong) wrong->SetActive(false);
+}
+
+void scr_scene_quiz_option::SetRight(bool isRight) {
+  if (right) right->SetActive(isRight);
+  if (wrong) wrong->SetActive(!isRight);
+}
+
+Question* scr_scene_quiz::CurrentQuestion() {
+  if (questionIndex < 0 || questionIndex >= int(questions.size())) return nullptr;
+  return &questions[questionIndex];
+}
+
+void scr_scene_quiz::Awake() {
+  instance = this;
+  hintTimer = Corvix::Timer(false, [this] {
+    if (hintButton) hintButton->interactable = true;
+    SetActive(hintEffect, true);
+  });
+  hintTimer.onReset = [this] {
+    if (hintButton) hintButton->interactable = true;
+    SetActive(hintEffect, false);
+  };
+  hintTimer.onUpdate = [this](float progress) {
+    if (hintImage) hintImage->fillAmount = progress;
+  };
+  hintTimer.Reset();
+  if (submitButton) submitButton->onClick += [this] { SubmitButton(); };
+  if (hintButton) hintButton->onClick += [this] { ResearchButton(); };
+  if (imageToggle) imageToggle->onValueChanged += [this](bool b) { ImageToggle(b); };
+}
+
+void scr_scene_quiz::OnEnable() {
+  opening = StartRoutine(Open());
+}
+
+void scr_scene_quiz::OnDestroy() {
+  if (instance.get() == this) instance = nullptr;
+}
+
+void scr_scene_quiz::Update() {
+  hintTimer.Update(kHintSeconds);
+  if (progressImage) {
+    progressImage->fillAmount = QuizRules::MoveTowards(progressImage->fillAmount, progressValue,
+                                                       Engine::Time::deltaTime() / kBarSeconds);
+  }
+}
+
+Engine::Routine scr_scene_quiz::Open() {
+  General::LoadMessage("Carregando quiz");
+  Corvix::Audio::PlayBGM(bgm, 1);
+  if (comboText) comboText->text = "x" + std::to_string(UserInfo::User.combo);
+  General::LoadMessage("Baixando imagens");
+  const int generation = ++loadGeneration_;
+  loadedImages = 0;
+  for (int k = 0; k < int(questions.size()); ++k) (void)StartRoutine(LoadPicture(k, generation));
+  auto loaded = [this] { return loadedImages >= int(questions.size()); };
+  co_await Engine::Until(loaded);
+  if (progressImage) progressImage->fillAmount = 0;
+  progressValue = 0;
+  questionIndex = -1;
+  Advance();
+}
+
+Engine::Routine scr_scene_quiz::LoadPicture(int k, int generation) {
+  if (k >= int(questions.size())) co_return;
+  const int id = questions[k].id;
+  const std::string file = questions[k].image_filename;
+  if (!questions[k].HasImage()) {
+    if (generation == loadGeneration_) ++loadedImages;
+    co_return;
+  }
+  auto request = ApiZelkora::QuestionImage(id, file);
+  Engine::Routine sending = request->Send(true, int(kImageTimeout));
+  co_await sending;
+  std::shared_ptr<const Engine::Http::Image> picture;
+  if (request->Suceed()) {
+    if (auto bytes = QuizRules::PictureBytes(file, request->Data())) {
+      auto decoded = std::make_shared<Engine::Http::Image>(Engine::Http::DecodeImage(*bytes));
+      if (decoded->Valid()) picture = decoded;
+    } else {
+      Engine::LogWarning("Question picture is not Base64", file);
+    }
+  }
+  // The quiz may have been replaced while the picture was on its way.
+  if (k < int(questions.size()) && questions[k].id == id && picture) questions[k].image = picture;
+  // Only loads of the current opening count, so a reopened page never counts one twice.
+  if (generation == loadGeneration_) ++loadedImages;
+}
+
+void scr_scene_quiz::Advance() {
+  questionIndex = QuizRules::NextUnanswered(questions, questionIndex);
+  if (questionIndex >= int(questions.size())) {
+    if (auto* menu = Corvix::MenuController::instance.get()) menu->Open("Resultado");
+    return;
+  }
+  player_searched = false;
+  hintTimer.Reset();
+  const int count = int(questions.size());
+  if (ribbonText) ribbonText->text = QuizRules::RibbonText(questionIndex, count);
+  const float target = QuizRules::ProgressTarget(questions, questionIndex);
+  const float fill = progressImage ? progressImage->fillAmount : progressValue;
+  if (target > fill) EnumCast::Play(SFX::charge_shot, 1.5f, 1);
+  if (target < fill) EnumCast::Play(SFX::slime_splash, 0.5f, 1);
+  progressValue = target;
+  ShowQuestion(questions[questionIndex]);
+  SetActive(panelStopClick, false);
+  General::DoneWaiting();
+}
+
+void scr_scene_quiz::ShowQuestion(const Question& question) {
+  if (auto* label = gameObject()->Find("Hint/Grey/Text"))
+    if (auto* text = label->GetComponent<Engine::Text>())
+      text->text = question.link.empty() ? "Consultar" : "Aprender";
+  ShowPicture(question);
+  if (questionText) {
+    questionText->text = question.text;
+    questionText->resizeTextForBestFit = true;
+  }
+  for (size_t i = 0; i < options.size(); ++i) {
+    scr_scene_quiz_option* row = options[i].get();
+    if (!row) continue;
+    const std::string text = i < question.options.size() ? question.options[i].text : "";
+    if (row->text) {
+      row->text->text = text;
+      row->text->resizeTextForBestFit = true;
+    }
+    row->Reset(!text.empty());
+    if (Engine::Toggle* toggle = row->toggle()) {
+      toggle->SetIsOnWithoutNotify(false);
+      JoinGroup(toggle, question.multichoice ? nullptr : optionGroup.get());
+    }
+  }
+}
+
+void scr_scene_quiz::ShowPicture(const Question& question) {
+  const bool has = question.HasImage();
+  if (has && imageToggle) imageToggle->SetIsOnWithoutNotify(true);
+  SetActive(imagebutton, has);
+  SetActive(imageAnimation, has);
+  if (has) ImageToggle(true);
+}
+
+void scr_scene_quiz::ImageToggle(bool b) {
+  if (!imageAnimation) return;
+  // The grow and shrink clips: the frame scaled up over its neighbours, or back in place.
+  const float scale = b ? kGrownScale : 1.0f;
+  imageAnimation->transform().localScale = {scale, scale, 1};
+}
+
+void scr_scene_quiz::SelectItems(int items) {
+  const Question* question = CurrentQuestion();
+  if (!question) return;
+  for (size_t i = 0; i < options.size() && i < question->options.size(); ++i) {
+    if (!options[i]) continue;
+    if (Engine::Toggle* toggle = options[i]->toggle())
+      toggle->SetIsOn((items & question->options[i].value) != 0);
+  }
+}
+
+void scr_scene_quiz::SubmitButton() {
+  const Question* question = CurrentQuestion();
+  if (!question) return;
+  std::vector<bool> on;
+  for (const auto& row : options) {
+    Engine::Toggle* toggle = row ? row->toggle() : nullptr;
+    on.push_back(toggle && toggle->isOn() && row->gameObject()->activeSelf());
+  }
+  const int answer = QuizRules::AnswerBits(question->options, on);
+  if (answer == 0) return;
+  (void)StartRoutine(Submit(answer));
+}
+
+Engine::Routine scr_scene_quiz::Submit(int answer) {
+  SetActive(panelStopClick, true);
+  const int index = questionIndex;
+  auto request = ApiZelkora::QuizAnswer(questions[index].id, answer, player_searched);
+  General::WaitMessage("Enviando resposta");
+  Engine::Routine sending = request->Send(true, 0);
+  co_await sending;
+  General::DoneWaiting();
+  if (!request->Suceed() || index >= int(questions.size())) {
+    SetActive(panelStopClick, false);
+    co_return;
+  }
+  if (!request->NoError()) {
+    if (request->error_code() == kSkipQuestionError)
+      Advance();
+    else
+      General::LoadScene("Perfil", true);
+    co_return;
+  }
+  const int s = request->result->score;
+  questions[index].answered = true;
+  questions[index].score = s;
+  for (const auto& row : options) {
+    Engine::Toggle* toggle = row ? row->toggle() : nullptr;
+    if (!toggle || !toggle->isOn()) continue;
+    row->SetRight(s > 0);
+    toggle->SetIsOnWithoutNotify(false);
+  }
+  if (s <= 0) {
+    EnumCast::Play(SFX::error, 1, 1);
+    UserInfo::User.combo = 0;
+    if (comboText) comboText->text = "x0";
+    SetSign("Error", true);
+  } else {
+    EnumCast::Play(SFX::hit, 1, 0.8f);
+    if (auto* hit = gameObject()->Find("Hit/Text"))
+      if (auto* text = hit->GetComponent<Engine::Text>()) text->text = std::to_string(s);
+    SetSign("Hit", true);
+  }
+  co_await Engine::Seconds(answerPause);
+  SetSign("Error", false);
+  SetSign("Hit", false);
+  Advance();
+}
+
+void scr_scene_quiz::SetSign(const std::string& name, bool shown) {
+  if (auto* sign = gameObject()->Find(name)) sign->SetActive(shown);
+}
+
+void scr_scene_quiz::ResearchButton() {
+  const Question* question = CurrentQuestion();
+  if (!question) return;
+  General::OpenLink(QuizRules::ResearchAddress(*question, searchAddress));
+  player_searched = true;
+}
+
+void RegisterQuizComponents() {
+  Engine::Registry::Type<scr_scene_quiz_option>("scr_scene_quiz_option")
+      .Field("text", &scr_scene_quiz_option::text)
+      .Field("check", &scr_scene_quiz_option::check)
+      .Field("right", &scr_scene_quiz_option::right)
+      .Field("wrong", &scr_scene_quiz_option::wrong);
+  Engine::Registry::Type<scr_scene_quiz>("scr_scene_quiz")
+      .Field("bgm", &scr_scene_quiz::bgm)
+      .Field("questionText", &scr_scene_quiz::questionText)
+      .Field("comboText", &scr_scene_quiz::comboText)
+      .Field("ribbonText", &scr_scene_quiz::ribbonText)
+      .Field("options", &scr_scene_quiz::options)
+      .Field("optionGroup", &scr_scene_quiz::optionGroup)
+      .Field("panelStopClick", &scr_scene_quiz::panelStopClick)
+      .Field("hintButton", &scr_scene_quiz::hintButton)
+      .Field("hintImage", &scr_scene_quiz::hintImage)
+      .Field("progressImage", &scr_scene_quiz::progressImage)
+      .Field("hintEffect", &scr_scene_quiz::hintEffect)
+      .Field("imagebutton", &scr_scene_quiz::imagebutton)
+      .Field("imageAnimation", &scr_scene_quiz::imageAnimation)
+      .Field("imageToggle", &scr_scene_quiz::imageToggle)
+      .Field("submitButton", &scr_scene_quiz::submitButton);
+  RegisterResultComponents();
+  RegisterSubjectComponents();
+}
+
+}  // namespace Zelkora

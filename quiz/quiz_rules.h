@@ -1,0 +1,31 @@
+#pragma once
+// The quiz page's decisions, kept apart from the page so that they can be checked on their own:
+// which question comes next, the progress bar's target, the answer bits, the research address
+// and the bytes of a downloaded picture.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/records.h"
+
+namespace Zelkora::QuizRules {
+
+// The first position after `index` whose question is not answered; the count when none is left.
+int NextUnanswered(const std::vector<Question>& questions, int index);
+// index / count, but 0 once a question before `index` has scored nothing; 0 for no questions.
+float ProgressTarget(const std::vector<Question>& questions, int index);
+// "Desafio 2/5" for the second of five.
+std::string RibbonText(int index, int count);
+// The sum of the answer bits of the options that are on (same positions as `options`).
+int AnswerBits(const std::vector<Question::Option>& options, const std::vector<bool>& on);
+// The question's study link, else the search address followed by the escaped statement.
+std::string ResearchAddress(const Question& question, const std::string& searchAddress);
+// The picture file of a "question/image" reply: the body itself for names starting with "@",
+// otherwise the body read as Base64. None when the Base64 text is malformed.
+std::optional<std::string> PictureBytes(std::string_view fileName, std::string_view body);
+// Moves `current` toward `target` by at most `step` (its sign ignored), never past it.
+float MoveTowards(float current, float target, float step);
+
+}  // namespace Zelkora::QuizRules
