@@ -14,6 +14,7 @@
 #include "accounts/user_data.h"
 #include "app/embedded_server.h"
 #include "app/options.h"
+#include "corvix/audio.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
 #include "engine/audio/audio.h"
@@ -28,6 +29,7 @@
 #include "engine/script/script.h"
 #include "engine/sdl/backend.h"
 #include "engine/storage/data_folder.h"
+#include "engine/storage/preferences.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
 #include "net/api.h"
@@ -88,13 +90,25 @@ void RegisterComponents() {
   Engine::RegisterUiComponents();
   HiddenClasses::RegisterPromptComponents();
   Corvix::RegisterMenuController();
+  Corvix::RegisterAudioComponents();
   Zelkora::RegisterShellComponents();
   Zelkora::RegisterAccountsComponents();
   Zelkora::RegisterQuizComponents();
 }
 
+// The master volumes live in the platform preferences.
+void InstallAudioPreferences() {
+  Corvix::Audio::GetPreference = [](std::string_view key, float fallback) {
+    return Engine::Preferences::GetFloat(key, fallback);
+  };
+  Corvix::Audio::SetPreference = [](std::string_view key, float value) {
+    Engine::Preferences::SetFloat(key, value);
+  };
+}
+
 void AddStartHooks() {
   using Engine::StartPhase;
+  Engine::Loop::AddStartHook(StartPhase::BeforeSplash, [] { Corvix::Audio::Init(); });
   Engine::Loop::AddStartHook(StartPhase::BeforeSplash,
                              [] { Zelkora::WebServer::Init(Zelkora::General::OnInitialization); });
   Engine::Loop::AddStartHook(StartPhase::BeforeFirstScene, [] { Zelkora::General::Init(); });
@@ -147,6 +161,7 @@ int main(int argc, char** argv) {
   if (!options->script.empty() && !(steps = LoadScript(options->script))) return 2;
 
   RegisterComponents();
+  InstallAudioPreferences();
   AddStartHooks();
   Engine::EventSystem::Install();
   Engine::Layouts::Install();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "corvix/audio.h"
 #include "corvix/configs.h"
 #include "corvix/prompts.h"
 #include "corvix/requests.h"
@@ -34,7 +35,7 @@ Engine::GameObject* Child(Engine::GameObject* object, std::string_view path) {
 }
 
 void PlayPage() {
-  if (General::PlaySfx) General::PlaySfx("page", 1.0f, 1.2f);
+  EnumCast::Play(SFX::page, 1.0f, 1.2f);
 }
 
 }  // namespace
@@ -76,7 +77,9 @@ void General::Awake() {
   }
   instance = this;
   Engine::DontDestroyOnLoad(gameObject());
-  if (SetVolumes) SetVolumes(0.2f, 0.3f);
+  // Every start begins with these volumes (the setters store them too).
+  Corvix::Audio::VolumeBGM(0.2f);
+  Corvix::Audio::VolumeSFX(0.3f);
   if (ingameDebug) {
     errorLogPanel = ingameDebug->panel;
     ingameDebug->showLogs = false;

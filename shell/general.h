@@ -36,9 +36,6 @@ class General : public Engine::Behaviour<General> {
   static inline Engine::Ref<Engine::GameObject> errorLogPanel;
   static inline std::vector<cerror_report> reportErrorList;
 
-  // Replaceable hooks: the sound part plays `sfx`; the volumes are stored by it too.
-  static inline std::function<void(const std::string& sfx, float pitch, float volume)> PlaySfx;
-  static inline std::function<void(float bgm, float sfx)> SetVolumes;
   // Build settings.
   static inline std::string storePage = "https://zelkora.example/loja";
   static inline float reportPeriod = 30;  // seconds between sends while reports are pending

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "corvix/audio.h"
 #include "corvix/prompts.h"
+#include "engine/audio/audio.h"
 #include "engine/core/layout.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
@@ -237,6 +239,21 @@ TEST_F(Manager, ThePrivacyPolicyPanelShowsTheTextAndEndsWhenClosed) {
   EXPECT_TRUE(shown.IsDone());
   EXPECT_EQ(Engine::World::Get().FindPath("pref_privacy_policy"), nullptr);
   Zelkora::WebServer::privacy_policy.clear();
+}
+
+TEST_F(Manager, StartsWithItsVolumesAndChangesScenesWithThePageSound) {
+  EXPECT_FLOAT_EQ(Corvix::Audio::VolumeBGM(), 0.2f);
+  EXPECT_FLOAT_EQ(Corvix::Audio::VolumeSFX(), 0.3f);
+  Corvix::Audio::Init();
+  auto* device = dynamic_cast<Engine::RecordingAudioDevice*>(&Engine::AudioDevice::Current());
+  ASSERT_NE(device, nullptr);
+  const size_t before = device->played.size();
+  General::LoadScene("Login", false);
+  EXPECT_EQ(device->played.size(), before);
+  General::LoadScene("Login", true);
+  ASSERT_EQ(device->played.size(), before + 1);
+  EXPECT_NE(device->played.back().clip.find("page"), std::string::npos);
+  EXPECT_FLOAT_EQ(device->played.back().pitch, 1.0f);
 }
 
 }  // namespace
