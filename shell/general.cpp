@@ -66,6 +66,7 @@ void General::Init() {
 
 void General::SubscribeToLog() {
   if (logSubscription_ >= 0) return;
+  mainThread_ = std::this_thread::get_id();
   logSubscription_ = Engine::Logger::Subscribe(&General::LogCheckError);
 }
 
@@ -112,13 +113,8 @@ void General::BindControls() {
 
 void General::Update() {
   OnUpdate();
-  bool pending = false;
-  {
-    std::lock_guard lock(reportsMutex_);
-    pending = !reportErrorList.empty();
-  }
   // The timer runs only while something waits to be sent.
-  if (pending) reportErrorTimer.Update();
+  if (!reportErrorList.empty()) reportErrorTimer.Update();
   CheckPendingPanels();
 }
 
@@ -333,7 +329,6 @@ void General::ResetForTests() {
   errorLogPanel = nullptr;
   if (logSubscription_ >= 0) Engine::Logger::Unsubscribe(logSubscription_);
   logSubscription_ = -1;
-  std::lock_guard lock(reportsMutex_);
   reportErrorList.clear();
   panelChecks_.clear();
 }

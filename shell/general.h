@@ -5,9 +5,9 @@
 
 #include <array>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "corvix/timers.h"
@@ -109,8 +109,8 @@ class General : public Engine::Behaviour<General> {
 
   static inline bool initialized_ = false;
   static inline int logSubscription_ = -1;
-  // Log entries may arrive from the embedded server's threads.
-  static inline std::mutex reportsMutex_;
+  // Entries logged by other threads (the embedded server's) are not the client's errors.
+  static inline std::thread::id mainThread_;
   static inline std::vector<double> panelChecks_;  // realtime moments for the loading check
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "corvix/audio.h"
 #include "corvix/prompts.h"
 #include "engine/audio/audio.h"
@@ -186,6 +188,10 @@ TEST_F(Manager, ErrorsBecomeReportsAndWarningsDoNot) {
   EXPECT_EQ(General::reportErrorList[0].count, 1);
   EXPECT_EQ(General::reportErrorList[1].logType, "Assert");
   EXPECT_EQ(General::reportErrorList[2].logType, "Exception");
+  // The embedded server logs on its own threads: its errors are not the client's.
+  std::thread server([] { Engine::LogError("erro do servidor"); });
+  server.join();
+  EXPECT_EQ(General::reportErrorList.size(), 3u);
 }
 
 TEST_F(Manager, TheErrorPanelOpensThreeSecondsLaterOnlyWhileLoading) {
