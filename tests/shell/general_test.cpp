@@ -7,12 +7,14 @@
 #include "corvix/audio.h"
 #include "corvix/prompts.h"
 #include "engine/audio/audio.h"
+#include "engine/core/application.h"
 #include "engine/core/layout.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 #include "net/web_server.h"
 #include "shell/device.h"
+#include "shell/version_text.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {
@@ -260,6 +262,27 @@ TEST_F(Manager, StartsWithItsVolumesAndChangesScenesWithThePageSound) {
   ASSERT_EQ(device->played.size(), before + 1);
   EXPECT_NE(device->played.back().clip.find("page"), std::string::npos);
   EXPECT_FLOAT_EQ(device->played.back().pitch, 1.0f);
+}
+
+TEST_F(Manager, TheVersionLabelMarksAnOutdatedGame) {
+  Device::ResetForTests();
+  Device::launcher = [](const std::string&) { return true; };
+  for (bool outdated : {false, true}) {
+    General::version_outdated = outdated;
+    Engine::GameObject* label = Engine::GameObject::CreateUI("version");
+    auto* text = label->AddComponent<Engine::Text>();
+    auto* button = label->AddComponent<Engine::Button>();
+    auto* version = label->AddComponent<Zelkora::scr_scene_version_text>();
+    Frames(1);
+    EXPECT_EQ(text->text, Engine::Application::version + (outdated ? "!" : "")) << outdated;
+    EXPECT_EQ(text->color, outdated ? (Engine::Color{1, 0, 0, 1}) : (Engine::Color{1, 1, 1, 1}));
+    EXPECT_EQ(button->interactable, outdated);
+    version->UpdateBtn();
+    EXPECT_EQ(Device::opened.size(), outdated ? 1u : 0u);
+  }
+  EXPECT_EQ(Device::opened, (std::vector<std::string>{General::storePage}));
+  General::version_outdated = false;
+  Device::ResetForTests();
 }
 
 }  // namespace
