@@ -1,6 +1,7 @@
 #include "accounts/login.h"
 
 #include "accounts/user_data.h"
+#include "corvix/audio.h"
 #include "corvix/prompts.h"
 #include "corvix/text.h"
 #include "engine/core/layout.h"
@@ -72,7 +73,7 @@ Engine::Routine scr_scene_login::Open() {
   General::LoadMessage("Baixando configurações do servidor");
   co_await General::WaitInitialization();
   Device::SetOrientation(Device::Orientation::Portrait);
-  if (PlayMusic && !bgm.empty()) PlayMusic(bgm, 1);
+  if (!bgm.empty()) Corvix::Audio::PlayBGM(bgm, 1);
   if (saveEmail) saveEmail->SetActive(true);
   if (inputEmail) inputEmail->Focus();
   FillSavedAccounts();
@@ -169,7 +170,6 @@ Engine::Routine scr_scene_login::PasswordLogin(std::string email, std::string pa
   General::WaitMessage("Autenticando");
   Engine::Routine auth = ApiZelkora::Auth(std::move(email), std::move(password));
   co_await auth;
-  if (inputPassword) inputPassword->SetTextWithoutNotify("");
   if (ApiZelkora::IsLogged()) {
     UserInfo fresh;
     fresh.apiToken = ApiZelkora::Token();

@@ -96,21 +96,13 @@ void RegisterComponents() {
   Zelkora::RegisterQuizComponents();
 }
 
-// The manager and the page navigator name their effects; the sound part plays them.
-void WireSound() {
-  auto play_named = [](const std::string& name, float pitch, float volume) {
+// The page navigator names its page sound; the sound part plays it.
+void WireMenuSound() {
+  Corvix::MenuController::playSound = [](const std::string& clip, Engine::Vector3) {
     const auto& names = Corvix::EnumNames<Zelkora::SFX>();
     for (size_t i = 0; i < names.size(); ++i)
-      if (names[i] == name) return Zelkora::EnumCast::Play(Zelkora::SFX(i), pitch, volume);
-    Engine::LogWarning("Unknown sound effect", name);
-  };
-  Zelkora::General::PlaySfx = play_named;
-  Zelkora::General::SetVolumes = [](float bgm, float sfx) {
-    Corvix::Audio::VolumeBGM(bgm);
-    Corvix::Audio::VolumeSFX(sfx);
-  };
-  Corvix::MenuController::playSound = [play_named](const std::string& clip, Engine::Vector3) {
-    play_named(clip, 1, 1);
+      if (names[i] == clip) return Zelkora::EnumCast::Play(Zelkora::SFX(i));
+    Engine::LogWarning("Unknown sound effect", clip);
   };
 }
 
@@ -168,7 +160,7 @@ int main(int argc, char** argv) {
   if (!options->script.empty() && !(steps = LoadScript(options->script))) return 2;
 
   RegisterComponents();
-  WireSound();
+  WireMenuSound();
   AddStartHooks();
   Engine::EventSystem::Install();
   Engine::Layouts::Install();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "corvix/audio.h"
 #include "corvix/configs.h"
 #include "corvix/prompts.h"
 #include "corvix/requests.h"
@@ -34,7 +35,7 @@ Engine::GameObject* Child(Engine::GameObject* object, std::string_view path) {
 }
 
 void PlayPage() {
-  if (General::PlaySfx) General::PlaySfx("page", 1.0f, 1.2f);
+  EnumCast::Play(SFX::page, 1.0f, 1.2f);
 }
 
 }  // namespace
@@ -65,6 +66,7 @@ void General::Init() {
 
 void General::SubscribeToLog() {
   if (logSubscription_ >= 0) return;
+  mainThread_ = std::this_thread::get_id();
   logSubscription_ = Engine::Logger::Subscribe(&General::LogCheckError);
 }
 
@@ -76,7 +78,9 @@ void General::Awake() {
   }
   instance = this;
   Engine::DontDestroyOnLoad(gameObject());
-  if (SetVolumes) SetVolumes(0.2f, 0.3f);
+  // Every start begins with these volumes (the setters store them too).
+  Corvix::Audio::VolumeBGM(0.2f);
+  Corvix::Audio::VolumeSFX(0.3f);
   if (ingameDebug) {
     errorLogPanel = ingameDebug->panel;
     ingameDebug->showLogs = false;
@@ -93,6 +97,12 @@ void General::BindControls() {
     if (auto* button = show->GetComponent<Engine::Button>())
       button->onClick += [] { ShowErrorPanel(); };
   }
+  if (ingameDebug && ingameDebug->panel) {
+    if (auto* close = ingameDebug->panel->Find("close")) {
+      if (auto* button = close->GetComponent<Engine::Button>())
+        button->onClick += [] { SetActive(errorLogPanel.get(), false); };
+    }
+  }
   if (auto* info = Child(gameObject(), "Info/close")) {
     if (auto* button = info->GetComponent<Engine::Button>()) {
       button->onClick +=
@@ -103,13 +113,8 @@ void General::BindControls() {
 
 void General::Update() {
   OnUpdate();
-  bool pending = false;
-  {
-    std::lock_guard lock(reportsMutex_);
-    pending = !reportErrorList.empty();
-  }
   // The timer runs only while something waits to be sent.
-  if (pending) reportErrorTimer.Update();
+  if (!reportErrorList.empty()) reportErrorTimer.Update();
   CheckPendingPanels();
 }
 
@@ -324,7 +329,6 @@ void General::ResetForTests() {
   errorLogPanel = nullptr;
   if (logSubscription_ >= 0) Engine::Logger::Unsubscribe(logSubscription_);
   logSubscription_ = -1;
-  std::lock_guard lock(reportsMutex_);
   reportErrorList.clear();
   panelChecks_.clear();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "avatar/avatar.h"
 #include "tests/accounts/accounts_fixture.h"
 
@@ -94,6 +96,31 @@ TEST(AvailableQuestions, SumsTheSubjects) {
   EXPECT_EQ(WebServer::AvailableQuestions(), 15);
   WebServer::QuizList.clear();
   EXPECT_EQ(WebServer::AvailableQuestions(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Service, TheTestSignInUsesTheConfiguredTokenOnlyWhenSignedOut) {
+  const std::string token = SignIn("aluno03@escola.demo", "aluno123");
+  ApiZelkora::Logout();
+  WebServer::testToken = token;
+  std::vector<std::string> logged;
+  int id =
+      Engine::Logger::Subscribe([&](const Engine::LogEntry& e) { logged.push_back(e.message); });
+  ASSERT_TRUE(Finish(WebServer::TestADMLogin()));
+  EXPECT_TRUE(WebServer::UserReady);
+  EXPECT_EQ(UserInfo::User.email, "aluno03@escola.demo");
+  EXPECT_NE(std::find(logged.begin(), logged.end(), "Loaded test account"), logged.end());
+
+  // Already signed in: nothing happens.
+  UserInfo::User = {};
+  WebServer::UserReady = false;
+  ASSERT_TRUE(Finish(WebServer::TestADMLogin()));
+  EXPECT_FALSE(WebServer::UserReady);
+  Engine::Logger::Unsubscribe(id);
+  WebServer::testToken.clear();
 }
 
 }  // namespace

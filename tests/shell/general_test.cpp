@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "corvix/audio.h"
 #include "corvix/prompts.h"
+#include "engine/audio/audio.h"
+#include "engine/core/application.h"
 #include "engine/core/layout.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 #include "net/web_server.h"
 #include "shell/device.h"
+#include "shell/version_text.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {
@@ -184,6 +190,10 @@ TEST_F(Manager, ErrorsBecomeReportsAndWarningsDoNot) {
   EXPECT_EQ(General::reportErrorList[0].count, 1);
   EXPECT_EQ(General::reportErrorList[1].logType, "Assert");
   EXPECT_EQ(General::reportErrorList[2].logType, "Exception");
+  // The embedded server logs on its own threads: its errors are not the client's.
+  std::thread server([] { Engine::LogError("erro do servidor"); });
+  server.join();
+  EXPECT_EQ(General::reportErrorList.size(), 3u);
 }
 
 TEST_F(Manager, TheErrorPanelOpensThreeSecondsLaterOnlyWhileLoading) {
@@ -221,6 +231,57 @@ TEST_F(Manager, ServerLinksAreOpenedByName) {
   General::GetDBLink("inexistente");
   EXPECT_EQ(Device::opened, (std::vector<std::string>{"https://escola.demo/ajuda"}));
   Zelkora::WebServer::siteLinks.clear();
+  Device::ResetForTests();
+}
+
+TEST_F(Manager, ThePrivacyPolicyPanelShowsTheTextAndEndsWhenClosed) {
+  Zelkora::WebServer::privacy_policy = "Linha 1\nLinha 2";
+  Engine::Routine shown = General::ShowPrivacyPolicy();
+  Frames(1);
+  EXPECT_FALSE(shown.IsDone());
+  Engine::GameObject* panel = Engine::World::Get().FindPath("pref_privacy_policy/panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Find("text")->GetComponent<Engine::Text>()->text, "Linha 1\nLinha 2");
+  panel->Find("close")->GetComponent<Engine::Button>()->Press();
+  Frames(3);
+  EXPECT_TRUE(shown.IsDone());
+  EXPECT_EQ(Engine::World::Get().FindPath("pref_privacy_policy"), nullptr);
+  Zelkora::WebServer::privacy_policy.clear();
+}
+
+TEST_F(Manager, StartsWithItsVolumesAndChangesScenesWithThePageSound) {
+  EXPECT_FLOAT_EQ(Corvix::Audio::VolumeBGM(), 0.2f);
+  EXPECT_FLOAT_EQ(Corvix::Audio::VolumeSFX(), 0.3f);
+  Corvix::Audio::Init();
+  auto* device = dynamic_cast<Engine::RecordingAudioDevice*>(&Engine::AudioDevice::Current());
+  ASSERT_NE(device, nullptr);
+  const size_t before = device->played.size();
+  General::LoadScene("Login", false);
+  EXPECT_EQ(device->played.size(), before);
+  General::LoadScene("Login", true);
+  ASSERT_EQ(device->played.size(), before + 1);
+  EXPECT_NE(device->played.back().clip.find("page"), std::string::npos);
+  EXPECT_FLOAT_EQ(device->played.back().pitch, 1.0f);
+}
+
+TEST_F(Manager, TheVersionLabelMarksAnOutdatedGame) {
+  Device::ResetForTests();
+  Device::launcher = [](const std::string&) { return true; };
+  for (bool outdated : {false, true}) {
+    General::version_outdated = outdated;
+    Engine::GameObject* label = Engine::GameObject::CreateUI("version");
+    auto* text = label->AddComponent<Engine::Text>();
+    auto* button = label->AddComponent<Engine::Button>();
+    auto* version = label->AddComponent<Zelkora::scr_scene_version_text>();
+    Frames(1);
+    EXPECT_EQ(text->text, Engine::Application::version + (outdated ? "!" : "")) << outdated;
+    EXPECT_EQ(text->color, outdated ? (Engine::Color{1, 0, 0, 1}) : (Engine::Color{1, 1, 1, 1}));
+    EXPECT_EQ(button->interactable, outdated);
+    version->UpdateBtn();
+    EXPECT_EQ(Device::opened.size(), outdated ? 1u : 0u);
+  }
+  EXPECT_EQ(Device::opened, (std::vector<std::string>{General::storePage}));
+  General::version_outdated = false;
   Device::ResetForTests();
 }
 

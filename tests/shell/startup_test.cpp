@@ -112,9 +112,6 @@ TEST_F(StartUp, AnUpToDateGameIsNotOutdated) {
 
 TEST_F(StartUp, PendingErrorsAreMergedAndSent) {
   General::reportPeriod = 0.2f;
-  // The client's frame loop drives the timers (installed at start-up).
-  Corvix::TimerSource::Set([] { return Engine::Time::deltaTime(); },
-                           [] { return Engine::Time::unscaledTimeAsDouble(); });
   General::Init();
   ASSERT_TRUE(RunUntil([] { return General::initialized(); }));
   // Reports are accepted from signed-in players.
@@ -133,7 +130,6 @@ TEST_F(StartUp, PendingErrorsAreMergedAndSent) {
   EXPECT_TRUE(General::reportErrorList.empty());
   EXPECT_EQ(sent.size(), 1u);
   Zelkora::ApiZelkora::Logout();
-  Corvix::TimerSource::Reset();
 }
 
 }  // namespace
