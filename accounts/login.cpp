@@ -6,10 +6,10 @@
 #include "corvix/text.h"
 #include "engine/core/layout.h"
 #include "engine/core/registry.h"
+#include "engine/device/device.h"
 #include "engine/ui/input.h"
 #include "net/api.h"
 #include "net/web_server.h"
-#include "shell/device.h"
 #include "shell/general.h"
 
 namespace Zelkora {
@@ -72,7 +72,7 @@ void scr_scene_login::Start() {
 Engine::Routine scr_scene_login::Open() {
   General::LoadMessage("Baixando configurações do servidor");
   co_await General::WaitInitialization();
-  Device::SetOrientation(Device::Orientation::Portrait);
+  Engine::Device::SetOrientation("Portrait");
   if (!bgm.empty()) Corvix::Audio::PlayBGM(bgm, 1);
   if (saveEmail) saveEmail->SetActive(true);
   if (inputEmail) inputEmail->Focus();
@@ -127,7 +127,7 @@ void scr_scene_login::LoginTabTry() {
 }
 
 void scr_scene_login::activeKeyboard() {
-  Device::OpenKeyboard("");
+  Engine::Device::OpenKeyboard("");
 }
 
 void scr_scene_login::Update() {

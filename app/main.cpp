@@ -34,7 +34,6 @@
 #include "net/api.h"
 #include "net/web_server.h"
 #include "quiz/quiz.h"
-#include "shell/device.h"
 #include "shell/general.h"
 #include "shell/ui_setup.h"
 
@@ -147,13 +146,6 @@ int main(int argc, char** argv) {
   Engine::Application::apiUrl = api;
   Zelkora::ApiZelkora::apiUrl = api;
   ReadTestToken();
-  // A headless run has nobody to look at a browser: links are only logged.
-  if (options->headless) {
-    Zelkora::Device::launcher = [](const std::string& url) {
-      Engine::Log("Link not opened in a headless run: " + url);
-      return true;
-    };
-  }
   Engine::Application::headless = options->headless;
 
   std::optional<std::vector<Engine::ScriptStep>> steps;

@@ -13,8 +13,8 @@
 #include "engine/core/loop.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/device/device.h"
 #include "net/web_server.h"
-#include "shell/device.h"
 #include "shell/log_console.h"
 #include "shell/version_text.h"
 
@@ -185,7 +185,7 @@ void General::CheckGameVersion() {
   bool required = VersionCheck(mine, WebServer::version_required);
   version_outdated = !VersionCheck(mine, WebServer::version);
   if (required) return;
-  Device::OpenUrl(storePage);
+  Engine::Device::OpenUrl(storePage);
   (void)Corvix::UserInput::Popup("Atualize seu jogo para ficar por dentro das oportunidades", -1,
                                  "Atualizar", [] { Engine::Loop::Quit(0); });
 }
@@ -310,7 +310,7 @@ void General::GetDBLink(const std::string& name) {
 }
 
 void General::OpenLink(const std::string& url) {
-  Device::OpenUrl(url);
+  Engine::Device::OpenUrl(url);
 }
 
 void General::InfoButton() {
@@ -318,7 +318,7 @@ void General::InfoButton() {
 }
 
 void General::Fullscreen(bool b) {
-  Device::Fullscreen(b);
+  Engine::Device::SetFullscreen(b);
 }
 
 void General::ResetForTests() {

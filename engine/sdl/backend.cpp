@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "engine/core/log.h"
+#include "engine/device/device.h"
 #include "engine/core/loop.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
@@ -133,6 +134,10 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
       // pixels a player sees.
       s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
       SDL_StartTextInput();
+      Device::fullscreenHandler = [](bool on) {
+        if (S().window)
+          SDL_SetWindowFullscreen(S().window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      };
     }
   }
   if (!s.renderer) {
@@ -154,6 +159,7 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
 
 void SdlBackend::Stop() {
   auto& s = S();
+  Device::fullscreenHandler = nullptr;
   if (s.started) {
     Loop::onPump -= s.pump_id;
     Loop::onDraw -= s.draw_id;

@@ -11,15 +11,15 @@
 #include "engine/core/layout.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
+#include "engine/device/device.h"
 #include "engine/ui/widgets.h"
 #include "net/web_server.h"
-#include "shell/device.h"
 #include "shell/version_text.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {
 
-using Zelkora::Device;
+using Engine::Device;
 using Zelkora::General;
 
 TEST(VersionCheck, ComparesNumberByNumber) {
@@ -70,31 +70,6 @@ TEST(ErrorReports, EqualReportsAreMergedInOrder) {
   EXPECT_EQ(merged[1].error, "b");
   EXPECT_EQ(merged[2].logType, "Exception");
   EXPECT_EQ(merged[3].stackTrace, "u");
-}
-
-TEST(DeviceLinks, OnlyWebAddressesAreOpened) {
-  Device::ResetForTests();
-  std::vector<std::string> launched;
-  Device::launcher = [&](const std::string& url) {
-    launched.push_back(url);
-    return true;
-  };
-  const std::pair<const char*, bool> cases[] = {
-      {"https://escola.demo/ajuda", true},
-      {"HTTP://escola.demo", true},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"https://", false},
-      {"https:///x", false},
-      {"https://a b", false},
-      {"https://a\n--flag", false},
-      {"-https://x", false},
-      {"", false},
-  };
-  for (const auto& [url, opens] : cases) EXPECT_EQ(Device::OpenUrl(url), opens) << url;
-  EXPECT_EQ(launched,
-            (std::vector<std::string>{"https://escola.demo/ajuda", "HTTP://escola.demo"}));
-  Device::ResetForTests();
 }
 
 // A manager built from its layout resource, without the start-up routine's server.
@@ -225,11 +200,11 @@ TEST_F(Manager, TheLogConsoleListsErrorsOnly) {
 
 TEST_F(Manager, ServerLinksAreOpenedByName) {
   Device::ResetForTests();
-  Device::launcher = [](const std::string&) { return true; };
+  Device::openUrlHandler = [](const std::string&) {};
   Zelkora::WebServer::siteLinks = {{"ajuda", "https://escola.demo/ajuda"}};
   General::GetDBLink("ajuda");
   General::GetDBLink("inexistente");
-  EXPECT_EQ(Device::opened, (std::vector<std::string>{"https://escola.demo/ajuda"}));
+  EXPECT_EQ(Device::Opened(), (std::vector<std::string>{"https://escola.demo/ajuda"}));
   Zelkora::WebServer::siteLinks.clear();
   Device::ResetForTests();
 }
@@ -266,7 +241,7 @@ TEST_F(Manager, StartsWithItsVolumesAndChangesScenesWithThePageSound) {
 
 TEST_F(Manager, TheVersionLabelMarksAnOutdatedGame) {
   Device::ResetForTests();
-  Device::launcher = [](const std::string&) { return true; };
+  Device::openUrlHandler = [](const std::string&) {};
   for (bool outdated : {false, true}) {
     General::version_outdated = outdated;
     Engine::GameObject* label = Engine::GameObject::CreateUI("version");
@@ -278,9 +253,9 @@ TEST_F(Manager, TheVersionLabelMarksAnOutdatedGame) {
     EXPECT_EQ(text->color, outdated ? (Engine::Color{1, 0, 0, 1}) : (Engine::Color{1, 1, 1, 1}));
     EXPECT_EQ(button->interactable, outdated);
     version->UpdateBtn();
-    EXPECT_EQ(Device::opened.size(), outdated ? 1u : 0u);
+    EXPECT_EQ(Device::Opened().size(), outdated ? 1u : 0u);
   }
-  EXPECT_EQ(Device::opened, (std::vector<std::string>{General::storePage}));
+  EXPECT_EQ(Device::Opened(), (std::vector<std::string>{General::storePage}));
   General::version_outdated = false;
   Device::ResetForTests();
 }

@@ -13,13 +13,13 @@
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/device/device.h"
 #include "engine/ui/widgets.h"
 #include "net/web_server.h"
 #include "server/content.h"
 #include "server/database.h"
 #include "server/security.h"
 #include "server/server.h"
-#include "shell/device.h"
 #include "shell/general.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/shell/run_until.h"
@@ -58,8 +58,8 @@ class StartUp : public EngineTest {
     Zelkora::RegisterShellComponents();
     General::ResetForTests();
     Corvix::WebRequest::ResetDefaults();
-    Zelkora::Device::ResetForTests();
-    Zelkora::Device::launcher = [](const std::string&) { return true; };
+    Engine::Device::ResetForTests();
+    Engine::Device::openUrlHandler = [](const std::string&) {};
     version_ = Engine::Application::version;
   }
   void TearDown() override {
@@ -68,7 +68,7 @@ class StartUp : public EngineTest {
     server_.Stop();
     General::ResetForTests();
     General::reportPeriod = 30;
-    Zelkora::Device::ResetForTests();
+    Engine::Device::ResetForTests();
     Corvix::WebRequest::ResetDefaults();
     EngineTest::TearDown();
   }
@@ -90,7 +90,7 @@ TEST_F(StartUp, ReadsTheSettingsAndMarksAnOlderGameOutdated) {
   ASSERT_TRUE(RunUntil([] { return General::initialized(); }));
   EXPECT_EQ(WebServer::motd, "Olá, turma!");
   EXPECT_TRUE(General::version_outdated);
-  EXPECT_TRUE(Zelkora::Device::opened.empty());  // still allowed to play
+  EXPECT_TRUE(Engine::Device::Opened().empty());  // still allowed to play
   EXPECT_EQ(PromptText(), "");
 }
 
@@ -98,7 +98,7 @@ TEST_F(StartUp, AGameBelowTheRequiredVersionIsSentToTheStore) {
   Engine::Application::version = "1.0.9";
   General::Init();
   ASSERT_TRUE(RunUntil([] { return General::initialized(); }));
-  EXPECT_EQ(Zelkora::Device::opened, (std::vector<std::string>{General::storePage}));
+  EXPECT_EQ(Engine::Device::Opened(), (std::vector<std::string>{General::storePage}));
   EXPECT_EQ(PromptText(), "Atualize seu jogo para ficar por dentro das oportunidades");
 }
 
