@@ -51,6 +51,9 @@ const std::array<Engine::Color, 7> General::comboColors = {{{1, 1, 1, 1},
 // ---- start-up -------------------------------------------------------------------------------
 
 void General::Init() {
+  // The store is saved when the manager goes; loading it here brings the last run's values
+  // ("guest_nick") back.
+  Corvix::Configs::Load(Corvix::Configs::kFileName);
   OnInitialization();
   if (!Engine::Layouts::Instantiate(kLayout)) {
     Engine::LogError("The manager's layout cannot be built", kLayout);

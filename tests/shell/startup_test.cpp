@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "corvix/configs.h"
 #include "corvix/prompts.h"
 #include "corvix/timers.h"
 #include "engine/core/application.h"
@@ -14,6 +15,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/device/device.h"
+#include "engine/storage/data_folder.h"
 #include "engine/ui/widgets.h"
 #include "net/web_server.h"
 #include "server/content.h"
@@ -92,6 +94,19 @@ TEST_F(StartUp, ReadsTheSettingsAndMarksAnOlderGameOutdated) {
   EXPECT_TRUE(General::version_outdated);
   EXPECT_TRUE(Engine::Device::Opened().empty());  // still allowed to play
   EXPECT_EQ(PromptText(), "");
+}
+
+TEST_F(StartUp, TheConfigurationStoreOfTheLastRunIsLoaded) {
+  const std::string folder = Engine::DataFolder::Path();
+  Engine::DataFolder::SetPath((dir_ / "data").string());
+  Corvix::Configs::Clear();
+  Corvix::Configs::S["guest_nick"] = "Zé da Silva";
+  ASSERT_TRUE(Corvix::Configs::Save(Corvix::Configs::kFileName));
+  Corvix::Configs::Clear();
+  General::Init();
+  EXPECT_EQ(std::string(Corvix::Configs::S["guest_nick"]), "Zé da Silva");
+  Corvix::Configs::Clear();
+  Engine::DataFolder::SetPath(folder);
 }
 
 TEST_F(StartUp, AGameBelowTheRequiredVersionIsSentToTheStore) {
