@@ -1,5 +1,7 @@
 #include "shell/general.h"
 
+#include "shell/date_presets.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -337,6 +339,7 @@ void General::ResetForTests() {
 }
 
 void RegisterShellComponents() {
+  RegisterDatePresets();
   Engine::Registry::Type<General>("General")
       .Field("waitText", &General::waitText)
       .Field("logText", &General::logText)

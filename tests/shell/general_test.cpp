@@ -1,5 +1,7 @@
 #include "shell/general.h"
 
+#include "shell/date_presets.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -258,6 +260,26 @@ TEST_F(Manager, TheVersionLabelMarksAnOutdatedGame) {
   EXPECT_EQ(Device::Opened(), (std::vector<std::string>{General::storePage}));
   General::version_outdated = false;
   Device::ResetForTests();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DatePresets, EntriesForEachPart) {
+  using Type = DropdownMenuContentPreset::ContentType;
+  auto days = DropdownMenuContentPreset::Entries(Type::day, 2024);
+  ASSERT_EQ(days.size(), 32u);
+  EXPECT_EQ(days.front(), "(dia)");
+  EXPECT_EQ(days.back(), "31");
+  auto months = DropdownMenuContentPreset::Entries(Type::month, 2024);
+  ASSERT_EQ(months.size(), 13u);
+  EXPECT_EQ(months[3], "Março");
+  auto years = DropdownMenuContentPreset::Entries(Type::year, 2024);
+  ASSERT_EQ(years.size(), 101u);
+  EXPECT_EQ(years[0], "(ano)");
+  EXPECT_EQ(years[1], "2024");
+  EXPECT_EQ(years.back(), "1925");
 }
 
 }  // namespace
