@@ -111,6 +111,7 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   bool enable_called_ = false;  // OnEnable ran without a matching OnDisable
+  bool registered_ = false;     // in the world's component list
   size_t slot_ = 0;             // index in the world's component list
 };
 

@@ -76,6 +76,9 @@ GameObject* World::FindPath(std::string_view path) const {
 }
 
 void World::Register(Component* c) {
+  // A component made by an Awake while its tree is being adopted is registered once only.
+  if (c->registered_) return;
+  c->registered_ = true;
   c->slot_ = components_.size();
   components_.push_back(c);
   ++live_components_;

@@ -191,6 +191,30 @@ class Thrower : public Behaviour<Thrower> {
   void Update() override { throw std::runtime_error("boom"); }
 };
 
+// Adds a component and a child to its own object while it wakes.
+class Grower : public Behaviour<Grower> {
+ public:
+  void Awake() override {
+    gameObject()->AddComponent<Recorder>("added");
+    GameObject::Create("grown", gameObject());
+  }
+};
+
+TEST_F(TreeTest, WhatAnAwakeAddsDuringAdoptionIsRegisteredOnce) {
+  GameObject* original = GameObject::Create("original");
+  original->AddComponent<Grower>();
+  size_t before = World::Get().ComponentCount();
+  GameObject* copy = Instantiate(*original);
+  // Cloned: transform, grower, recorder, the grown child's transform; then the copy's own
+  // Awake adds one more recorder and one more grown child (with its transform).
+  EXPECT_EQ(World::Get().ComponentCount(), before + 6);
+  EXPECT_EQ(copy->childCount(), 2u);
+  Frames(1);
+  Destroy(copy);
+  Frames(2);  // a component left in the list twice would be updated after its destruction
+  EXPECT_EQ(World::Get().ComponentCount(), before);
+}
+
 TEST_F(TreeTest, ThrowingUpdateIsLoggedAndOthersStillRun) {
   std::vector<LogEntry> logged;
   int id = Logger::Subscribe([&](const LogEntry& e) { logged.push_back(e); });
