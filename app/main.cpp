@@ -33,6 +33,7 @@
 #include "net/web_server.h"
 #include "quiz/quiz.h"
 #include "shell/general.h"
+#include "social/profile.h"
 
 namespace {
 
@@ -87,7 +88,9 @@ void RegisterComponents() {
   HiddenClasses::RegisterPromptComponents();
   Zelkora::RegisterShellComponents();
   Zelkora::RegisterAccountsComponents();
+  Corvix::RegisterMenuController();
   Zelkora::RegisterQuizComponents();
+  Zelkora::RegisterSocialComponents();
 }
 
 void AddStartHooks() {

@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/http/image.h"
 #include "net/api.h"
+#include "quiz/fireworks.h"
 #include "quiz/quiz_rules.h"
 #include "quiz/result.h"
 #include "quiz/subjects.h"
@@ -64,6 +65,8 @@ void scr_scene_quiz::Awake() {
     if (hintImage) hintImage->fillAmount = progress;
   };
   hintTimer.Reset();
+  MakeHorizontalFill(progressImage.get());
+  MakeHorizontalFill(hintImage.get());
   if (submitButton) submitButton->onClick += [this] { SubmitButton(); };
   if (hintButton) hintButton->onClick += [this] { ResearchButton(); };
   if (imageToggle) imageToggle->onValueChanged += [this](bool b) { ImageToggle(b); };
@@ -289,6 +292,7 @@ void RegisterQuizComponents() {
       .Field("imageToggle", &scr_scene_quiz::imageToggle)
       .Field("submitButton", &scr_scene_quiz::submitButton);
   RegisterResultComponents();
+  RegisterFireworks();
   RegisterSubjectComponents();
 }
 
