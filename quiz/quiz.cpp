@@ -98,6 +98,8 @@ Engine::Routine scr_scene_quiz::Open() {
   for (int k = 0; k < int(questions.size()); ++k) (void)StartRoutine(LoadPicture(k, generation));
   auto loaded = [this] { return loadedImages >= int(questions.size()); };
   co_await Engine::Until(loaded);
+  // A later opening has taken over; advancing here too would skip a question.
+  if (generation != loadGeneration_) co_return;
   if (progressImage) progressImage->fillAmount = 0;
   progressValue = 0;
   questionIndex = -1;

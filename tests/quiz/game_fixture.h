@@ -49,6 +49,7 @@ class GameTest : public EngineTest {
     Corvix::WebRequest::retryDelayFirst = 0.01f;
     Zelkora::scr_scene_quiz::answerPause = 0.1f;
     Zelkora::scr_scene_quiz::questions.clear();
+    Zelkora::scr_scene_quiz::questionIndex = -1;
   }
   void TearDown() override {
     Zelkora::WebServer::Logout();

@@ -85,6 +85,9 @@ class QuizFlow : public GameTest {
   // Chooses the right options (or one wrong one) and submits; waits for the next question.
   void Answer(bool right) {
     scr_scene_quiz* quiz = scr_scene_quiz::instance.get();
+    ASSERT_NE(scr_scene_quiz::CurrentQuestion(), nullptr)
+        << scr_scene_quiz::questionIndex << " of " << scr_scene_quiz::questions.size()
+        << (PageShown("Resultado") ? " on the result page" : "");
     const Question& q = *scr_scene_quiz::CurrentQuestion();
     const auto& rightTexts = rightTexts_.at(q.text);
     bool chose = false;
@@ -126,7 +129,7 @@ TEST_F(QuizFlow, AWholeSubjectQuizMatchesTheServerAfterwards) {
   int rights = 0;
   for (int i = 0; i < 5; ++i) {
     const bool right = i % 2 == 0;
-    Answer(right);
+    ASSERT_NO_FATAL_FAILURE(Answer(right));
     EXPECT_TRUE(questions[i].answered);
     EXPECT_EQ(questions[i].score > 0, right) << questions[i].text;
     rights += right ? 1 : 0;
@@ -168,7 +171,8 @@ TEST_F(QuizFlow, AWholeSubjectQuizMatchesTheServerAfterwards) {
 
 TEST_F(QuizFlow, APerfectQuizCountsTheComboAndFiresTheFireworks) {
   StartQuiz("Matemática");
-  for (size_t i = 0; i < scr_scene_quiz::questions.size(); ++i) Answer(true);
+  for (size_t i = 0; i < scr_scene_quiz::questions.size(); ++i)
+    ASSERT_NO_FATAL_FAILURE(Answer(true));
   auto* result = Page("Resultado")->GetComponent<Zelkora::scr_scene_result>();
   bool fireworks = false;
   ASSERT_TRUE(RunUntil([&] {
@@ -185,8 +189,8 @@ TEST_F(QuizFlow, AMixedQuizAsksForFiveAndAResumedQuizOpensOnTheFirstUnanswered) 
   StartQuiz("");  // no row on: a mix of every subject
   ASSERT_EQ(scr_scene_quiz::questions.size(), 5u);
   EXPECT_TRUE(Page("Temas")->Find("random") != nullptr);
-  Answer(true);
-  Answer(false);
+  ASSERT_NO_FATAL_FAILURE(Answer(true));
+  ASSERT_NO_FATAL_FAILURE(Answer(false));
   const int firstId = scr_scene_quiz::questions[0].id;
 
   // Back home and in again: the subject page offers to continue.
@@ -230,7 +234,8 @@ TEST_F(QuizFlow, ReopeningWhilePicturesLoadNeverCountsPastTheQuestions) {
 
 TEST_F(QuizFlow, AReportNeedsThreeCharacters) {
   StartQuiz("Matemática");
-  for (size_t i = 0; i < scr_scene_quiz::questions.size(); ++i) Answer(true);
+  for (size_t i = 0; i < scr_scene_quiz::questions.size(); ++i)
+    ASSERT_NO_FATAL_FAILURE(Answer(true));
   auto* result = Page("Resultado")->GetComponent<Zelkora::scr_scene_result>();
   ASSERT_TRUE(RunUntil([&] { return result->submitting.IsDone(); }));
   result->ShowReportScreen(0);
