@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "avatar/avatar.h"
+#include "avatar/wardrobe.h"
 #include "corvix/audio.h"
 #include "corvix/configs.h"
 #include "corvix/menu_controller.h"
@@ -186,6 +187,10 @@ Engine::Routine scr_scene_profile::DailyReward() {
 }
 
 void RegisterSocialComponents() {
+  RegisterWardrobeComponents();
+  scr_scene_wardobe::saveAvatar = [](const AvatarSet& set, const std::string& nick) {
+    return WebServer::SaveAvatar(set, nick);
+  };
   Engine::Registry::Type<scr_scene_profile>("scr_scene_profile")
       .Field("bgm", &scr_scene_profile::bgm)
       .Field("avatar", &scr_scene_profile::avatar)
