@@ -96,8 +96,7 @@ void scr_scene_wardobe::OnEnable() {
   const bool canSave = CanSave(user.nickname, WebServer::noAvatar, user.level);
   if (saveButton) {
     saveButton->interactable = canSave;
-    if (auto* label =
-            Corvix::Extensions::FindInChildren<Engine::Text>(saveButton->gameObject(), "Text"))
+    if (auto* label = Corvix::Extensions::Find<Engine::Text>(saveButton.get(), "Text"))
       label->text = canSave ? "Salvar Avatar" : "Mudar Avatar requer Level 10";
   }
   if (auto* style =
