@@ -13,6 +13,7 @@
 #include "quiz/quiz_rules.h"
 #include "quiz/result.h"
 #include "quiz/subjects.h"
+#include "quiz/text_style.h"
 #include "shell/general.h"
 
 namespace Zelkora {
@@ -295,6 +296,7 @@ void RegisterQuizComponents() {
       .Field("submitButton", &scr_scene_quiz::submitButton);
   RegisterResultComponents();
   RegisterFireworks();
+  RegisterTextStyle();
   RegisterSubjectComponents();
 }
 
