@@ -24,6 +24,14 @@ constexpr const char* kRewardText =
     "Recompensa Diária: Você ganhou um bonus de 20 de experiencia e 2x Poção de Autoestima!\n "
     "Entre todo dia para fazer sua lição de casa e ganhar um bonus.";
 
+constexpr const char* kDefeatText =
+    "Nossos magos o encontraram emocionalmente abalado e muito enfraquecido após uma batalha "
+    "difícil, você precisará de algum tempo de terapia na fonte das emoções para recuperar sua "
+    "auto-estima e lembrar-se do quanto você é incrivelmente poderoso!";
+constexpr const char* kDefeatComfortText =
+    "Mas não se preocupe, jovem mago(a)! Pois durante esses dias você ainda será capaz de treinar "
+    "e evoluir o seu personagem, mesmo que de forma mais limitada.";
+
 void SetText(const Engine::Ref<Engine::Text>& text, const std::string& value) {
   if (text) text->text = value;
 }
@@ -58,8 +66,19 @@ std::string scr_scene_profile::DailyRewardFields(Corvix::DateTime now, int exper
          ",experience=" + std::to_string(experience);
 }
 
+scr_scene_profile::Hunt scr_scene_profile::HuntChoice(const UserInfo& user, Corvix::DateTime now) {
+  if (user.magic_power == 0) return Hunt::TooWeak;
+  if (user.huntTime <= user.maxHuntTime) return Hunt::Go;
+  if (user.huntDate == std::chrono::floor<std::chrono::days>(now)) return Hunt::Rest;
+  return Hunt::ResetFirst;
+}
+
 void scr_scene_profile::Awake() {
   Bind(evolveButton, [this] { TryEvolve(); });
+  Bind(huntButton, [this] { TryHunt(); });
+  if (editNickname && editNickname->parent())
+    if (auto* edit = editNickname->parent()->GetComponent<Engine::Button>())
+      edit->onClick += [this] { EditNick(); };
   Bind(rankingButton, [this] { TryRanking(); });
   Bind(wardrobeButton, [this] { OpenPage("Vestiario"); });
   Bind(registerButton, [this] { OpenPage("Cadastro"); });
@@ -89,6 +108,73 @@ void scr_scene_profile::TryEvolve() {
 
 void scr_scene_profile::TryRanking() {
   if (!WebServer::FeatureBlocked("ranking", true)) OpenPage("Ranking");
+}
+
+void scr_scene_profile::TryHunt() {
+  (void)StartRoutine(_TryHunt());
+}
+
+void scr_scene_profile::EditNick() {
+  (void)StartRoutine(_EditNick());
+}
+
+Engine::Routine scr_scene_profile::_TryHunt() {
+  if (WebServer::FeatureBlocked("battle", true)) co_return;
+  UserInfo& user = UserInfo::User;
+  const Corvix::DateTime now = LocalNow();
+  switch (HuntChoice(user, now)) {
+    case Hunt::TooWeak: {
+      auto shown =
+          Corvix::UserInput::Popup("Os monstros la fora são poderosos.\nTreine um pouco primeiro");
+      co_await shown;
+      co_return;
+    }
+    case Hunt::Go:
+      General::LoadScene("Batalha", true);
+      co_return;
+    case Hunt::Rest: {
+      auto shown = Corvix::UserInput::Popup(
+          "Voce se esforçou demais por hoje, melhor descansar para recuperar suas energias.");
+      co_await shown;
+      co_return;
+    }
+    case Hunt::ResetFirst:
+      break;
+  }
+  General::WaitMessage("Procurando caçada.");
+  auto request = ApiZelkora::ResetHuntTime();
+  Engine::Routine sending = request->Send(true, 0);
+  co_await sending;
+  General::DoneWaiting();
+  if (request->Suceed() && request->NoError()) {
+    user.huntDate = std::chrono::floor<std::chrono::days>(now);
+    user.huntTime = {};
+    General::LoadScene("Batalha", true);
+  } else {
+    auto shown = Corvix::UserInput::Popup("Erro ao baixar caçada.");
+    co_await shown;
+  }
+}
+
+Engine::Routine scr_scene_profile::_EditNick() {
+  if (UserInfo::User.is_guest) {
+    auto asked = Corvix::UserInput::Choice01(
+        "Para escolher um apelido é preciso completar suas informaçoes de cadastro.", -1,
+        "Completar Agora", "Depois...");
+    co_await asked;
+    if (asked.value()) OpenPage("Cadastro");
+    co_return;
+  }
+  auto asked = Corvix::UserInput::Input("Escolha um apelido");
+  co_await asked;
+  if (!asked.answered() || asked.value().empty()) co_return;
+  const std::string nick = asked.value();
+  auto request = ApiZelkora::UserSetNickname(nick);
+  Engine::Routine sending = request->Send(true, 0);
+  co_await sending;
+  if (!request->Suceed() || !request->NoError()) co_return;
+  UserInfo::User.nickname = nick;
+  SetText(windowTitle, nick);
 }
 
 Engine::Routine scr_scene_profile::Enter() {
@@ -168,6 +254,13 @@ Engine::Routine scr_scene_profile::Messages() {
   if (DailyRewardDue(UserInfo::User, LocalNow())) {
     Engine::Routine reward = DailyReward();
     co_await reward;
+  }
+  if (Corvix::Prefs::B["msg derrotado"].Get()) {
+    auto first = Corvix::UserInput::Popup(kDefeatText);
+    co_await first;
+    auto second = Corvix::UserInput::Popup(kDefeatComfortText);
+    co_await second;
+    Corvix::Prefs::B["msg derrotado"] = false;
   }
 }
 

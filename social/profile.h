@@ -37,6 +37,12 @@ class scr_scene_profile : public Engine::Behaviour<scr_scene_profile> {
 
   void TryEvolve();
   void TryRanking();
+  void TryHunt();
+  void EditNick();
+
+  // What the hunt button leads to once the feature is open.
+  enum class Hunt { TooWeak, Go, Rest, ResetFirst };
+  static Hunt HuntChoice(const UserInfo& user, Corvix::DateTime now);
 
   // The id line: "id convidado: " and the stored guest id, or "id:" and the number.
   static std::string IdText(const UserInfo& user, const std::string& guestId);
@@ -55,6 +61,8 @@ class scr_scene_profile : public Engine::Behaviour<scr_scene_profile> {
   Engine::Routine Messages();
   Engine::Routine DailyReward();
   static Engine::Routine RetrieveData();
+  Engine::Routine _TryHunt();
+  Engine::Routine _EditNick();
   void FillTexts();
   void OpenPage(const char* name);
 };
