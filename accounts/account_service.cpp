@@ -1,6 +1,8 @@
 // The server service's conversations about the signed-in account: the account fetch, the
 // subjects, the avatar, question reports, the test sign-in and the logout.
 
+#include <optional>
+
 #include "accounts/user_data.h"
 #include "avatar/avatar.h"
 #include "corvix/prefs.h"
@@ -25,17 +27,31 @@ std::string QuotedSqlText(const std::string& text) {
   return out + "'";
 }
 
+// The server's reason when it refused the session: an error envelope, in a normal reply or
+// in the body of an HTTP error status. Empty when the session was not refused.
+std::optional<std::string> Refusal(const ApiZelkora::Request<ApiZelkora::clogin_info>& request) {
+  if (request.Suceed()) {
+    if (request.result && request.result->error_code != 0) return request.result->message;
+    return std::nullopt;
+  }
+  if (!request.request || request.request->Status() < 400) return std::nullopt;
+  auto envelope = request.JsonParse<ApiZelkora::cbase>();
+  if (envelope && envelope->error_code != 0) return envelope->message;
+  return std::nullopt;
+}
+
 Engine::Routine FetchAccount() {
   auto request = ApiZelkora::LoginInfo();
   Engine::Routine sending = request->Send(true, 0);
   co_await sending;
-  if (!request->Suceed()) co_return;
-  // A rejected token (an expired session) carries the server's message and no account: say
-  // so and leave the account not ready instead of signing in with an empty record.
-  if (!request->NoError()) {
+  // A refused token (an expired session) has no account behind it: show the server's reason
+  // and forget the token instead of signing in with an empty record.
+  if (auto reason = Refusal(*request)) {
     ApiZelkora::Logout();
+    (void)ApiZelkora::ShowPopup(*reason);
     co_return;
   }
+  if (!request->Suceed() || !request->result) co_return;
   Engine::Routine settings = WebServer::DownloadSettings(true);
   co_await settings;
   UserInfo info = request->result->info;
@@ -131,6 +147,12 @@ Engine::Routine WebServer::RequestMoreQuestions() {
 }
 Engine::Routine WebServer::TestADMLogin() {
   return OnService(TestLogin());
+}
+
+// The manager's control, defined beside the logout it runs.
+void General::ResetToLoginScreen() {
+  StopRoutines();
+  WebServer::Logout();
 }
 
 void WebServer::Logout() {

@@ -1,14 +1,15 @@
 #include "accounts/login.h"
 
 #include "accounts/user_data.h"
+#include "corvix/audio.h"
 #include "corvix/prompts.h"
 #include "corvix/text.h"
 #include "engine/core/layout.h"
 #include "engine/core/registry.h"
+#include "engine/device/device.h"
 #include "engine/ui/input.h"
 #include "net/api.h"
 #include "net/web_server.h"
-#include "shell/device.h"
 #include "shell/general.h"
 
 namespace Zelkora {
@@ -71,8 +72,8 @@ void scr_scene_login::Start() {
 Engine::Routine scr_scene_login::Open() {
   General::LoadMessage("Baixando configurações do servidor");
   co_await General::WaitInitialization();
-  Device::SetOrientation(Device::Orientation::Portrait);
-  if (PlayMusic && !bgm.empty()) PlayMusic(bgm, 1);
+  Engine::Device::SetOrientation("Portrait");
+  if (!bgm.empty()) Corvix::Audio::PlayBGM(bgm, 1);
   if (saveEmail) saveEmail->SetActive(true);
   if (inputEmail) inputEmail->Focus();
   FillSavedAccounts();
@@ -126,7 +127,7 @@ void scr_scene_login::LoginTabTry() {
 }
 
 void scr_scene_login::activeKeyboard() {
-  Device::OpenKeyboard("");
+  Engine::Device::OpenKeyboard("");
 }
 
 void scr_scene_login::Update() {
@@ -169,7 +170,6 @@ Engine::Routine scr_scene_login::PasswordLogin(std::string email, std::string pa
   General::WaitMessage("Autenticando");
   Engine::Routine auth = ApiZelkora::Auth(std::move(email), std::move(password));
   co_await auth;
-  if (inputPassword) inputPassword->SetTextWithoutNotify("");
   if (ApiZelkora::IsLogged()) {
     UserInfo fresh;
     fresh.apiToken = ApiZelkora::Token();
@@ -257,6 +257,8 @@ class scr_signed_in : public Engine::Behaviour<scr_signed_in> {
   Engine::Ref<Engine::Button> logout;
   std::string_view TypeName() const override { return "scr_signed_in"; }
   void Start() override {
+    // The account fetch leaves its waiting message up for the hub to clear.
+    General::DoneWaiting();
     const UserInfo& user = UserInfo::User;
     std::string who = user.nickname.empty() ? scr_scene_login::RowName(user) : user.nickname;
     if (label) label->text = "Conectado como " + who;

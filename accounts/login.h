@@ -38,8 +38,6 @@ class scr_scene_login : public Engine::Behaviour<scr_scene_login> {
   // Kept for the whole run.
   static inline bool motd_showed = false;
   static inline bool auto_login_try = false;
-  // Replaceable hook of the sound part: plays a music clip at a pitch.
-  static inline std::function<void(const std::string& clip, float pitch)> PlayMusic;
 
   std::string_view TypeName() const override { return "scr_scene_login"; }
   void Awake() override;

@@ -22,7 +22,14 @@ const std::string kLibrary =
     "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 constexpr const char* kUserClass = "Zelkora.UserInfo";
 constexpr const char* kAvatarClass = "Zelkora.AvatarSet";
-constexpr const char* kBagClass = "Corvix.Inventory.BagInventory`1[[System.Int32, mscorlib]]";
+constexpr const char* kRoleEnum = "Zelkora.UserRole";
+
+// .NET's name of the generic bag of ints.
+const std::string& BagClass() {
+  static const std::string name =
+      "Corvix.Inventory.BagInventory`1[[" + Nrbf::SystemQualifiedName("System.Int32") + "]]";
+  return name;
+}
 
 // One member of the stored record: its declared type and how it is read and written.
 struct Field {
@@ -113,21 +120,24 @@ std::shared_ptr<Nrbf::ClassLayout> Layout(std::string name, std::vector<Nrbf::Me
 }
 
 struct Layouts {
-  std::shared_ptr<Nrbf::ClassLayout> user, avatar, bag;
+  std::shared_ptr<Nrbf::ClassLayout> user, avatar, bag, role;
   Nrbf::ListType ints = Nrbf::ListType::OfPrimitive(P::Int32);
   Layouts() {
     std::vector<Nrbf::MemberInfo> members;
     for (const auto& f : Fields())
       members.push_back(
           {f.name, f.type == P::String ? Nrbf::TypeInfo::String() : Nrbf::TypeInfo::Of(f.type)});
+    // The role is an enum (a value type); it is recomputed from role_id on load.
+    members.push_back({"role", Nrbf::TypeInfo::Class(kRoleEnum, kLibrary)});
     members.push_back({"elements", Nrbf::TypeInfo::System(ints.name)});
     members.push_back({"avatar", Nrbf::TypeInfo::Class(kAvatarClass, kLibrary)});
-    members.push_back({"inventory", Nrbf::TypeInfo::Class(kBagClass, kLibrary)});
+    members.push_back({"inventory", Nrbf::TypeInfo::Class(BagClass(), kLibrary)});
     user = Layout(kUserClass, std::move(members));
     avatar = Layout(kAvatarClass,
                     {{"parts", Nrbf::TypeInfo::String()}, {"colors", Nrbf::TypeInfo::String()}});
-    bag = Layout(kBagClass, {{"weightLimit", Nrbf::TypeInfo::Of(P::Single)},
-                             {"items", Nrbf::TypeInfo::System(ints.name)}});
+    role = Layout(kRoleEnum, {{"value__", Nrbf::TypeInfo::Of(P::Int32)}});
+    bag = Layout(BagClass(), {{"weightLimit", Nrbf::TypeInfo::Of(P::Single)},
+                              {"items", Nrbf::TypeInfo::System(ints.name)}});
   }
 };
 
@@ -140,6 +150,7 @@ Nrbf::Value UserValue(Nrbf::Graph& g, Nrbf::ListBuilder& lists, const Layouts& l
                       const UserInfo& u) {
   std::vector<Nrbf::Value> values;
   for (const auto& f : Fields()) values.push_back(f.get(u));
+  values.push_back(g.AddClass(l.role, {int32_t(u.role)}, true));
   std::vector<Nrbf::Value> elements(u.elements.begin(), u.elements.end());
   values.push_back(lists.Add(l.ints, std::move(elements)));
   values.push_back(AvatarValue(g, l, u));

@@ -14,6 +14,7 @@
 #include "accounts/user_data.h"
 #include "app/embedded_server.h"
 #include "app/options.h"
+#include "corvix/audio.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
 #include "engine/audio/audio.h"
@@ -23,6 +24,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/resources.h"
 #include "engine/core/routine.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/script/script.h"
 #include "engine/sdl/backend.h"
@@ -33,6 +35,7 @@
 #include "net/web_server.h"
 #include "quiz/quiz.h"
 #include "shell/general.h"
+#include "shell/ui_setup.h"
 #include "social/profile.h"
 
 namespace {
@@ -86,11 +89,22 @@ std::optional<std::vector<Engine::ScriptStep>> LoadScript(const std::string& fil
 void RegisterComponents() {
   Engine::RegisterUiComponents();
   HiddenClasses::RegisterPromptComponents();
+  Corvix::RegisterMenuController();
+  Zelkora::InstallInterface();
   Zelkora::RegisterShellComponents();
   Zelkora::RegisterAccountsComponents();
-  Corvix::RegisterMenuController();
   Zelkora::RegisterQuizComponents();
   Zelkora::RegisterSocialComponents();
+}
+
+// The page navigator names its page sound; the sound part plays it.
+void WireMenuSound() {
+  Corvix::MenuController::playSound = [](const std::string& clip, Engine::Vector3) {
+    const auto& names = Corvix::EnumNames<Zelkora::SFX>();
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == clip) return Zelkora::EnumCast::Play(Zelkora::SFX(i));
+    Engine::LogWarning("Unknown sound effect", clip);
+  };
 }
 
 void AddStartHooks() {
@@ -140,6 +154,7 @@ int main(int argc, char** argv) {
   if (!options->script.empty() && !(steps = LoadScript(options->script))) return 2;
 
   RegisterComponents();
+  WireMenuSound();
   AddStartHooks();
   Engine::EventSystem::Install();
   Engine::Layouts::Install();

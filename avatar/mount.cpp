@@ -12,13 +12,6 @@
 namespace Zelkora {
 namespace {
 
-// An interface layer's own sprite while a piece's sprite is drawn over it. The image draws
-// its `sprite`; this keeps what the layout gave it, so that an empty piece falls back to it.
-class LayerOwnSprite : public Engine::Behaviour<LayerOwnSprite> {
- public:
-  std::string sprite;
-};
-
 Engine::Material PieceMaterial(const AvatarPiece& piece, Corvix::Vector3 hsv) {
   Engine::Material material;
   if (piece.shader.empty()) return material;  // drawn uncoloured
@@ -29,15 +22,12 @@ Engine::Material PieceMaterial(const AvatarPiece& piece, Corvix::Vector3 hsv) {
   return material;
 }
 
+// The piece is drawn over the layout's own sprite, which shows again for an empty piece; a
+// layer without a sprite of its own stays off.
 void ShowOnImage(Engine::Image& image, const AvatarPiece& piece, Engine::Material material) {
-  auto* own = image.gameObject()->GetComponent<LayerOwnSprite>();
-  if (!own) {
-    own = image.gameObject()->AddComponent<LayerOwnSprite>();
-    own->sprite = image.sprite;
-  }
   image.material = std::move(material);
-  image.sprite = piece.sprite.empty() ? own->sprite : piece.sprite;
-  image.SetEnabled(!own->sprite.empty());
+  image.overrideSprite = piece.sprite;
+  image.SetEnabled(!image.sprite.empty());
 }
 
 void ShowOnLayer(Engine::GameObject& layer, const AvatarPiece& piece, Corvix::Vector3 hsv) {

@@ -8,27 +8,22 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/resources.h"
+#include "engine/storage/preferences.h"
 
 namespace Corvix {
 namespace {
 
-std::map<std::string, float, std::less<>>& MemoryPreferences() {
-  static std::map<std::string, float, std::less<>> values;
-  return values;
-}
-
+// The volumes live in the device's preferences unless a test replaces the store.
 float ReadPreference(std::string_view key, float fallback) {
   if (Audio::GetPreference) return Audio::GetPreference(key, fallback);
-  auto& values = MemoryPreferences();
-  auto it = values.find(key);
-  return it == values.end() ? fallback : it->second;
+  return Engine::Preferences::GetFloat(key, fallback);
 }
 
 void WritePreference(std::string_view key, float value) {
   if (Audio::SetPreference)
     Audio::SetPreference(key, value);
   else
-    MemoryPreferences()[std::string(key)] = value;
+    Engine::Preferences::SetFloat(key, value);
 }
 
 std::string WithoutTrailingSlash(std::string path) {
@@ -178,7 +173,7 @@ const std::vector<std::string>& EnumNames<Zelkora::SFX>() {
 
 void RegisterAudioComponents() {
   Engine::Registry::Type<HiddenClasses::AudioSyncVolume>("AudioSyncVolume")
-      .Field("type", &HiddenClasses::AudioSyncVolume::type)
+      .Field("audioType", &HiddenClasses::AudioSyncVolume::type)
       .Field("sources", &HiddenClasses::AudioSyncVolume::sources);
 }
 

@@ -7,29 +7,42 @@
 #include "corvix/templates.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/effects.h"
 #include "engine/ui/widgets.h"
+#include "engine/ui/world2d.h"
 
 namespace Corvix {
 namespace {
 
-Vector3 Same(Vector3 point) {
-  return point;
+// Through the engine's main camera; without one, screen and world are the same space.
+Vector3 CameraScreenToWorld(Vector3 point) {
+  Engine::Camera* camera = Engine::Camera::main();
+  if (!camera) return point;
+  Engine::Vector2 world = camera->ScreenToWorldPoint({point.x, point.y});
+  return {world.x, world.y, point.z};
+}
+
+Vector3 CameraWorldToScreen(Vector3 point) {
+  Engine::Camera* camera = Engine::Camera::main();
+  if (!camera) return point;
+  Engine::Vector2 screen = camera->WorldToScreenPoint(point);
+  return {screen.x, screen.y, point.z};
 }
 
 MainCamera::Conversion& ScreenToWorldFunction() {
-  static MainCamera::Conversion conversion = Same;
+  static MainCamera::Conversion conversion = CameraScreenToWorld;
   return conversion;
 }
 MainCamera::Conversion& WorldToScreenFunction() {
-  static MainCamera::Conversion conversion = Same;
+  static MainCamera::Conversion conversion = CameraWorldToScreen;
   return conversion;
 }
 
 }  // namespace
 
 void MainCamera::Set(Conversion screenToWorld, Conversion worldToScreen) {
-  ScreenToWorldFunction() = screenToWorld ? std::move(screenToWorld) : Same;
-  WorldToScreenFunction() = worldToScreen ? std::move(worldToScreen) : Same;
+  ScreenToWorldFunction() = screenToWorld ? std::move(screenToWorld) : CameraScreenToWorld;
+  WorldToScreenFunction() = worldToScreen ? std::move(worldToScreen) : CameraWorldToScreen;
 }
 void MainCamera::Reset() {
   Set(nullptr, nullptr);
@@ -202,6 +215,31 @@ void CopyPositionRaw(Engine::RectTransform& target, const Engine::RectTransform&
   const Engine::Transform* parent = target.parent();
   target.localRotation = WorldRotation(source) - (parent ? WorldRotation(*parent) : 0.0f);
   target.localScale = source.localScale;
+}
+
+}  // namespace Corvix::Extensions
+
+namespace Corvix::Extensions {
+namespace {
+
+Engine::Routine PlayAndWait(Engine::Ref<Engine::Animator> animator, std::string state) {
+  if (!animator) co_return;
+  animator->Play(state);
+  co_await Engine::EndOfFrame();
+  if (!animator) co_return;
+  co_await Engine::Seconds(Duration(*animator));
+}
+
+}  // namespace
+
+float Duration(const Engine::Animator& animator) {
+  return animator.currentLength();
+}
+
+Engine::Routine WaitAnimation(Engine::Component* owner, Engine::Animator* animator,
+                              const std::string& state) {
+  if (!owner || !animator) return {};
+  return owner->StartRoutine(PlayAndWait(animator, state));
 }
 
 }  // namespace Corvix::Extensions

@@ -12,17 +12,19 @@
 #include "corvix/vectors.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
+#include "engine/core/routine.h"
 
 namespace Engine {
 class Text;
 class CanvasGroup;
 class Button;
+class Animator;
 }  // namespace Engine
 
 namespace Corvix {
 
-// The main camera's conversions between screen points (pixels) and world points. The world
-// camera installs them; until one does, screen and world are the same space.
+// The main camera's conversions between screen points (pixels) and world points: through the
+// engine's main camera by default (the same space while there is none); tests may replace them.
 class MainCamera {
  public:
   using Conversion = std::function<Vector3(Vector3)>;
@@ -96,5 +98,12 @@ void CopyPositionRaw(Engine::RectTransform& target, const Engine::RectTransform&
 
 // Sets the height or width of the rectangle to size, keeping its anchors.
 void SetSizeWithCurrentAnchors(Engine::RectTransform& r, bool vertical, float size);
+
+// The length of the animator's current state.
+float Duration(const Engine::Animator& animator);
+// A routine on `owner`: plays `state`, waits for the end of the frame, then for the state's
+// length. Returns its handle (already running); an empty handle when owner or animator is none.
+Engine::Routine WaitAnimation(Engine::Component* owner, Engine::Animator* animator,
+                              const std::string& state);
 
 }  // namespace Corvix::Extensions

@@ -1,5 +1,7 @@
 #include "corvix/prompts.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -36,6 +38,7 @@ struct Standard {
   float wait = -1;
   std::optional<std::string> ok, yes, no, placeholder;
   std::function<bool(UserInputMonoAll&)> validation;
+  bool pickers = false;
 };
 
 UserInputMonoAll* OpenStandard(const std::string& templatePath, const Standard& s) {
@@ -58,7 +61,7 @@ UserInputMonoAll* OpenStandard(const std::string& templatePath, const Standard& 
   Show(prompt->btn_yes.get(), s.yes.has_value());
   Show(prompt->btn_no.get(), s.no.has_value());
   for (auto* picker : {prompt->day.get(), prompt->month.get(), prompt->year.get()})
-    if (picker) picker->SetActive(false);
+    Show(picker, s.pickers);
   if (prompt->input) {
     Show(prompt->input.get(), s.placeholder.has_value());
     if (auto* hint = prompt->input->placeholder.get())
@@ -174,6 +177,20 @@ UserInputWait<std::string> UserInput::Input(const std::string& text,
       [](UserInputMonoAll& p) { return p.input ? p.input->text() : std::string(); }, callback);
 }
 
+UserInputWait<std::chrono::year_month_day> UserInput::Date(
+    const std::string& text, float wait, const std::string& yes, std::optional<std::string> no,
+    std::function<void(std::chrono::year_month_day)> callback) {
+  Standard s{text, wait, std::nullopt, yes, no, std::nullopt, {}, true};
+  s.validation = [](UserInputMonoAll& p) {
+    for (auto* picker : {p.day.get(), p.month.get(), p.year.get()})
+      if (!picker || picker->value() <= 0) return false;
+    return true;
+  };
+  return Wrap<std::chrono::year_month_day>(
+      OpenStandard(Configure() ? pref_date : "", s),
+      [](UserInputMonoAll& p) { return p.PickedDate(); }, callback);
+}
+
 void UserInput::CicleSelectable(const std::string& key) {
   if (!Engine::Input::GetKeyDown(key)) return;
   Engine::Selectable* current = Engine::EventSystem::focused();
@@ -248,6 +265,27 @@ Engine::Routine UserInputMonoAll::Wait() {
   if (!self || !publish) co_return;
   Corvix::UserInput::choice = choice;
   if (input) Corvix::UserInput::text = input->text();
+  if (PickersShown()) Corvix::UserInput::date = PickedDate();
+}
+
+bool UserInputMonoAll::PickersShown() const {
+  return day && month && year && day->gameObject()->activeSelf();
+}
+
+std::chrono::year_month_day UserInputMonoAll::PickedDate() const {
+  using namespace std::chrono;
+  if (!day || !month || !year) return {};
+  int y = 0;
+  int at = year->value();
+  if (at >= 0 && size_t(at) < year->options.size()) {
+    const std::string& entry = year->options[size_t(at)];
+    std::from_chars(entry.data(), entry.data() + entry.size(), y);
+  }
+  year_month_day_last last{
+      std::chrono::year{y},
+      month_day_last{std::chrono::month{unsigned(std::max(1, month->value()))}}};
+  unsigned d = unsigned(std::max(1, day->value()));
+  return {last.year(), last.month(), std::min(std::chrono::day{d}, last.day())};
 }
 
 void keyboardClass::ReceiveInputData(const std::string& value) {

@@ -7,6 +7,7 @@
 //   co_await answer;
 //   if (Corvix::UserInput::accepted()) ...
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "engine/ui/controls.h"
 #include "engine/ui/widgets.h"
 
 namespace Corvix {
@@ -72,6 +74,7 @@ class UserInput {
   // The answer of the last standard prompt that closed: 1 yes or the single button, 0 no.
   static inline int choice = 0;
   static inline std::string text;
+  static inline std::chrono::year_month_day date{};
   static bool accepted() { return choice != 0; }
 
   // Defaults from the "UserInputConfig" resource.
@@ -93,6 +96,12 @@ class UserInput {
                                           std::optional<std::string> no = std::nullopt,
                                           const std::string& placeholder = "",
                                           std::function<void(std::string)> callback = {});
+  // Day, month and year pickers; yes and ok can be pressed once each has a choice past its
+  // first ("(dia)", "(mês)", "(ano)") entry. The value is the date picked.
+  static UserInputWait<std::chrono::year_month_day> Date(
+      const std::string& text, float wait = -1, const std::string& yes = "",
+      std::optional<std::string> no = std::nullopt,
+      std::function<void(std::chrono::year_month_day)> callback = {});
   // A copy of a game prompt layout whose component derives from UserInputMono.
   template <class T>
   static UserInputWait<T> Custom(const std::string& templatePath, std::function<T()> getValue,
@@ -143,7 +152,7 @@ class UserInputMonoAll : public Engine::Behaviour<UserInputMonoAll, Corvix::User
   Engine::Ref<Engine::Text> message;
   Engine::Ref<Engine::Button> btn_ok, btn_yes, btn_no;
   Engine::Ref<Engine::InputField> input;
-  Engine::Ref<Engine::GameObject> day, month, year;
+  Engine::Ref<Engine::Dropdown> day, month, year;
   std::function<bool(UserInputMonoAll&)> validation;
   bool close = false;
   int choice = -1;
@@ -156,6 +165,10 @@ class UserInputMonoAll : public Engine::Behaviour<UserInputMonoAll, Corvix::User
   void Update() override;
   Engine::Routine Wait() override;
   void SetPressable(bool pressable);
+  bool PickersShown() const;
+  // The date the pickers show: day and month by position, the year from its entry's text; a day
+  // past the month's end is taken as its last day.
+  std::chrono::year_month_day PickedDate() const;
 };
 
 // Gives a text field text sent by an external keyboard.

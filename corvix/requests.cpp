@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "corvix/prompts.h"
 #include "engine/core/time.h"
 
 namespace Corvix {
@@ -14,15 +15,17 @@ namespace {
 
 constexpr const char* kHostName = "Request Controller";
 
-Engine::Routine LogRetryQuestion() {
-  Engine::Log("Connection Failed.\nRetry?", kHostName);
-  co_return;
-}
+// Set when the last retry question could not be shown: nobody answered, so no retry (an old
+// "yes" must not turn a missing prompt into a resend loop).
+bool retryPromptMissing = false;
 
 void SetBuiltInHooks() {
-  // Until a prompt is wired in, the question is a log line and nobody answers yes.
-  WebRequest::RetryAsk = [] { return Engine::Routines::Start(nullptr, LogRetryQuestion()); };
-  WebRequest::RetryResult = [] { return false; };
+  WebRequest::RetryAsk = [] {
+    UserInputWait<bool> answer = UserInput::Choice01("Connection Failed.\nRetry?");
+    retryPromptMissing = answer.prompt() == nullptr;
+    return answer.routine();
+  };
+  WebRequest::RetryResult = [] { return !retryPromptMissing && UserInput::accepted(); };
   WebRequest::Log = [](const std::string& text) { Engine::Log(text, kHostName); };
 }
 
@@ -49,6 +52,20 @@ std::string FormStringForLog(const WRForm& form) {
     if (!text.empty()) text += "&";
     text += UrlEncode(key) + "=" +
             (key.find("password") != std::string::npos ? "***" : UrlEncode(value));
+  }
+  return text;
+}
+
+// A reply text for the log: the values of "token" keys (access tokens) are masked.
+std::string WithoutTokens(std::string text) {
+  static constexpr std::string_view kKey = "\"token\"";
+  for (std::size_t at = text.find(kKey); at != std::string::npos; at = text.find(kKey, at + 1)) {
+    std::size_t i = at + kKey.size();
+    while (i < text.size() && (text[i] == ' ' || text[i] == ':')) ++i;
+    if (i >= text.size() || text[i] != '"') continue;
+    std::size_t end = ++i;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+    text.replace(i, std::min(end, text.size()) - i, "***");
   }
   return text;
 }
@@ -238,9 +255,9 @@ Engine::Routine WRequest::Attempts(std::shared_ptr<WRequest> self, bool forceRet
   float delay = WebRequest::retryDelayFirst;
   while (true) {
     self->StartAttempt(timeout);
-    // GCC 12 may destroy a co_await temporary twice: keep its captures trivial.
-    auto finished = [request = self.get()] { return request->IsDone(); };
-    co_await Engine::Until(finished);
+    // Named, not a temporary: GCC 12 may destroy a lambda inside a co_await expression twice.
+    Engine::Until transferDone([request = self.get()] { return request->IsDone(); });
+    co_await transferDone;
     const Next next = self->FinishAttempt(forceRetry);
     if (next == Next::Stop) co_return;
     if (next == Next::RetryLater) {
@@ -286,7 +303,8 @@ std::string WRequest::FailureText() const {
   std::string detail;
   if (details)
     detail = "<b>Post Data:</b> " + FormStringForLog(form) + "\n" + FormLines(form) +
-             "\n<b>Response:</b> " + request->ErrorText() + "\n" + request->Body() + "\n";
+             "\n<b>Response:</b> " + request->ErrorText() + "\n" + WithoutTokens(request->Body()) +
+             "\n";
   return "Erro na Página " + url + "\n" + detail;
 }
 
@@ -310,7 +328,8 @@ void WRequest::Succeed() {
   suceed_ = true;
   if (debug)
     Engine::Log("<b>URL</b>: " + url + "\n<b>Form:</b> " + FormLines(form) + "\n<b>Response:</b> " +
-                    Text() + "\n<b>Error:</b> " + error + "\n" + request->ErrorText(),
+                    WithoutTokens(Text()) + "\n<b>Error:</b> " + error + "\n" +
+                    request->ErrorText(),
                 kHostName);
   if (callback) callback(*this);
 }

@@ -105,7 +105,7 @@ class WebRequest {
   static void Initialize(std::function<void(const std::string&)> log,
                          std::function<Engine::Routine()> retryAsk,
                          std::function<bool()> retryResult, int defaultTimeout);
-  // Back to the built-in behaviour (a log line for the question, no retry) and defaults.
+  // Back to the built-in hooks (the question as a yes/no prompt) and the defaults.
   static void ResetDefaults();
 
   using Callback = std::function<void(WRequest&)>;

@@ -1,22 +1,15 @@
 #include "net/api.h"
 
+#include "corvix/prompts.h"
+
 namespace Zelkora {
 namespace {
 
 using Corvix::FormValue;
 
-Engine::Routine LogPopup(std::string text) {
-  Engine::Log("Popup: " + text);
-  co_return;
+Engine::Routine ServerMessage(const std::string& text) {
+  return Corvix::UserInput::Popup(text).routine();
 }
-
-struct BuiltInPopup {
-  BuiltInPopup() {
-    ApiZelkora::Popup = [](const std::string& text) {
-      return Engine::Routines::Start(nullptr, LogPopup(text));
-    };
-  }
-} builtInPopup;
 
 const char* Bit(bool value) {
   return value ? "1" : "0";
@@ -28,8 +21,7 @@ std::shared_ptr<Corvix::Headers> ApiZelkora::headers =
     std::make_shared<Corvix::Headers>(Corvix::Headers{{"Authorization", ""}});
 
 Engine::Routine ApiZelkora::ShowPopup(const std::string& text) {
-  if (Popup) return Popup(text);
-  return Engine::Routines::Start(nullptr, LogPopup(text));
+  return Popup ? Popup(text) : ServerMessage(text);
 }
 
 Engine::Routine ApiZelkora::Auth(std::string email, std::string password) {

@@ -143,8 +143,9 @@ class ApiZelkora {
     ENGINE_JSON_RECORD(user_id, class_id, nickname, name_override)
   };
 
-  // A request whose JSON reply is read into `result` after a successful attempt.
-  template <class T>
+  // A request whose JSON reply is read into `result` after a successful attempt; Request<> is
+  // the plain envelope.
+  template <class T = cbase>
   class Request : public Corvix::WRequest {
    public:
     std::optional<T> result;
@@ -176,14 +177,14 @@ class ApiZelkora {
    private:
     static constexpr bool kHasEnvelope = std::is_base_of_v<cbase, T>;
   };
-  using RequestBase = Request<cbase>;
+  using RequestBase = Request<>;
 
   static inline std::string apiUrl;
   // The headers of every request: exactly "Authorization", the token as issued, or "".
   static std::shared_ptr<Corvix::Headers> headers;
 
-  // Shows a server message and returns the running wait for it to be closed. Until prompts
-  // exist the built-in one writes the message to the log and closes at once.
+  // Shows a server message and returns the running wait for it to be closed; empty: the
+  // standard popup with the default button.
   static inline std::function<Engine::Routine(const std::string&)> Popup;
   static Engine::Routine ShowPopup(const std::string& text);
 

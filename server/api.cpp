@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "engine/core/log.h"
+#include "server/log.h"
 #include "server/routes.h"
 #include "server/security.h"
 
@@ -33,9 +33,9 @@ Reply RunGuarded(const Route& route, Session& session, const Form& form) {
   try {
     return route.handler(session, form);
   } catch (const std::exception& e) {
-    Engine::LogException(std::string("Route failed: ") + e.what(), route.name);
+    LogError(std::string("Route failed: ") + e.what(), route.name);
   } catch (...) {
-    Engine::LogException("Route failed", route.name);
+    LogError("Route failed", route.name);
   }
   return Fail(kGameError, "Erro interno do servidor.", 500);
 }
@@ -49,22 +49,49 @@ Api::Api(Database& db) : db_(db), routes_(std::make_unique<Routes>()) {
 
 Api::~Api() = default;
 
+bool Api::OpenReaders(const std::string& path, int count) {
+  for (int i = 0; i < count; ++i) {
+    auto reader = std::make_unique<Database>();
+    if (!reader->OpenReader(path)) return false;
+    readers_.push_back(std::move(reader));
+  }
+  return true;
+}
+
+Database& Api::Reader() {
+  if (readers_.empty()) return db_;
+  return *readers_[next_reader_++ % readers_.size()];
+}
+
 Reply Api::Post(const std::string& route_name, const Form& form, const std::string& token) {
   auto found = routes_->table.find(route_name);
   if (found == routes_->table.end()) return Fail(kBadInput, "Rota desconhecida.", 404);
   const Route& route = found->second;
-  Transaction transaction(db_);
-  Session session{db_};
-  std::optional<Caller> caller = FindCaller(db_, token);
+  Form fields;
+  for (const auto& [key, value] : form)
+    if (key.empty() || key[0] != '@') fields.emplace(key, value);
+  if (route.prepare) route.prepare(db_, fields);
+  Reply reply = Run(route, fields, token);
+  if (reply.render) reply.body = reply.render();
+  return reply;
+}
+
+Reply Api::Run(const Route& route, const Form& fields, const std::string& token) {
+  const bool reads = route.mode == Mode::Reads;
+  Database& db = reads ? Reader() : db_;
+  Transaction transaction(db, !reads);
+  Session session{db};
+  std::optional<Caller> caller = FindCaller(db, token);
   if (caller) {
     session.user_id = caller->user_id;
     session.role_id = caller->role_id;
   } else if (route.access != Access::Public) {
-    return Fail(kNotSignedIn, "Sessão expirada. Entre novamente.", 401);
+    // An application error, not an HTTP one: the client shows the message and signs out.
+    return Fail(kNotSignedIn, "Sessão expirada. Entre novamente.", 200);
   }
   if (route.access == Access::Admin && session.role_id != kRoleAdmin)
-    return Fail(kForbidden, "Acesso restrito aos administradores.", 403);
-  Reply reply = RunGuarded(route, session, form);
+    return Fail(kForbidden, "Acesso restrito aos administradores.", 200);
+  Reply reply = RunGuarded(route, session, fields);
   if (!reply.commit) transaction.Fail();
   return reply;
 }

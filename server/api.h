@@ -2,27 +2,41 @@
 // The game API without any transport: routes take a parsed form and give a reply.
 // The HTTP layer (server.cpp) and the tests' direct calls both go through here.
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Server {
 
 class Database;
+struct Route;
 
 using Form = std::map<std::string, std::string>;
 
 struct Reply {
+  Reply() = default;
+  Reply(int status_code, std::string text, std::string type = "application/json; charset=utf-8")
+      : status(status_code), body(std::move(text)), content_type(std::move(type)) {}
+
   int status = 200;
   std::string body;
   std::string content_type = "application/json; charset=utf-8";
   bool commit = true;  // false: the request's database changes are rolled back
+  // Writes `body` once the database lock is released (large JSON replies).
+  std::function<std::string()> render;
 };
 
 class Api {
  public:
   explicit Api(Database& db);
   ~Api();
+
+  // Read-only routes then run on `count` connections of their own beside the writer.
+  bool OpenReaders(const std::string& path, int count);
 
   // A POST route, named relative to the base path ("quiz/get"); token is the Authorization value.
   Reply Post(const std::string& route, const Form& form, const std::string& token);
@@ -33,8 +47,14 @@ class Api {
 
  private:
   struct Routes;
+  // The handler inside one transaction, with the caller's token checked.
+  Reply Run(const Route& route, const Form& fields, const std::string& token);
+  // A read connection, or the writer when there is none.
+  Database& Reader();
   Database& db_;
   std::unique_ptr<Routes> routes_;
+  std::vector<std::unique_ptr<Database>> readers_;
+  std::atomic<unsigned> next_reader_{0};
 };
 
 }  // namespace Server

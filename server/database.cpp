@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "engine/core/log.h"
+#include "server/log.h"
 #include "server/schema.h"
 
 namespace Server {
@@ -36,8 +36,8 @@ bool Statement::Step() {
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) {
     failed_ = true;
-    Engine::LogError(std::string("SQL step failed: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)),
-                     sqlite3_sql(stmt_));
+    LogError(std::string("SQL step failed: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)),
+             sqlite3_sql(stmt_));
   }
   return false;
 }
@@ -95,7 +95,7 @@ Database::~Database() {
 
 bool Database::Open(const std::string& path) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-    Engine::LogError("Cannot open the database " + path + ": " + sqlite3_errmsg(db_));
+    LogError("Cannot open the database " + path + ": " + sqlite3_errmsg(db_));
     sqlite3_close(db_);
     db_ = nullptr;
     return false;
@@ -105,13 +105,24 @@ bool Database::Open(const std::string& path) {
             Exec("PRAGMA foreign_keys=ON") && Migrate(*this);
   ReleaseStatements();
   if (!ok) {
-    Engine::LogError("Cannot prepare the database " + path);
+    LogError("Cannot prepare the database " + path);
     handed_out_.clear();
     cache_.clear();
     sqlite3_close(db_);
     db_ = nullptr;
   }
   return ok;
+}
+
+bool Database::OpenReader(const std::string& path) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    LogError("Cannot open the database " + path + ": " + sqlite3_errmsg(db_));
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  return true;
 }
 
 Statement* Database::Prepare(std::string_view sql) {
@@ -124,7 +135,7 @@ Statement* Database::Prepare(std::string_view sql) {
   }
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, key.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    Engine::LogError(std::string("SQL prepare failed: ") + sqlite3_errmsg(db_), key);
+    LogError(std::string("SQL prepare failed: ") + sqlite3_errmsg(db_), key);
     return nullptr;
   }
   auto& slot = cache_[key];
@@ -137,11 +148,38 @@ bool Database::Exec(std::string_view sql) {
   char* error = nullptr;
   std::string text(sql);
   if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    Engine::LogError(std::string("SQL failed: ") + (error ? error : "?"), text.substr(0, 200));
+    LogError(std::string("SQL failed: ") + (error ? error : "?"), text.substr(0, 200));
     sqlite3_free(error);
     return false;
   }
   return true;
+}
+
+void Database::DisableAutoCheckpoint() {
+  Exec("PRAGMA wal_autocheckpoint=0");
+}
+
+bool Checkpointer::Start(const std::string& path, int period_ms) {
+  Stop();
+  db_ = std::make_unique<Database>();
+  if (!db_->Open(path)) return false;
+  stop_ = false;
+  thread_ = std::thread([this, period_ms] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(period_ms), [this] { return stop_; }))
+      db_->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+  });
+  return true;
+}
+
+void Checkpointer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  db_.reset();
 }
 
 std::int64_t Database::LastInsertId() const {
@@ -156,11 +194,11 @@ bool Database::InTransaction() const {
   return sqlite3_get_autocommit(db_) == 0;
 }
 
-Transaction::Transaction(Database& db) : db_(db), lock_(db.Mutex()) {
+Transaction::Transaction(Database& db, bool write) : db_(db), lock_(db.Mutex()) {
   owner_ = !db_.InTransaction();
   if (owner_) {
     db_.ReleaseStatements();  // a lingering statement would pin an old snapshot
-    db_.Exec("BEGIN IMMEDIATE");
+    db_.Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
   }
 }
 

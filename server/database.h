@@ -2,11 +2,13 @@
 // A small SQLite wrapper: one connection, cached prepared statements, one lock.
 // Every value reaches SQL through Bind; no text is ever pasted into a statement.
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +59,8 @@ class Database {
 
   // Opens (creating) the file, turns on WAL and foreign keys, and migrates the schema.
   bool Open(const std::string& path);
+  // Opens a file that Open has prepared, for reading only.
+  bool OpenReader(const std::string& path);
   bool IsOpen() const { return db_ != nullptr; }
 
   // A cached statement, reset and with its bindings cleared; null (logged) when the SQL is bad.
@@ -70,6 +74,10 @@ class Database {
   // that later reads see changes made by other connections.
   void ReleaseStatements();
 
+  // Leaves WAL checkpoints (which wait for the disk) to a Checkpointer instead of the commit
+  // that happens to fill the log.
+  void DisableAutoCheckpoint();
+
   // Serialises whole requests: each handler runs alone inside one transaction.
   std::recursive_mutex& Mutex() { return mutex_; }
 
@@ -80,10 +88,28 @@ class Database {
   std::recursive_mutex mutex_;
 };
 
+// Copies the write-ahead log into the database file every `period_ms` from its own connection,
+// so that the request path never waits for the disk.
+class Checkpointer {
+ public:
+  Checkpointer() = default;
+  ~Checkpointer() { Stop(); }
+  bool Start(const std::string& path, int period_ms);
+  void Stop();
+
+ private:
+  std::unique_ptr<Database> db_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+};
+
 // Holds the database lock and a transaction; commits unless Fail() was called.
 class Transaction {
  public:
-  explicit Transaction(Database& db);
+  // A write transaction takes the write lock at once; a read one sees one consistent snapshot.
+  explicit Transaction(Database& db, bool write = true);
   ~Transaction();
   void Fail() { ok_ = false; }
 

@@ -15,11 +15,11 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::string Picture(const Json& spec) {
-  std::string kind = spec.value("kind", "");
+std::string Picture(const Json& desc) {
+  std::string kind = desc.value("kind", "");
   Canvas canvas(320, 240, 0xFFFFFF);
   if (kind == "grid") {
-    int columns = spec.value("columns", 4), rows = spec.value("rows", 3);
+    int columns = desc.value("columns", 4), rows = desc.value("rows", 3);
     int cell = std::min(280 / columns, 200 / rows);
     int left = (320 - cell * columns) / 2, top = (240 - cell * rows) / 2;
     canvas.Fill(left, top, cell * columns + 2, cell * rows + 2, 0x1E3A8A);
@@ -27,7 +27,7 @@ std::string Picture(const Json& spec) {
       for (int x = 0; x < columns; ++x)
         canvas.Fill(left + x * cell + 2, top + y * cell + 2, cell - 2, cell - 2, 0x93C5FD);
   } else if (kind == "fraction") {
-    int parts = spec.value("parts", 4), filled = spec.value("filled", 1);
+    int parts = desc.value("parts", 4), filled = desc.value("filled", 1);
     const double kPi = 3.14159265358979;
     for (int y = -100; y <= 100; ++y)
       for (int x = -100; x <= 100; ++x) {
@@ -147,12 +147,12 @@ std::string SeedSchool(Database& db, const Json& demo) {
 }
 
 std::string SeedPictures(Database& db, const Json& demo) {
-  for (const Json& spec : demo["pictures"]) {
-    std::string bytes = Picture(spec);
+  for (const Json& desc : demo["pictures"]) {
+    std::string bytes = Picture(desc);
     Statement* insert = db.Prepare("INSERT INTO question_images(file_name, data) VALUES (?, ?)");
     if (bytes.empty() || !insert ||
-        !insert->Bind(1, spec.value("file", "")).BindBlob(2, bytes).Run())
-      return "cannot store the picture " + spec.value("file", "");
+        !insert->Bind(1, desc.value("file", "")).BindBlob(2, bytes).Run())
+      return "cannot store the picture " + desc.value("file", "");
   }
   return "";
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 
 namespace Server {
 namespace {
@@ -52,7 +53,8 @@ class Reader {
     SkipSpace();
     long long value = 0;
     auto [end, ec] = std::from_chars(text_.data() + pos_, text_.data() + text_.size(), value);
-    if (ec != std::errc()) return std::nullopt;
+    // The client reads every counter as a 32-bit integer.
+    if (ec != std::errc() || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
     pos_ = end - text_.data();
     return value;
   }

@@ -37,11 +37,19 @@ struct Session {
 enum class Access { Public, Player, Admin };
 
 using Handler = Reply (*)(Session&, const Form&);
+// Slow work done before the request takes the database lock (password hashing). It may add
+// fields whose names start with '@'; such names never come from outside.
+using Prepare = void (*)(Database&, Form&);
+
+// Reads: the route never writes, so it runs on a read connection beside the writer.
+enum class Mode { Writes, Reads };
 
 struct Route {
   const char* name;
   Access access;
   Handler handler;
+  Mode mode = Mode::Writes;
+  Prepare prepare = nullptr;
 };
 
 std::vector<Route> AccountRoutes();

@@ -35,19 +35,39 @@ bool UsernameTaken(Database& db, const std::string& name, std::int64_t self = 0)
                    self);
 }
 
-Reply AuthRoute(Session& s, const Form& form) {
+// Checks the password outside the database lock: Argon2id is slow on purpose.
+void VerifySignIn(Database& db, Form& form) {
   auto login = FormText(form, "email", 120);
   auto password = FormText(form, "password", 256);
-  if (!login || !password) return MissingField("email");
-  Statement* find = s.db.Prepare(
-      "SELECT id, IFNULL(password_hash, '') FROM users WHERE email = ? COLLATE NOCASE "
-      "OR username = ? COLLATE NOCASE");
-  if (!find) return InternalError();
-  find->Bind(1, *login).Bind(2, *login);
-  if (!find->Step() || !VerifyPassword(find->Text(1), *password))
-    return Fail(kGameError, "E-mail, usuário ou senha incorretos.");
-  std::string token = IssueToken(s.db, find->Int(0));
+  form["@user"] = "0";
+  if (!login || !password) return;
+  std::int64_t id = 0;
+  std::string hash;
+  {
+    Transaction transaction(db);
+    Statement* find = db.Prepare(
+        "SELECT id, IFNULL(password_hash, '') FROM users WHERE email = ? COLLATE NOCASE "
+        "OR username = ? COLLATE NOCASE");
+    if (!find || !find->Bind(1, *login).Bind(2, *login).Step()) return;
+    id = find->Int(0);
+    hash = find->Text(1);
+  }
+  if (VerifyPassword(hash, *password)) form["@user"] = std::to_string(id);
+}
+
+Reply AuthRoute(Session& s, const Form& form) {
+  if (!FormText(form, "email", 120) || !FormText(form, "password", 256))
+    return MissingField("email/password");
+  auto user = FormInt(form, "@user");
+  if (!user || *user <= 0) return Fail(kGameError, "E-mail, usuário ou senha incorretos.");
+  std::string token = IssueToken(s.db, *user);
+  if (token.empty()) return InternalError();
   return Ok({{"token", token}});
+}
+
+void HashNewPassword(Database&, Form& form) {
+  auto password = FormText(form, "password", 256);
+  form["@password_hash"] = password && password->size() >= 6 ? HashPassword(*password) : "";
 }
 
 std::string RandomGuestName(Database& db) {
@@ -99,7 +119,7 @@ Reply GuestSubmitInfo(Session& s, const Form& form) {
   if (NameTaken(s.db, "SELECT 1 FROM users WHERE email = ? COLLATE NOCASE AND id <> ?", *email,
                 s.user_id))
     return Fail(kGameError, "Este e-mail já está cadastrado.");
-  std::string hash = HashPassword(*password);
+  std::string hash = form.at("@password_hash");
   Statement* update = s.db.Prepare(
       "UPDATE users SET username = CASE WHEN ? <> '' THEN ? ELSE username END, password_hash = ?, "
       "name = ?, email = ?, guardian_email = ?, phone_number = ?, underaged = ?, is_guest = 0 "
@@ -261,17 +281,18 @@ Reply UserSet(Session& s, const Form& form) {
 
 std::vector<Route> AccountRoutes() {
   return {
-      {"auth", Access::Public, AuthRoute},
+      {"auth", Access::Public, AuthRoute, Mode::Writes, VerifySignIn},
       {"guest/create", Access::Public, GuestCreate},
-      {"guest/submit_info", Access::Player, GuestSubmitInfo},
-      {"class/verifycode", Access::Public, VerifyClassCode},  // asked before a guest exists
-      {"user/verifynickname", Access::Player, VerifyNickname},
+      {"guest/submit_info", Access::Player, GuestSubmitInfo, Mode::Writes, HashNewPassword},
+      {"class/verifycode", Access::Public, VerifyClassCode,
+       Mode::Reads},  // asked before a guest exists
+      {"user/verifynickname", Access::Player, VerifyNickname, Mode::Reads},
       {"class/sign", Access::Player, ClassSign},
-      {"user/login", Access::Player, UserLogin},
-      {"user/details", Access::Player, UserDetails},
-      {"user/classes", Access::Player, UserClasses},
-      {"user/badges", Access::Player, UserBadges},
-      {"user/random_nickname", Access::Player, RandomNickname},
+      {"user/login", Access::Player, UserLogin, Mode::Reads},
+      {"user/details", Access::Player, UserDetails, Mode::Reads},
+      {"user/classes", Access::Player, UserClasses, Mode::Reads},
+      {"user/badges", Access::Player, UserBadges, Mode::Reads},
+      {"user/random_nickname", Access::Player, RandomNickname, Mode::Reads},
       {"user/set/nickname", Access::Player, SetNickname},
       {"user/set", Access::Player, UserSet},
   };

@@ -11,7 +11,11 @@ namespace Server {
 Reply Ok(Json body) {
   body["error_code"] = kOk;
   if (!body.contains("message")) body["message"] = "";
-  return {200, body.dump(-1, ' ', false, Json::error_handler_t::replace)};
+  Reply reply;
+  reply.render = [body = std::move(body)] {
+    return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  return reply;
 }
 
 Reply Fail(int code, const std::string& message, int status) {

@@ -227,7 +227,7 @@ std::string ImageType(const std::string& name) {
 
 std::vector<Route> QuizRoutes() {
   return {
-      {"quiz/available", Access::Player, QuizAvailable},
+      {"quiz/available", Access::Player, QuizAvailable, Mode::Reads},
       {"quiz/get", Access::Player, QuizGet},
       {"quiz/answer", Access::Player, QuizAnswer},
       {"quiz/submit", Access::Player, QuizSubmit},
@@ -240,21 +240,23 @@ Reply Api::QuestionImage(const Form& query) {
   auto id = FormInt(query, "question_id");
   auto name = FormText(query, "file_name", 200);
   if (!id || !name || name->empty()) return MissingField("question_id/file_name");
-  Transaction transaction(db_);
-  Statement* question = db_.Prepare("SELECT image_filename FROM questions WHERE id = ?");
+  Database& db = Reader();
+  Transaction transaction(db, false);
+  Statement* question = db.Prepare("SELECT image_filename FROM questions WHERE id = ?");
   if (!question || !question->Bind(1, *id).Step() || question->Text(0) != *name)
     return Fail(kBadInput, "Imagem não encontrada.", 404);
   bool raw = (*name)[0] == '@';
-  auto bytes = ImageBytes(db_, raw ? name->substr(1) : *name);
+  auto bytes = ImageBytes(db, raw ? name->substr(1) : *name);
   if (!bytes) return Fail(kBadInput, "Imagem não encontrada.", 404);
   if (raw) return {200, *bytes, ImageType(*name)};
   return {200, Base64(*bytes), "text/plain; charset=us-ascii"};
 }
 
 Reply Api::StaticImage(const std::string& file_name) {
-  Transaction transaction(db_);
+  Database& db = Reader();
+  Transaction transaction(db, false);
   std::string name = !file_name.empty() && file_name[0] == '@' ? file_name.substr(1) : file_name;
-  auto bytes = ImageBytes(db_, name);
+  auto bytes = ImageBytes(db, name);
   if (!bytes) return Fail(kBadInput, "Imagem não encontrada.", 404);
   return {200, *bytes, ImageType(name)};
 }

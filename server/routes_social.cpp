@@ -216,14 +216,14 @@ Reply SocialFetchPokes(Session& s, const Form&) {
 
 std::vector<Route> SocialRoutes() {
   return {
-      {"ranking/visible", Access::Player, RankingVisible},
-      {"ranking/prof/all", Access::Player, RankingProfAll},
-      {"ranking/class", Access::Player, RankingClass},
-      {"ranking/school", Access::Player, RankingSchool},
-      {"ranking/hq", Access::Player, RankingHq},
-      {"ranking/global", Access::Player, RankingGlobal},
-      {"ranking/user/details", Access::Player, RankingUserDetails},
-      {"social/feed", Access::Player, SocialFeed},
+      {"ranking/visible", Access::Player, RankingVisible, Mode::Reads},
+      {"ranking/prof/all", Access::Player, RankingProfAll, Mode::Reads},
+      {"ranking/class", Access::Player, RankingClass, Mode::Reads},
+      {"ranking/school", Access::Player, RankingSchool, Mode::Reads},
+      {"ranking/hq", Access::Player, RankingHq, Mode::Reads},
+      {"ranking/global", Access::Player, RankingGlobal, Mode::Reads},
+      {"ranking/user/details", Access::Player, RankingUserDetails, Mode::Reads},
+      {"social/feed", Access::Player, SocialFeed, Mode::Reads},
       {"social/like", Access::Player, SocialLike},
       {"social/poke", Access::Player, SocialPoke},
       {"social/poke/fetch", Access::Player, SocialFetchPokes},

@@ -251,15 +251,15 @@ Reply AdmQuery(Session& s, const Form& form) {
 
 std::vector<Route> WorldRoutes() {
   return {
-      {"app/settings", Access::Public, AppSettings},
+      {"app/settings", Access::Public, AppSettings, Mode::Reads},
       {"app/report_error", Access::Player, ReportError},
-      {"battle/boss/all", Access::Player, BossAll},
+      {"battle/boss/all", Access::Player, BossAll, Mode::Reads},
       {"battle/boss/open", Access::Player, BossOpen},
       {"battle/boss/update", Access::Player, BossUpdate},
       {"battle/update_hunt_time", Access::Player, UpdateHuntTime},
       {"battle/reset_hunt_time", Access::Player, ResetHuntTime},
-      {"tovra/activities", Access::Player, TovraActivities},
-      {"tovra/users", Access::Player, TovraUsers},
+      {"tovra/activities", Access::Player, TovraActivities, Mode::Reads},
+      {"tovra/users", Access::Player, TovraUsers, Mode::Reads},
       {"adm/user/token", Access::Admin, AdmUserToken},
       {"adm/query", Access::Admin, AdmQuery},
   };

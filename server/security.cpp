@@ -3,11 +3,20 @@
 #include <sodium.h>
 
 #include <atomic>
+#include <semaphore>
 
 namespace Server {
 namespace {
 std::atomic<HashCost> hash_cost{HashCost::Interactive};
-}
+// Each interactive hash takes 64 MiB: bound how many run at once so a burst of sign-ins
+// cannot exhaust the memory.
+std::counting_semaphore<4> hash_slots{4};
+
+struct HashSlot {
+  HashSlot() { hash_slots.acquire(); }
+  ~HashSlot() { hash_slots.release(); }
+};
+}  // namespace
 
 bool SecurityInit() {
   return sodium_init() >= 0;
@@ -21,6 +30,7 @@ std::string HashPassword(std::string_view password) {
   if (!SecurityInit()) return {};
   const bool minimum = hash_cost == HashCost::Minimum;
   char out[crypto_pwhash_STRBYTES];
+  HashSlot slot;
   unsigned long long ops =
       minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
   size_t mem = minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
@@ -33,6 +43,7 @@ std::string HashPassword(std::string_view password) {
 
 bool VerifyPassword(const std::string& hash, std::string_view password) {
   if (hash.empty() || !SecurityInit()) return false;
+  HashSlot slot;
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -8,14 +8,16 @@
 #include <cstdio>
 #include <thread>
 
-#include "engine/core/log.h"
 #include "server/api.h"
+#include "server/content.h"
 #include "server/database.h"
+#include "server/log.h"
 
 namespace Server {
 namespace {
 
 constexpr size_t kMaxBody = 1024 * 1024;
+constexpr int kReaders = 4;
 
 std::string NormalBase(std::string base) {
   if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
@@ -50,10 +52,25 @@ std::string RegexEscape(const std::string& text) {
   return out;
 }
 
+bool SeedIfEmpty(Database& db, const std::string& demo_path) {
+  std::int64_t users = 0;
+  {
+    Transaction transaction(db);
+    Statement* count = db.Prepare("SELECT COUNT(*) FROM users");
+    if (!count || !count->Step()) return false;
+    users = count->Int(0);
+  }
+  if (users > 0) return true;
+  std::string error = SeedDemo(db, demo_path.empty() ? DefaultDemoPath() : demo_path, nullptr);
+  if (!error.empty()) LogError("Cannot load the demo content: " + error);
+  return error.empty();
+}
+
 }  // namespace
 
 struct GameServer::Impl {
   Database db;
+  Checkpointer checkpointer;
   std::unique_ptr<Api> api;
   std::unique_ptr<httplib::Server> http;
   std::thread thread;
@@ -67,6 +84,8 @@ void GameServer::Impl::Routes(const std::string& base) {
   const std::string prefix = RegexEscape(base);
   http->set_payload_max_length(kMaxBody);
   http->set_keep_alive_timeout(2);
+  http->set_keep_alive_max_count(1000);  // a quiz session reuses its connection
+  http->set_tcp_nodelay(true);           // small replies must not wait for delayed ACKs
   http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;
     const char* message = res.status == 413 ? "Requisição grande demais." : "Requisição inválida.";
@@ -113,7 +132,11 @@ GameServer::~GameServer() {
 int GameServer::Start(const ServerOptions& options) {
   if (Running()) return impl_->port;
   if (!impl_->db.IsOpen() && !impl_->db.Open(options.db_path)) return -1;
+  if (options.seed_demo_if_empty && !SeedIfEmpty(impl_->db, options.demo_path)) return -1;
+  impl_->db.DisableAutoCheckpoint();
+  if (!impl_->checkpointer.Start(options.db_path, 500)) return -1;
   impl_->api = std::make_unique<Api>(impl_->db);
+  if (!impl_->api->OpenReaders(options.db_path, kReaders)) return -1;
   bool tls = !options.cert_path.empty() && !options.key_path.empty();
   if (tls)
     impl_->http =
@@ -121,7 +144,7 @@ int GameServer::Start(const ServerOptions& options) {
   else
     impl_->http = std::make_unique<httplib::Server>();
   if (!impl_->http->is_valid()) {
-    Engine::LogError("The server cannot start (certificate or key unreadable?)");
+    LogError("The server cannot start (certificate or key unreadable?)");
     return -1;
   }
   int threads = std::max(1, options.threads);
@@ -132,7 +155,7 @@ int GameServer::Start(const ServerOptions& options) {
                  ? impl_->http->bind_to_any_port(options.host)
                  : (impl_->http->bind_to_port(options.host, options.port) ? options.port : -1);
   if (port <= 0) {
-    Engine::LogError("Cannot listen on " + options.host + ":" + std::to_string(options.port));
+    LogError("Cannot listen on " + options.host + ":" + std::to_string(options.port));
     impl_->http.reset();
     return -1;
   }
@@ -146,10 +169,14 @@ int GameServer::Start(const ServerOptions& options) {
 }
 
 void GameServer::Stop() {
-  if (!impl_->http) return;
+  if (!impl_->http) {
+    impl_->checkpointer.Stop();
+    return;
+  }
   impl_->http->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
   impl_->http.reset();
+  impl_->checkpointer.Stop();
   impl_->port = -1;
 }
 

@@ -15,6 +15,9 @@ struct ServerOptions {
   std::string cert_path;  // HTTPS when both the certificate and the key are given
   std::string key_path;
   int threads = 16;  // worker threads; each serves one connection at a time
+  // For the client's embedded server: a database without users gets the demo content.
+  bool seed_demo_if_empty = false;
+  std::string demo_path;  // empty: the demo file of the source tree
 };
 
 class GameServer {

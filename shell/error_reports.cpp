@@ -28,7 +28,7 @@ bool SameReport(const General::cerror_report& a, const General::cerror_report& b
 }  // namespace
 
 void General::LogCheckError(const Engine::LogEntry& entry) {
-  if (!Reportable(entry.type)) return;
+  if (!Reportable(entry.type) || std::this_thread::get_id() != mainThread_) return;
   cerror_report report;
   report.version = Engine::Application::version;
   report.logType = std::string(Engine::LogTypeName(entry.type));
@@ -36,8 +36,6 @@ void General::LogCheckError(const Engine::LogEntry& entry) {
   report.error = entry.message;
   report.stackTrace = entry.context;
   report.count = 1;
-  std::lock_guard lock(reportsMutex_);
-  // The panel is shown from the frame loop: the entry may come from another thread.
   panelChecks_.push_back(Engine::Time::unscaledTimeAsDouble() +
                          (betaFeatures ? 0 : kPanelDelaySeconds));
   if (reportErrorList.size() < kMaxPending) reportErrorList.push_back(std::move(report));
@@ -45,15 +43,12 @@ void General::LogCheckError(const Engine::LogEntry& entry) {
 
 void General::CheckPendingPanels() {
   bool show = false;
-  {
-    std::lock_guard lock(reportsMutex_);
-    const double now = Engine::Time::unscaledTimeAsDouble();
-    std::erase_if(panelChecks_, [&](double at) {
-      if (at > now) return false;
-      show = true;
-      return true;
-    });
-  }
+  const double now = Engine::Time::unscaledTimeAsDouble();
+  std::erase_if(panelChecks_, [&](double at) {
+    if (at > now) return false;
+    show = true;
+    return true;
+  });
   if (show) ShowErrorPanelIfLoading();
 }
 
@@ -74,10 +69,7 @@ std::vector<General::cerror_report> General::MergeReports(
 
 void General::ReportStoredErrors() {
   std::vector<cerror_report> pending;
-  {
-    std::lock_guard lock(reportsMutex_);
-    pending.swap(reportErrorList);
-  }
+  { pending.swap(reportErrorList); }
   if (pending.empty()) return;
   (void)StartRoutine(SendReports(MergeReports(pending)));
 }

@@ -1,8 +1,11 @@
 #include "shell/general.h"
 
+#include "shell/date_presets.h"
+
 #include <algorithm>
 #include <cstdlib>
 
+#include "corvix/audio.h"
 #include "corvix/configs.h"
 #include "corvix/prompts.h"
 #include "corvix/requests.h"
@@ -12,8 +15,8 @@
 #include "engine/core/loop.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/device/device.h"
 #include "net/web_server.h"
-#include "shell/device.h"
 #include "shell/log_console.h"
 #include "shell/version_text.h"
 
@@ -34,7 +37,7 @@ Engine::GameObject* Child(Engine::GameObject* object, std::string_view path) {
 }
 
 void PlayPage() {
-  if (General::PlaySfx) General::PlaySfx("page", 1.0f, 1.2f);
+  EnumCast::Play(SFX::page, 1.0f, 1.2f);
 }
 
 }  // namespace
@@ -50,10 +53,16 @@ const std::array<Engine::Color, 7> General::comboColors = {{{1, 1, 1, 1},
 // ---- start-up -------------------------------------------------------------------------------
 
 void General::Init() {
+  // The store is saved when the manager goes; loading it here brings the last run's values
+  // ("guest_nick") back.
+  Corvix::Configs::Load(Corvix::Configs::kFileName);
   OnInitialization();
   if (!Engine::Layouts::Instantiate(kLayout)) {
     Engine::LogError("The manager's layout cannot be built", kLayout);
   }
+  ApiZelkora::Popup = [](const std::string& text) {
+    return Corvix::UserInput::Popup(text).routine();
+  };
   Corvix::WebRequest::Initialize(
       [](const std::string&) {},
       [] { return Corvix::UserInput::Choice01("Tentar Novamente?").routine(); },
@@ -62,6 +71,7 @@ void General::Init() {
 
 void General::SubscribeToLog() {
   if (logSubscription_ >= 0) return;
+  mainThread_ = std::this_thread::get_id();
   logSubscription_ = Engine::Logger::Subscribe(&General::LogCheckError);
 }
 
@@ -73,7 +83,9 @@ void General::Awake() {
   }
   instance = this;
   Engine::DontDestroyOnLoad(gameObject());
-  if (SetVolumes) SetVolumes(0.2f, 0.3f);
+  // Every start begins with these volumes (the setters store them too).
+  Corvix::Audio::VolumeBGM(0.2f);
+  Corvix::Audio::VolumeSFX(0.3f);
   if (ingameDebug) {
     errorLogPanel = ingameDebug->panel;
     ingameDebug->showLogs = false;
@@ -90,6 +102,12 @@ void General::BindControls() {
     if (auto* button = show->GetComponent<Engine::Button>())
       button->onClick += [] { ShowErrorPanel(); };
   }
+  if (ingameDebug && ingameDebug->panel) {
+    if (auto* close = ingameDebug->panel->Find("close")) {
+      if (auto* button = close->GetComponent<Engine::Button>())
+        button->onClick += [] { SetActive(errorLogPanel.get(), false); };
+    }
+  }
   if (auto* info = Child(gameObject(), "Info/close")) {
     if (auto* button = info->GetComponent<Engine::Button>()) {
       button->onClick +=
@@ -100,13 +118,8 @@ void General::BindControls() {
 
 void General::Update() {
   OnUpdate();
-  bool pending = false;
-  {
-    std::lock_guard lock(reportsMutex_);
-    pending = !reportErrorList.empty();
-  }
   // The timer runs only while something waits to be sent.
-  if (pending) reportErrorTimer.Update();
+  if (!reportErrorList.empty()) reportErrorTimer.Update();
   CheckPendingPanels();
 }
 
@@ -177,7 +190,7 @@ void General::CheckGameVersion() {
   bool required = VersionCheck(mine, WebServer::version_required);
   version_outdated = !VersionCheck(mine, WebServer::version);
   if (required) return;
-  Device::OpenUrl(storePage);
+  Engine::Device::OpenUrl(storePage);
   (void)Corvix::UserInput::Popup("Atualize seu jogo para ficar por dentro das oportunidades", -1,
                                  "Atualizar", [] { Engine::Loop::Quit(0); });
 }
@@ -302,12 +315,7 @@ void General::GetDBLink(const std::string& name) {
 }
 
 void General::OpenLink(const std::string& url) {
-  Device::OpenUrl(url);
-}
-
-void General::ResetToLoginScreen() {
-  StopRoutines();
-  WebServer::Logout();
+  Engine::Device::OpenUrl(url);
 }
 
 void General::InfoButton() {
@@ -315,7 +323,7 @@ void General::InfoButton() {
 }
 
 void General::Fullscreen(bool b) {
-  Device::Fullscreen(b);
+  Engine::Device::SetFullscreen(b);
 }
 
 void General::ResetForTests() {
@@ -326,12 +334,12 @@ void General::ResetForTests() {
   errorLogPanel = nullptr;
   if (logSubscription_ >= 0) Engine::Logger::Unsubscribe(logSubscription_);
   logSubscription_ = -1;
-  std::lock_guard lock(reportsMutex_);
   reportErrorList.clear();
   panelChecks_.clear();
 }
 
 void RegisterShellComponents() {
+  RegisterDatePresets();
   Engine::Registry::Type<General>("General")
       .Field("waitText", &General::waitText)
       .Field("logText", &General::logText)

@@ -5,9 +5,9 @@
 
 #include <array>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "corvix/timers.h"
@@ -36,9 +36,6 @@ class General : public Engine::Behaviour<General> {
   static inline Engine::Ref<Engine::GameObject> errorLogPanel;
   static inline std::vector<cerror_report> reportErrorList;
 
-  // Replaceable hooks: the sound part plays `sfx`; the volumes are stored by it too.
-  static inline std::function<void(const std::string& sfx, float pitch, float volume)> PlaySfx;
-  static inline std::function<void(float bgm, float sfx)> SetVolumes;
   // Build settings.
   static inline std::string storePage = "https://zelkora.example/loja";
   static inline float reportPeriod = 30;  // seconds between sends while reports are pending
@@ -112,8 +109,8 @@ class General : public Engine::Behaviour<General> {
 
   static inline bool initialized_ = false;
   static inline int logSubscription_ = -1;
-  // Log entries may arrive from the embedded server's threads.
-  static inline std::mutex reportsMutex_;
+  // Entries logged by other threads (the embedded server's) are not the client's errors.
+  static inline std::thread::id mainThread_;
   static inline std::vector<double> panelChecks_;  // realtime moments for the loading check
 };
 

@@ -10,9 +10,10 @@
 namespace Engine {
 namespace {
 
+// Never destroyed: sources torn down late at exit still find a device.
 std::unique_ptr<AudioDevice>& Device() {
-  static std::unique_ptr<AudioDevice> device = std::make_unique<RecordingAudioDevice>();
-  return device;
+  static auto* device = new std::unique_ptr<AudioDevice>(std::make_unique<RecordingAudioDevice>());
+  return *device;
 }
 
 std::map<std::string, ClipRef, std::less<>>& ClipCache() {

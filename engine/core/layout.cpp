@@ -75,9 +75,9 @@ class Builder {
   }
   std::unique_ptr<GameObject> FromPrefab(const json& node, const std::string& where, bool ui,
                                          int depth);
-  void ApplyRect(RectTransform& rect, const json& spec, const std::string& where);
-  void ApplyTransform(Transform& t, const json& spec, const std::string& where);
-  void AddComponentFrom(GameObject& object, const json& spec, const std::string& where);
+  void ApplyRect(RectTransform& rect, const json& desc, const std::string& where);
+  void ApplyTransform(Transform& t, const json& desc, const std::string& where);
+  void AddComponentFrom(GameObject& object, const json& desc, const std::string& where);
   void SetField(Component& c, const TypeInfo& type, const std::string& key, const json& value,
                 const std::string& where);
 
@@ -226,12 +226,12 @@ void Builder::SetField(Component& c, const TypeInfo& type, const std::string& ke
   if (!ok) Warn(where + "/" + key, "Wrong value for field \"" + key + "\" of " + type.name);
 }
 
-void Builder::AddComponentFrom(GameObject& object, const json& spec, const std::string& where) {
-  if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string()) {
+void Builder::AddComponentFrom(GameObject& object, const json& desc, const std::string& where) {
+  if (!desc.is_object() || !desc.contains("type") || !desc["type"].is_string()) {
     Fail(where, "A component needs a \"type\"");
     return;
   }
-  const std::string& type_name = spec["type"].get_ref<const std::string&>();
+  const std::string& type_name = desc["type"].get_ref<const std::string&>();
   const TypeInfo* type = Registry::Find(type_name);
   if (!type) {
     Fail(where, "Unknown component type \"" + type_name + "\"");
@@ -240,7 +240,7 @@ void Builder::AddComponentFrom(GameObject& object, const json& spec, const std::
   auto component = type->make();
   Component& c = *component;
   DetachedTree::AddComponent(object, std::move(component));
-  for (auto& [key, value] : spec.items()) {
+  for (auto& [key, value] : desc.items()) {
     if (key == "type") continue;
     if (key == "enabled") {
       if (value.is_boolean()) c.SetEnabled(value.get<bool>());
@@ -250,12 +250,12 @@ void Builder::AddComponentFrom(GameObject& object, const json& spec, const std::
   }
 }
 
-void Builder::ApplyRect(RectTransform& rect, const json& spec, const std::string& where) {
-  if (!spec.is_object()) {
+void Builder::ApplyRect(RectTransform& rect, const json& desc, const std::string& where) {
+  if (!desc.is_object()) {
     Warn(where, "\"rect\" must be an object");
     return;
   }
-  if (spec.value("stretch", false)) {
+  if (desc.value("stretch", false)) {
     rect.anchorMin = {0, 0};
     rect.anchorMax = {1, 1};
     rect.sizeDelta = {0, 0};
@@ -269,24 +269,24 @@ void Builder::ApplyRect(RectTransform& rect, const json& spec, const std::string
                  {"anchoredPosition", &rect.anchoredPosition},
                  {"sizeDelta", &rect.sizeDelta}};
   for (auto& [key, target] : entries)
-    if (spec.contains(key) && !ReadVector(spec[key], &target->x, 2, 2))
+    if (desc.contains(key) && !ReadVector(desc[key], &target->x, 2, 2))
       Warn(where + "/rect/" + key, "Expected [x, y]");
-  if (spec.contains("scale") && !ReadVector(spec["scale"], &rect.localScale.x, 2, 3))
+  if (desc.contains("scale") && !ReadVector(desc["scale"], &rect.localScale.x, 2, 3))
     Warn(where + "/rect/scale", "Expected [x, y] or [x, y, z]");
-  if (spec.contains("rotation") && !ReadFloat(spec["rotation"], rect.localRotation))
+  if (desc.contains("rotation") && !ReadFloat(desc["rotation"], rect.localRotation))
     Warn(where + "/rect/rotation", "Expected a number");
 }
 
-void Builder::ApplyTransform(Transform& t, const json& spec, const std::string& where) {
-  if (!spec.is_object()) {
+void Builder::ApplyTransform(Transform& t, const json& desc, const std::string& where) {
+  if (!desc.is_object()) {
     Warn(where, "\"transform\" must be an object");
     return;
   }
-  if (spec.contains("position") && !ReadVector(spec["position"], &t.localPosition.x, 2, 3))
+  if (desc.contains("position") && !ReadVector(desc["position"], &t.localPosition.x, 2, 3))
     Warn(where + "/transform/position", "Expected [x, y] or [x, y, z]");
-  if (spec.contains("scale") && !ReadVector(spec["scale"], &t.localScale.x, 2, 3))
+  if (desc.contains("scale") && !ReadVector(desc["scale"], &t.localScale.x, 2, 3))
     Warn(where + "/transform/scale", "Expected [x, y] or [x, y, z]");
-  if (spec.contains("rotation") && !ReadFloat(spec["rotation"], t.localRotation))
+  if (desc.contains("rotation") && !ReadFloat(desc["rotation"], t.localRotation))
     Warn(where + "/transform/rotation", "Expected a number");
 }
 

@@ -38,10 +38,16 @@ bool Launch(const std::string& url) {
 }  // namespace
 
 bool Device::IsWebAddress(std::string_view url) {
+  auto scheme_is = [url](std::string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    return true;
+  };
   std::string_view rest;
-  if (url.starts_with("https://"))
+  if (scheme_is("https://"))
     rest = url.substr(8);
-  else if (url.starts_with("http://"))
+  else if (scheme_is("http://"))
     rest = url.substr(7);
   else
     return false;
@@ -87,8 +93,21 @@ const std::vector<std::string>& Device::Calls() {
   return Recorded();
 }
 
+std::vector<std::string> Device::Opened() {
+  std::vector<std::string> urls;
+  for (auto& call : Recorded())
+    if (call.starts_with("open ")) urls.push_back(call.substr(5));
+  return urls;
+}
+
 void Device::ClearCalls() {
   Recorded().clear();
+}
+
+void Device::ResetForTests() {
+  ClearCalls();
+  openUrlHandler = nullptr;
+  fullscreenHandler = nullptr;
 }
 
 }  // namespace Engine

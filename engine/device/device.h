@@ -27,8 +27,13 @@ class Device {
 
   // What was asked of the device, oldest first: "open https://...", "vibrate", ...
   static const std::vector<std::string>& Calls();
+  // The addresses opened (or handed to openUrlHandler), oldest first.
+  static std::vector<std::string> Opened();
   static void ClearCalls();
-  // True when an address may be opened: http or https with a host, no spaces or controls.
+  // No calls recorded and no handlers (tests).
+  static void ResetForTests();
+  // True when an address may be opened: http or https (in any case) with a host, no spaces
+  // or controls.
   static bool IsWebAddress(std::string_view url);
 };
 

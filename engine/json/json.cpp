@@ -1,9 +1,13 @@
 #include "engine/json/json.h"
 
 #include <simdjson.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <vector>
+#include "engine/core/log.h"
 
 namespace Engine::Json {
 namespace {
@@ -107,6 +111,12 @@ bool Value::IsArray() const {
   return Element(element_).type() == element_type::ARRAY;
 }
 
+std::size_t Value::ArraySize() const {
+  simdjson::dom::array array;
+  if (Element(element_).get_array().get(array) != simdjson::SUCCESS) return 0;
+  return array.size();
+}
+
 void Value::ReadObject(void* record, FieldSink sink) {
   simdjson::dom::object object;
   if (Element(element_).get_object().get(object) != simdjson::SUCCESS) return;
@@ -119,15 +129,27 @@ void Value::ReadObject(void* record, FieldSink sink) {
 void Value::ReadArray(void* target, ElementSink sink) {
   simdjson::dom::array array;
   if (Element(element_).get_array().get(array) != simdjson::SUCCESS) return;
+  std::size_t count = 0;
   for (element item : array) {
+    if (++count > kMaxArrayElements) {
+      Engine::LogWarning("JSON array cut at " + std::to_string(kMaxArrayElements) + " elements");
+      return;
+    }
     Value value(&item);
     sink(target, value);
   }
 }
 
 bool ParseObject(std::string_view text, void* record, FieldSink sink) {
+  // The parser reads a little past the end: copy into a padded buffer kept between replies
+  // rather than letting it allocate (and page-fault) a fresh one each time.
+  static std::vector<char> padded;
+  if (padded.size() < text.size() + simdjson::SIMDJSON_PADDING)
+    padded.resize(text.size() + simdjson::SIMDJSON_PADDING);
+  std::copy(text.begin(), text.end(), padded.begin());
   element root;
-  if (Parser().parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) return false;
+  if (Parser().parse(padded.data(), text.size(), false).get(root) != simdjson::SUCCESS)
+    return false;
   if (root.type() != element_type::OBJECT) return false;
   Value value(&root);
   value.ReadObject(record, sink);

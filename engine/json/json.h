@@ -4,7 +4,9 @@
 // lenient rules server replies need: keys match field names exactly, unknown keys are ignored,
 // missing keys leave the field alone, and null or wrong-typed values leave it as it was.
 
+#include <algorithm>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +14,10 @@
 #include <vector>
 
 namespace Engine::Json {
+
+// Arrays longer than this keep their first elements only (with a warning): a hostile reply of
+// millions of tiny elements must not take the frame or gigabytes of records with it.
+inline constexpr std::size_t kMaxArrayElements = 100000;
 
 class Value;
 // Reads the value of `key` into the record at `record`; returns false for an unknown key.
@@ -32,6 +38,7 @@ class Value {
   void Read(std::string& out);
   bool IsObject() const;
   bool IsArray() const;
+  std::size_t ArraySize() const;  // 0 for anything but an array
   void ReadObject(void* record, FieldSink sink);
   void ReadArray(void* target, ElementSink sink);
 
@@ -137,6 +144,8 @@ template <class T>
 void ReadInto(Value& value, std::vector<T>& items) {
   if (!value.IsArray()) return;
   items.clear();
+  // Bounded: the count comes from outside, the elements themselves still have to be there.
+  items.reserve(std::min<std::size_t>(value.ArraySize(), 4096));
   value.ReadArray(&items, &detail::ElementAppender<T>);
 }
 

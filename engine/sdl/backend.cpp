@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "engine/core/log.h"
+#include "engine/device/device.h"
 #include "engine/core/loop.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
@@ -118,18 +119,25 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
   Screen::width = options.width;
   Screen::height = options.height;
   if (options.headless) {
+    // The window surface's own format: blending then rounds the same way in both.
     s.surface = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32,
-                                               SDL_PIXELFORMAT_RGBA32);
+                                               SDL_PIXELFORMAT_RGB888);
     s.renderer = s.surface ? SDL_CreateSoftwareRenderer(s.surface) : nullptr;
   } else {
     s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, options.width, options.height,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                // Window points are pixels: no high-density scaling, so
+                                // pointer positions and the frame agree.
+                                SDL_WINDOW_RESIZABLE);
     if (s.window) {
       // The software renderer in the window too: a headless screenshot then has the very
       // pixels a player sees.
       s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
       SDL_StartTextInput();
+      Device::fullscreenHandler = [](bool on) {
+        if (S().window)
+          SDL_SetWindowFullscreen(S().window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      };
     }
   }
   if (!s.renderer) {
@@ -151,6 +159,7 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
 
 void SdlBackend::Stop() {
   auto& s = S();
+  Device::fullscreenHandler = nullptr;
   if (s.started) {
     Loop::onPump -= s.pump_id;
     Loop::onDraw -= s.draw_id;

@@ -23,6 +23,12 @@ SDL_Color ToSdl(Color c) {
   return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
 }
 
+void FillRect(SDL_Renderer* r, const SDL_FRect& box, Color color) {
+  SDL_Color c = ToSdl(color);
+  SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+  SDL_RenderFillRectF(r, &box);
+}
+
 void SetClip(SDL_Renderer* r, const DrawItem& item) {
   if (!item.clipped) {
     SDL_RenderSetClipRect(r, nullptr);
@@ -60,8 +66,11 @@ void PaintSliced(SDL_Renderer* r, const SpriteTexture& t, SDL_FRect box, bool ce
   float sw = float(t.width), sh = float(t.height);
   float sx[4] = {0, t.border[0], sw - t.border[2], sw};
   float sy[4] = {0, t.border[3], sh - t.border[1], sh};
-  float dx[4] = {box.x, box.x + l, box.x + box.w - rt, box.x + box.w};
-  float dy[4] = {box.y, box.y + tp, box.y + box.h - b, box.y + box.h};
+  // Whole pixels: pieces that meet at a fraction would overlap or leave a seam.
+  float dx[4] = {std::round(box.x), std::round(box.x + l), std::round(box.x + box.w - rt),
+                 std::round(box.x + box.w)};
+  float dy[4] = {std::round(box.y), std::round(box.y + tp), std::round(box.y + box.h - b),
+                 std::round(box.y + box.h)};
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) {
       if (row == 1 && col == 1 && !center) continue;
@@ -70,44 +79,94 @@ void PaintSliced(SDL_Renderer* r, const SpriteTexture& t, SDL_FRect box, bool ce
     }
 }
 
-// Where a ray from the centre at `angle` (radians, screen y down) leaves the box, as
-// fractions of the box.
-SDL_FPoint Edge(float angle) {
-  float c = std::cos(angle), s = std::sin(angle);
-  float k = 0.5f / std::max(std::abs(c), std::abs(s));
-  return {0.5f + c * k, 0.5f + s * k};
+// The sprite repeated at its own size (one sprite pixel per canvas unit) from the upper left;
+// the last row and column are cut to the box.
+void PaintTiled(SDL_Renderer* r, const SpriteTexture& t, SDL_FRect box) {
+  float scale = Screen::scaleFactor();
+  float w = float(t.width) * scale, h = float(t.height) * scale;
+  if (w < 1 || h < 1) return;
+  for (float y = 0; y < box.h; y += h)
+    for (float x = 0; x < box.w; x += w) {
+      float cw = std::min(w, box.w - x), ch = std::min(h, box.h - y);
+      Copy(r, t.texture, {0, 0, float(t.width) * cw / w, float(t.height) * ch / h},
+           {box.x + x, box.y + y, cw, ch});
+    }
 }
 
-// A pie of the box from the origin side, sweeping `amount` of a turn.
+// Where a ray from `from` (fractions of the box) at `angle` (radians, screen y down) leaves
+// the box.
+SDL_FPoint Edge(SDL_FPoint from, float angle) {
+  float dx = std::cos(angle), dy = std::sin(angle);
+  constexpr float kFar = 1e9f;
+  float tx = dx > 1e-6f ? (1 - from.x) / dx : dx < -1e-6f ? -from.x / dx : kFar;
+  float ty = dy > 1e-6f ? (1 - from.y) / dy : dy < -1e-6f ? -from.y / dy : kFar;
+  float t = std::min(tx, ty);
+  return {from.x + dx * t, from.y + dy * t};
+}
+
+// The pie of a radial fill: its centre (fractions of the box), where a clockwise sweep starts,
+// and the whole sweep.
+struct Pie {
+  SDL_FPoint centre;
+  float start, total;
+};
+
+Pie PieOf(const Image& image) {
+  int origin = std::clamp(image.fillOrigin, 0, 3);
+  switch (image.fillMethod) {
+    case Image::FillMethod::Radial90: {
+      // Corners: bottom left, top left, top right, bottom right.
+      static const SDL_FPoint kCorner[] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+      return {kCorner[origin], -kPi / 2 + kPi / 2 * float(origin), kPi / 2};
+    }
+    case Image::FillMethod::Radial180: {
+      // Edges: bottom, left, top, right.
+      static const SDL_FPoint kEdge[] = {{0.5f, 1}, {0, 0.5f}, {0.5f, 0}, {1, 0.5f}};
+      return {kEdge[origin], kPi + kPi / 2 * float(origin), kPi};
+    }
+    default: {
+      // Towards the bottom, right, top or left side.
+      static const float kStart[] = {kPi / 2, 0, -kPi / 2, kPi};
+      return {{0.5f, 0.5f}, kStart[origin], 2 * kPi};
+    }
+  }
+}
+
+// A pie of the box sweeping `fillAmount` of its whole turn (a quarter, half or full).
 void PaintRadial(SDL_Renderer* r, SDL_Texture* t, SDL_FRect box, const Image& image, Color c) {
   float amount = std::clamp(image.fillAmount, 0.0f, 1.0f);
   if (amount <= 0) return;
-  // Origins: 0 bottom, 1 right, 2 top, 3 left; screen angles grow clockwise (y down).
-  static const float kStart[] = {kPi / 2, 0, -kPi / 2, kPi};
-  float start = kStart[std::clamp(image.fillOrigin, 0, 3)];
-  float sweep = amount * 2 * kPi * (image.fillClockwise ? 1 : -1);
+  Pie pie = PieOf(image);
+  float start = image.fillClockwise ? pie.start : pie.start + pie.total;
+  float sweep = amount * pie.total * (image.fillClockwise ? 1 : -1);
+  // How far along the sweep an angle lies (0 at its start, 1 at its end).
+  auto progress = [&](float a) { return (a - start) / sweep; };
   std::vector<float> angles;
-  const int steps = std::max(2, int(64 * amount));
+  const int steps = std::max(2, int(64 * amount * pie.total / (2 * kPi)));
   for (int i = 0; i <= steps; ++i) angles.push_back(start + sweep * float(i) / float(steps));
   // The box's corners inside the sweep keep the pie's outline on the box edges.
-  for (int k = 0; k < 8; ++k) {
-    float corner = kPi / 4 + kPi / 2 * float(k) - 4 * kPi;
-    for (float a = corner; a < 4 * kPi; a += 2 * kPi) {
-      float rel = (a - start) / sweep;
+  const SDL_FPoint corners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (auto k : corners) {
+    float dx = k.x - pie.centre.x, dy = k.y - pie.centre.y;
+    if (std::abs(dx) < 1e-6f && std::abs(dy) < 1e-6f) continue;
+    float base = std::atan2(dy, dx);
+    for (int turn = -3; turn <= 3; ++turn) {
+      float a = base + 2 * kPi * float(turn);
+      float rel = progress(a);
       if (rel > 0 && rel < 1) angles.push_back(a);
     }
   }
   std::sort(angles.begin(), angles.end(),
-            [&](float a, float b) { return (a - start) / sweep < (b - start) / sweep; });
+            [&](float a, float b) { return progress(a) < progress(b); });
   SDL_Color color = ToSdl(c);
   auto vertex = [&](SDL_FPoint f) {
     return SDL_Vertex{{box.x + f.x * box.w, box.y + f.y * box.h}, color, f};
   };
   std::vector<SDL_Vertex> v;
   for (size_t i = 0; i + 1 < angles.size(); ++i) {
-    v.push_back(vertex({0.5f, 0.5f}));
-    v.push_back(vertex(Edge(angles[i])));
-    v.push_back(vertex(Edge(angles[i + 1])));
+    v.push_back(vertex(pie.centre));
+    v.push_back(vertex(Edge(pie.centre, angles[i])));
+    v.push_back(vertex(Edge(pie.centre, angles[i + 1])));
   }
   if (t) Tint(t, {1, 1, 1, 1});
   SDL_RenderGeometry(r, t, v.data(), int(v.size()), nullptr, 0);
@@ -166,14 +225,14 @@ void Painter::PaintImage(const DrawItem& item) {
     box = Fitted(box, src.w, src.h);
   if (image.type == Image::Type::Filled) FillParts(image, box, src);
   if (!t) {
-    SDL_Color c = ToSdl(item.color);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(renderer_, &box);
+    FillRect(renderer_, box, item.color);
     return;
   }
   Tint(t->texture, item.color);
   if (image.type == Image::Type::Sliced)
     PaintSliced(renderer_, *t, box, image.fillCenter);
+  else if (image.type == Image::Type::Tiled)
+    PaintTiled(renderer_, *t, box);
   else
     Copy(renderer_, t->texture, src, box);
 }
@@ -242,6 +301,18 @@ void Painter::PaintSprite(const DrawItem& item) {
                     SDL_RendererFlip(flip));
 }
 
+void Painter::PaintParticle(const DrawItem& item) {
+  const SpriteTexture* t = textures_.Get(*item.particleSprite);
+  SDL_FRect dst{item.box.x - item.box.width / 2, item.box.y - item.box.height / 2, item.box.width,
+                item.box.height};
+  if (!t) {
+    FillRect(renderer_, dst, item.color);
+    return;
+  }
+  Tint(t->texture, item.color);
+  SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+}
+
 void Painter::Paint(const DrawList& list) {
   SDL_Renderer* r = renderer_;
   SDL_RenderSetClipRect(r, nullptr);
@@ -263,6 +334,9 @@ void Painter::Paint(const DrawList& list) {
         break;
       case DrawItem::Kind::Sprite:
         PaintSprite(item);
+        break;
+      case DrawItem::Kind::Particle:
+        PaintParticle(item);
         break;
     }
   }

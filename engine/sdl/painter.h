@@ -25,6 +25,7 @@ class Painter {
   void PaintText(const DrawItem& item);
   void PaintCaret(const DrawItem& item);
   void PaintSprite(const DrawItem& item);
+  void PaintParticle(const DrawItem& item);
   SDL_Renderer* renderer_ = nullptr;
   TextureCache textures_;
   TextRenderer texts_;

@@ -268,6 +268,17 @@ const RenderedText* TextRenderer::Get(const Text& text, Color color, Vector2 box
 }
 
 Vector2 TextRenderer::Measure(const Text& text, float wrapWidth) {
+  // Layout passes ask every frame: measure again only when the label or the width changed.
+  std::string key = KeyOf(text, {}, {wrapWidth, 0});
+  if (measures_.size() > 4096) measures_.clear();  // labels come and go; keep it bounded
+  auto& last = measures_[&text];
+  if (last.first == key) return last.second;
+  last.first = key;
+  last.second = MeasureNow(text, wrapWidth);
+  return last.second;
+}
+
+Vector2 TextRenderer::MeasureNow(const Text& text, float wrapWidth) {
   float scale = Screen::scaleFactor();
   int pixels = std::max(4, int(std::lround(float(text.fontSize) * scale)));
   Laid laid = Layout(fonts_, text, pixels, int(wrapWidth * scale), {});
@@ -305,6 +316,7 @@ void TextRenderer::Clear() {
     if (entry.shown.mask) SDL_DestroyTexture(entry.shown.mask);
   }
   entries_.clear();
+  measures_.clear();
   fonts_.Clear();
 }
 

@@ -60,9 +60,11 @@ class TextRenderer {
     RenderedText shown;
     bool used = true;
   };
+  Vector2 MeasureNow(const Text& text, float wrapWidth);
   SDL_Renderer* renderer_ = nullptr;
   FontCache fonts_;
   std::map<const Text*, Entry> entries_;
+  std::map<const Text*, std::pair<std::string, Vector2>> measures_;  // the last measure by key
   size_t renders_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/world.h"
+#include "engine/ui/effects.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
 #include "engine/ui/world2d.h"
@@ -44,6 +45,22 @@ struct SpriteKey {
   float y;
 };
 
+// One item per live particle, centred on screen at `origin` plus its offset times `scale`
+// (window pixels per unit; y up in the system, down on the screen).
+void AddParticles(std::vector<DrawItem>& items, const ParticleSystem& system, Vector2 origin,
+                  float scale, float alpha, const DrawItem& base) {
+  for (const Particle& p : system.particles()) {
+    DrawItem item = base;
+    item.kind = DrawItem::Kind::Particle;
+    item.particleSprite = &system.sprite;
+    float size = system.SizeOf(p) * scale;
+    item.box = {origin.x + p.position.x * scale, origin.y - p.position.y * scale, size, size};
+    item.color = system.ColorOf(p);
+    item.color.a *= alpha;
+    items.push_back(item);
+  }
+}
+
 void AddSprites(std::vector<DrawItem>& items) {
   Camera* camera = Camera::main();
   if (!camera) return;
@@ -51,6 +68,16 @@ void AddSprites(std::vector<DrawItem>& items) {
   float ppu = camera->PixelsPerUnit();
   std::vector<std::pair<SpriteKey, DrawItem>> found;
   EventSystem::ForEachInDrawOrder([&](GameObject& o) {
+    if (o.rectTransform()) return;
+    if (auto* system = o.GetComponent<ParticleSystem>(); system && system->enabled()) {
+      std::vector<DrawItem> burst;
+      Vector3 at = o.transform().position();
+      AddParticles(burst, *system, camera->WorldToScreenPoint(at), ppu, 1, DrawItem{});
+      for (auto& p : burst) {
+        p.color = Times(p.color, light);
+        found.push_back({{0, 0, at.y}, p});
+      }
+    }
     auto* s = o.GetComponent<SpriteRenderer>();
     if (!s || !s->enabled() || s->sprite.empty()) return;
     auto* group = o.GetComponentInParent<SortingGroup>();
@@ -133,6 +160,8 @@ void DrawList::Build() {
         item.color = Times(text->color, text->stateTint);
         item.color.a *= alpha;
         items.push_back(item);
+      } else if (auto* system = dynamic_cast<ParticleSystem*>(c.get())) {
+        AddParticles(items, *system, item.box.Center(), Screen::scaleFactor(), alpha, item);
       }
     }
   });

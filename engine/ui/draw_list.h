@@ -3,6 +3,7 @@
 // (sorted, through the camera, lit by the global light) and then the canvases' rectangles,
 // images, texts and text-field carets, each with its final colour and clip rectangle.
 
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -16,7 +17,7 @@ class SpriteRenderer;
 class Shadow;
 
 struct DrawItem {
-  enum class Kind { Image, Text, Caret, Sprite };
+  enum class Kind { Image, Text, Caret, Sprite, Particle };
   Kind kind = Kind::Image;
   Rect box;   // window pixels, y down (sprites: centre in x, y)
   Rect clip;  // window pixels; only when `clipped`
@@ -27,9 +28,10 @@ struct DrawItem {
   const Shadow* shadow = nullptr;  // texts: a shadow to draw under
   const InputField* field = nullptr;
   const SpriteRenderer* sprite = nullptr;
-  float pixelsPerUnit = 100;  // sprites: window pixels per world unit
-  Vector2 scale{1, 1};        // sprites: the object's world scale
-  float rotation = 0;         // sprites: degrees, counter-clockwise
+  const std::string* particleSprite = nullptr;  // particles: box is centre and size
+  float pixelsPerUnit = 100;                    // sprites: window pixels per world unit
+  Vector2 scale{1, 1};                          // sprites: the object's world scale
+  float rotation = 0;                           // sprites: degrees, counter-clockwise
 };
 
 struct DrawList {

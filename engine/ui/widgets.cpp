@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/effects.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
 #include "engine/ui/selectable_fields.h"
@@ -250,7 +251,7 @@ void RegisterUiComponents() {
       .Field("raycastTarget", &Image::raycastTarget)
       .Field("sprite", &Image::sprite)
       .Field("overrideSprite", &Image::overrideSprite)
-      .Field("type", &Image::type)
+      .Field("imageType", &Image::type)
       .Field("preserveAspect", &Image::preserveAspect)
       .Field("fillMethod", &Image::fillMethod)
       .Field("fillOrigin", &Image::fillOrigin)
@@ -293,6 +294,7 @@ void RegisterUiComponents() {
   RegisterControls();
   RegisterLayoutComponents();
   RegisterWorldComponents();
+  RegisterEffectComponents();
 }
 
 }  // namespace Engine

@@ -80,7 +80,8 @@ TEST_F(MountTest, InterfaceLayersShowRecolouredPiecesOverTheirOwnSprite) {
   EXPECT_EQ(LayerNames(), kPartNames);
 
   Image* body = Layer<Image>("body");
-  EXPECT_EQ(body->sprite, "Avatar/body/tan");
+  EXPECT_EQ(body->activeSprite(), "Avatar/body/tan");
+  EXPECT_EQ(body->sprite, "UI/blank");  // the layout's own sprite stays underneath
   EXPECT_EQ(body->material.shader, "Avatar/HSV");
   EXPECT_EQ(body->material.floats, (std::map<std::string, float, std::less<>>{
                                        {"_Hue", 0.5f}, {"_Sat", 0.25f}, {"_Val", 0.75f}}));
@@ -88,24 +89,24 @@ TEST_F(MountTest, InterfaceLayersShowRecolouredPiecesOverTheirOwnSprite) {
 
   // A piece without shader stays uncoloured whatever its triple.
   Image* shoes = Layer<Image>("shoes");
-  EXPECT_EQ(shoes->sprite, "UI/blank");  // "" is no catalogue name: an empty piece
+  EXPECT_EQ(shoes->activeSprite(), "UI/blank");  // "" is no catalogue name: an empty piece
   EXPECT_TRUE(shoes->material.floats.empty());
   EXPECT_TRUE(shoes->material.shader.empty());
 
   EXPECT_EQ(Layer<Image>("pants")->material.GetFloat("_Sat"), 1);  // neutral (0, 1, 1)
-  EXPECT_EQ(Layer<Image>("shirt")->sprite, "UI/blank");            // "missing": empty piece
-  EXPECT_EQ(Layer<Image>("hair")->sprite, "Avatar/hair/0");
+  EXPECT_EQ(Layer<Image>("shirt")->activeSprite(), "UI/blank");    // "missing": empty piece
+  EXPECT_EQ(Layer<Image>("hair")->activeSprite(), "Avatar/hair/0");
 }
 
 TEST_F(MountTest, ALayerWithoutItsOwnSpriteIsDisabledAndRemountingKeepsTheFallback) {
   GameObject::CreateUI("layer", parts)->AddComponent<Image>();
   AvatarSet("tan", "0:1:1").Mount(holder, 0, false);
   EXPECT_FALSE(Layer<Image>("body")->enabled());
-  EXPECT_EQ(Layer<Image>("body")->sprite, "Avatar/body/tan");
+  EXPECT_EQ(Layer<Image>("body")->activeSprite(), "Avatar/body/tan");
 
   AvatarSet("missing", "0:1:1").Mount(holder, 0, false);
   EXPECT_EQ(parts->childCount(), 8u);                          // no layers added a second time
-  EXPECT_EQ(Layer<Image>("body")->sprite, "");                 // back to its own (none)
+  EXPECT_EQ(Layer<Image>("body")->activeSprite(), "");         // back to its own (none)
   EXPECT_TRUE(Layer<Image>("body")->material.shader.empty());  // an empty piece: uncoloured
 }
 

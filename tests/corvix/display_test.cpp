@@ -6,6 +6,7 @@
 
 #include "corvix/mathx.h"
 #include "engine/core/world.h"
+#include "engine/ui/effects.h"
 #include "engine/ui/widgets.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -245,6 +246,30 @@ TEST_F(DisplayTest, RectangleLerpsInterpolateBetweenTwoRectangles) {
   EXPECT_EQ(c->sizeDelta, (Vector2{200, 150}));
   ExpectNear(Ext::WorldPosition(*c),
              Corvix::Lerp(Ext::WorldPosition(*a), Ext::WorldPosition(*b), 0.5f), "local");
+}
+
+}  // namespace
+
+namespace {
+
+class AnimationHost : public Engine::Behaviour<AnimationHost> {};
+
+TEST_F(DisplayTest, WaitAnimationPlaysTheStateAndWaitsItsLength) {
+  auto* object = Engine::GameObject::Create("slime");
+  auto* animator = object->AddComponent<Engine::Animator>();
+  animator->states = {"idle", "hit"};
+  animator->lengths = {1.0f, 0.5f};
+  animator->loops = {1, 0};
+  auto* host = object->AddComponent<AnimationHost>();
+  Frames(1);
+  Engine::Routine wait = Corvix::Extensions::WaitAnimation(host, animator, "hit");
+  EXPECT_EQ(animator->currentState(), "hit");
+  EXPECT_FLOAT_EQ(Corvix::Extensions::Duration(*animator), 0.5f);
+  Frames(2, 0.2);
+  EXPECT_FALSE(wait.IsDone());
+  Frames(2, 0.2);
+  EXPECT_TRUE(wait.IsDone());
+  EXPECT_FALSE(Corvix::Extensions::WaitAnimation(nullptr, animator, "hit"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -117,6 +118,37 @@ TEST_F(PromptTest, InputValidationHoldsYesUntilThreeCharacters) {
   EXPECT_EQ(wait.value(), "abc");
   EXPECT_EQ(got, "abc");
   EXPECT_EQ(UserInput::text, "abc");
+}
+
+TEST_F(PromptTest, DateNeedsEveryPartAndGivesThePickedDay) {
+  std::chrono::year_month_day got{};
+  auto wait = UserInput::Date("Data de nascimento", 0, "Ok", std::nullopt,
+                              [&](std::chrono::year_month_day d) { got = d; });
+  auto& p = Prompt(wait);
+  ASSERT_TRUE(p.day && p.month && p.year);
+  EXPECT_TRUE(p.day->gameObject()->activeSelf());
+  EXPECT_FALSE(p.input->gameObject()->activeSelf());
+  std::vector<std::string> days{"(dia)"};
+  for (int d = 1; d <= 31; ++d) days.push_back(std::to_string(d));
+  p.day->AddOptions(days);
+  p.month->AddOptions({"(mês)", "Janeiro", "Fevereiro", "Março"});
+  p.year->AddOptions({"(ano)", "2026", "2025"});
+  Frames(1);
+  EXPECT_FALSE(p.btn_yes->interactable);
+  p.day->SetValue(31);
+  p.month->SetValue(2);
+  Frames(1);
+  EXPECT_FALSE(p.btn_yes->interactable);  // no year yet
+  p.year->SetValue(2);
+  Frames(1);
+  ASSERT_TRUE(p.btn_yes->interactable);
+  p.btn_yes->Press();
+  Frames(2);
+  using namespace std::chrono;
+  const year_month_day expected{year{2025}, February, day{28}};  // 31 February is its last day
+  EXPECT_EQ(wait.value(), expected);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(UserInput::date, expected);
 }
 
 TEST_F(PromptTest, TwoPopupsAreShownAndAnsweredEachOnItsOwn) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <thread>
 
+#include "corvix/prompts.h"
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
@@ -38,6 +39,9 @@ class Requests : public EngineTest {
     WebRequest::ResetDefaults();
     logId_ = Engine::Logger::Subscribe([this](const Engine::LogEntry& e) { log_.push_back(e); });
     WebRequest::Log = [this](const std::string& text) { errors_.push_back(text); };
+    // A question answered "no" at once unless a test asks otherwise.
+    WebRequest::RetryAsk = [] { return Engine::Routines::Start(nullptr, Noop()); };
+    WebRequest::RetryResult = [] { return false; };
     server_.server.Get("/ok", [this](const httplib::Request&, httplib::Response& res) {
       ++hits_;
       res.set_content("fine", "text/plain");
@@ -229,12 +233,37 @@ TEST_F(Requests, RetryQuestionAnsweredYesSendsAgainAndNoEnds) {
   EXPECT_EQ(errors_.size(), 1u);
 }
 
-TEST_F(Requests, BuiltInRetryQuestionIsALogLineAndDoesNotRetry) {
-  auto r = Sent(WebRequest::Get(ClosedUrl()), false, 1);
-  EXPECT_EQ(errors_.size(), 1u);
-  bool asked = false;
-  for (const auto& e : log_) asked |= e.message == "Connection Failed.\nRetry?";
-  EXPECT_TRUE(asked);
+// The standard prompt on screen, if one is open.
+HiddenClasses::UserInputMonoAll* OpenPrompt() {
+  for (const auto& root : Engine::World::Get().ActiveScene().roots()) {
+    auto* prompt = root->GetComponent<HiddenClasses::UserInputMonoAll>();
+    if (prompt && !root->PendingDestroy()) return prompt;
+  }
+  return nullptr;
+}
+
+TEST_F(Requests, BuiltInRetryQuestionIsAYesNoPrompt) {
+  WebRequest::ResetDefaults();
+  WebRequest::Log = [this](const std::string& text) { errors_.push_back(text); };
+  Engine::RegisterUiComponents();
+  HiddenClasses::RegisterPromptComponents();
+  Corvix::UserInput::ResetForTests();
+  auto r = WebRequest::Get(ClosedUrl());
+  Engine::Routine handle = r->Send(false, 1);
+  // Answers the open question once its buttons unlock.
+  const auto answer = [&](bool yes) {
+    HiddenClasses::UserInputMonoAll* prompt = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return (prompt = OpenPrompt()) != nullptr; }));
+    EXPECT_EQ(prompt->message->text, "Connection Failed.\nRetry?");
+    Engine::Button* button = (yes ? prompt->btn_yes : prompt->btn_no).get();
+    ASSERT_TRUE(RunUntil([&] { return button->interactable; }));
+    button->Press();
+    ASSERT_TRUE(RunUntil([] { return OpenPrompt() == nullptr; }));
+  };
+  answer(true);
+  answer(false);
+  ASSERT_TRUE(RunUntil([&] { return handle.IsDone(); }));
+  EXPECT_EQ(errors_.size(), 2u);
   EXPECT_FALSE(r->Suceed());
 }
 
@@ -315,15 +344,16 @@ TEST_F(Requests, FormsAreEncodedInOrderForPostAndPut) {
 
 TEST_F(Requests, DebugTraceIsLoggedOnSuccessWithoutSecrets) {
   server_.server.Post("/echo", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("{}", "application/json");
+    res.set_content(R"({"token":"ab\"c","id":2})", "application/json");
   });
   auto r = WebRequest::Post(server_.Url("/echo"), {"user", "ana", "password", "x"});
   r->debug = true;
   Sent(r, true);
   ASSERT_FALSE(log_.empty());
-  EXPECT_EQ(log_.back().message, "<b>URL</b>: " + server_.Url("/echo") +
-                                     "\n<b>Form:</b> user: ana\npassword: ***\n"
-                                     "\n<b>Response:</b> {}\n<b>Error:</b> \n");
+  EXPECT_EQ(log_.back().message,
+            "<b>URL</b>: " + server_.Url("/echo") +
+                "\n<b>Form:</b> user: ana\npassword: ***\n"
+                "\n<b>Response:</b> {\"token\":\"***\",\"id\":2}\n<b>Error:</b> \n");
 }
 
 TEST_F(Requests, DestroyingTheHostEndsTheRoutineAndItsTransfer) {

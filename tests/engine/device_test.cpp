@@ -18,6 +18,8 @@ TEST(Device, OnlyWebAddressesAreOpened) {
   } cases[] = {
       {"https://escola.example/politica", true},
       {"http://127.0.0.1:8080/v03/", true},
+      {"HTTP://escola.demo", true},
+      {"-https://x", false},
       {"https://www.google.com/#q=fotoss%C3%ADntese", true},
       {"file:///etc/passwd", false},
       {"javascript:alert(1)", false},
@@ -34,8 +36,8 @@ TEST(Device, OnlyWebAddressesAreOpened) {
   Device::ClearCalls();
   for (auto& c : cases) EXPECT_EQ(Device::OpenUrl(c.url), c.opened) << c.url;
   Device::openUrlHandler = nullptr;
-  EXPECT_EQ(opened.size(), 3u);
-  EXPECT_EQ(Device::Calls().size(), 3u);
+  EXPECT_EQ(opened.size(), 4u);
+  EXPECT_EQ(Device::Opened(), opened);
   EXPECT_EQ(Device::Calls()[0], "open https://escola.example/politica");
 }
 

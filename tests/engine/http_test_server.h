@@ -12,16 +12,19 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/http/http.h"
 
 namespace TestHttp {
 
-class LocalServer {
+template <class ServerType>
+class BasicLocalServer {
  public:
-  httplib::Server server;
+  ServerType server;
 
-  LocalServer() {
+  template <class... Args>
+  explicit BasicLocalServer(Args&&... args) : server(std::forward<Args>(args)...) {
     // Plenty of workers: many transfers in flight at once must not wait for each other.
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     server.set_keep_alive_max_count(1);
@@ -30,7 +33,7 @@ class LocalServer {
       socket_ = fd;
     });
   }
-  ~LocalServer() { Stop(); }
+  ~BasicLocalServer() { Stop(); }
 
   // Binds (to the same port again after a Stop when one was used) and serves.
   bool Start() {
@@ -51,8 +54,8 @@ class LocalServer {
     thread_.join();
   }
   int Port() const { return port_; }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  std::string Url(const std::string& path, const char* scheme = "http") const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path;
   }
 
  private:
@@ -60,6 +63,8 @@ class LocalServer {
   int socket_ = -1;
   std::thread thread_;
 };
+
+using LocalServer = BasicLocalServer<httplib::Server>;
 
 // Polls the client as a frame loop would until `done` holds or `limit` passes.
 inline bool PollUntil(const std::function<bool()>& done,

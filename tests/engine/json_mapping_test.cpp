@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/json/json.h"
 
 namespace {
@@ -125,6 +126,22 @@ TEST(JsonMapping, InvalidTextFailsAndLeavesTheRecordUntouched) {
     EXPECT_FALSE(Engine::Json::Overwrite(text, s)) << text.substr(0, 40);
     EXPECT_EQ(s.count, 1);
   }
+}
+
+TEST(JsonMapping, HugeArraysKeepTheirFirstElementsOnly) {
+  Engine::Logger::SetEcho(false);
+  int warnings = 0;
+  const int id = Engine::Logger::Subscribe(
+      [&](const Engine::LogEntry& e) { warnings += e.type == Engine::LogType::Warning; });
+  std::string json = R"({"items":[)";
+  for (size_t i = 0; i < Engine::Json::kMaxArrayElements + 10; ++i) json += i ? ",{}" : "{}";
+  json += R"(],"count":4})";
+  Sample s;
+  ASSERT_TRUE(Engine::Json::Overwrite(json, s));
+  EXPECT_EQ(s.items.size(), Engine::Json::kMaxArrayElements);
+  EXPECT_EQ(s.count, 4);  // the rest of the reply is still read
+  EXPECT_EQ(warnings, 1);
+  Engine::Logger::Unsubscribe(id);
 }
 
 TEST(JsonMapping, WritesFieldsInDeclarationOrderAndReadsThemBack) {

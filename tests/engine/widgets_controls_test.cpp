@@ -121,6 +121,55 @@ TEST_F(ControlsTest, LockedToggleIgnoresClicks) {
   EXPECT_FALSE(b->isOn());
 }
 
+// ---- button states ----
+
+constexpr const char* kButtons = R"({"name": "Canvas", "rect": {"stretch": true},
+  "components": [{"type": "Canvas"}],
+  "children": [
+    {"name": "swap", "rect": {"anchoredPosition": [0, 200], "sizeDelta": [200, 80]},
+     "components": [{"type": "Image", "sprite": "box"},
+                    {"type": "Button", "transition": 2, "highlightedSprite": "box_1",
+                     "pressedSprite": "box_2", "selectedSprite": "box_s",
+                     "disabledSprite": "box_3"}]},
+    {"name": "tint", "rect": {"anchoredPosition": [0, -200], "sizeDelta": [200, 80]},
+     "components": [{"type": "Image"}, {"type": "Button", "pressedColor": [0.5, 0.5, 0.5, 1],
+                     "highlightedColor": [0.9, 0.9, 0.9, 1]}]}
+  ]})";
+
+TEST_F(ControlsTest, ButtonStatesSwapSpritesOrTint) {
+  GameObject* root = Build(kButtons);
+  auto* swap = root->Find("swap")->GetComponent<Image>();
+  auto* tint = root->Find("tint")->GetComponent<Image>();
+  Vector2 on_swap = CenterOf(root->Find("swap")), on_tint = CenterOf(root->Find("tint"));
+  EXPECT_EQ(swap->activeSprite(), "box");
+  Input::FeedPointer({PointerEvent::Kind::Move, on_swap});
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box_1");  // highlighted under the pointer
+  Input::FeedPointer({PointerEvent::Kind::Down, on_swap});
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box_2");  // pressed
+  Input::FeedPointer({PointerEvent::Kind::Move, on_tint});
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box_1");  // still held, pointer away
+  // Hovered while another control is held: highlighted, not pressed.
+  EXPECT_EQ(tint->stateTint, (Color{0.9f, 0.9f, 0.9f, 1}));
+  Input::FeedPointer({PointerEvent::Kind::Up, on_tint});
+  Input::FeedPointer({PointerEvent::Kind::Down, on_tint});
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box");
+  EXPECT_EQ(tint->stateTint, (Color{0.5f, 0.5f, 0.5f, 1}));
+  Input::FeedPointer({PointerEvent::Kind::Up, on_tint});
+  Frames(1);
+  EXPECT_EQ(tint->stateTint, (Color{0.9f, 0.9f, 0.9f, 1}));
+  root->Find("swap")->GetComponent<Button>()->interactable = false;
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box_3");
+  root->Find("swap")->GetComponent<Button>()->interactable = true;
+  EventSystem::SetFocus(root->Find("swap")->GetComponent<Button>());
+  Frames(1);
+  EXPECT_EQ(swap->activeSprite(), "box_s");  // selected: focused, not hovered
+}
+
 // ---- slider ----
 
 constexpr const char* kSlider = R"({"name": "Canvas", "rect": {"stretch": true},
@@ -260,6 +309,34 @@ TEST_F(ControlsTest, ScrollViewDragsAndWheelsWithinItsContent) {
   Frames(1);
   EXPECT_NEAR(content->anchoredPosition.y, 0, 0.5f);
   EXPECT_FLOAT_EQ(content->anchoredPosition.x, 0);  // horizontal scrolling is off
+}
+
+TEST_F(ControlsTest, NormalizedPositionMovesTheContentAndInertiaCoasts) {
+  GameObject* root = Build(kScroll);
+  auto* scroll = root->Find("view")->GetComponent<ScrollRect>();
+  RectTransform* content = root->Find("view/content")->rectTransform();
+  scroll->SetNormalizedPosition({0, 0});  // the bottom end
+  EXPECT_NEAR(content->anchoredPosition.y, 600, 0.01f);
+  scroll->SetNormalizedPosition({0, 0.5f});
+  EXPECT_NEAR(content->anchoredPosition.y, 300, 0.01f);
+  scroll->inertia = true;
+  scroll->SetNormalizedPosition({0, 1});
+  Vector2 mid = CenterOf(root->Find("view"));
+  float s = Screen::scaleFactor();
+  Input::FeedPointer({PointerEvent::Kind::Down, mid});
+  Frames(1);
+  Input::FeedPointer({PointerEvent::Kind::Move, {mid.x, mid.y - 40 * s}});
+  Frames(1);
+  Input::FeedPointer({PointerEvent::Kind::Move, {mid.x, mid.y - 80 * s}});
+  Frames(1);
+  Input::FeedPointer({PointerEvent::Kind::Up, {mid.x, mid.y - 80 * s}});
+  Frames(1);
+  float released = content->anchoredPosition.y;
+  Frames(30);
+  EXPECT_GT(content->anchoredPosition.y, released + 10);  // it coasts on
+  Frames(600);
+  EXPECT_FLOAT_EQ(scroll->velocity().Length(), 0);  // and comes to rest
+  EXPECT_LE(content->anchoredPosition.y, 600.01f);
 }
 
 TEST_F(ControlsTest, DragStartedOnARowScrollsInsteadOfClicking) {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "net/web_server.h"
-#include "tests/engine/engine_fixture.h"
 #include "tests/engine/http_test_server.h"
+#include "tests/net/net_fixture.h"
 
 namespace {
 
@@ -23,17 +23,10 @@ struct Seen {
 };
 
 // A stand-in game server: records each request and answers with the reply set for its route.
-class Api : public EngineTest {
+class Api : public NetTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Corvix::WebRequest::ResetDefaults();
-    ApiZelkora::Logout();
-    popups_.clear();
-    ApiZelkora::Popup = [this](const std::string& text) {
-      popups_.push_back(text);
-      return Engine::Routines::Start(nullptr, Done());
-    };
+    NetTest::SetUp();
     auto record = [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       Seen s{req.method,
@@ -54,31 +47,9 @@ class Api : public EngineTest {
     ASSERT_TRUE(server_.Start());
     ApiZelkora::apiUrl = server_.Url("/api/v03/");
   }
-  void TearDown() override {
-    EngineTest::TearDown();
-    ApiZelkora::Logout();
-    ApiZelkora::Popup = {};
-  }
-  static Engine::Routine Done() { co_return; }
-
   void Reply(const std::string& route, std::string json, int status = 200) {
     std::lock_guard lock(mutex_);
     replies_[route] = {status, std::move(json)};
-  }
-  static bool RunUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Engine::Loop::Step(1.0 / 60);
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
-  template <class R>
-  std::shared_ptr<R> Sent(std::shared_ptr<R> request) {
-    Engine::Routine handle = request->Send(true, 0);
-    EXPECT_TRUE(RunUntil([&] { return handle.IsDone(); }));
-    return request;
   }
   Seen Last() {
     std::lock_guard lock(mutex_);
@@ -89,7 +60,6 @@ class Api : public EngineTest {
   std::mutex mutex_;
   std::vector<Seen> seen_;
   std::map<std::string, std::pair<int, std::string>> replies_;
-  std::vector<std::string> popups_;
 };
 
 TEST_F(Api, EveryRoutePostsItsFieldsInOrder) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "corvix/text.h"
-#include "shell/device.h"
+#include "engine/device/device.h"
 #include "tests/quiz/stand_in_fixture.h"
 
 namespace {
@@ -92,17 +92,14 @@ TEST_F(QuizPage, ErrorCodeThreeSkipsTheQuestionUnanswered) {
 
 TEST_F(QuizPage, ResearchOpensAnEscapedSearch) {
   std::vector<std::string> opened;
-  Zelkora::Device::launcher = [&](const std::string& url) {
-    opened.push_back(url);
-    return true;
-  };
+  Engine::Device::openUrlHandler = [&](const std::string& url) { opened.push_back(url); };
   scr_scene_quiz::questions = {Make(1)};
   scr_scene_quiz::questions[0].text = "O que é H2O?";
   Menu().Open("Quiz");
   ASSERT_TRUE(RunUntil([] { return scr_scene_quiz::questionIndex == 0; }));
   EXPECT_EQ(TextAt("Quiz", "Hint/Grey/Text"), "Consultar");
   scr_scene_quiz::instance->ResearchButton();
-  Zelkora::Device::launcher = {};
+  Engine::Device::openUrlHandler = {};
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], scr_scene_quiz::searchAddress + "O%20que%20%C3%A9%20H2O%3F");
   EXPECT_TRUE(scr_scene_quiz::instance->player_searched);

@@ -50,7 +50,7 @@ TEST_F(AccountTest, PlayerRoutesNeedAValidToken) {
   for (const char* route : routes) {
     for (const std::string& token : {std::string(), forged}) {
       Answer answer = Post(route, {{"id", "1"}}, token);
-      EXPECT_EQ(answer.status, 401) << route;
+      EXPECT_EQ(answer.status, 200) << route;  // refused in the envelope the client reads
       EXPECT_EQ(answer.code(), 2) << route;
     }
   }

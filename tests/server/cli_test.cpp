@@ -154,3 +154,37 @@ TEST_F(CommandLineTest, ServesHttpsWithACertificate) {
 
 }  // namespace
 }  // namespace ServerTests
+
+namespace ServerTests {
+namespace {
+
+TEST(EmbeddedServer, SeedsTheDemoIntoAnEmptyDatabaseOnce) {
+  std::filesystem::path dir = FreshTestDir("zelkora-embedded-test-");
+  Server::ServerOptions options;
+  options.db_path = (dir / "client.db").string();
+  options.seed_demo_if_empty = true;
+  for (int start = 0; start < 2; ++start) {
+    Server::GameServer server;
+    int port = server.Start(options);
+    ASSERT_GT(port, 0);
+    httplib::Client client("127.0.0.1", port);
+    auto auth = client.Post("/api/v03/auth",
+                            httplib::Params{{"email", "aluno02"}, {"password", "aluno123"}});
+    ASSERT_TRUE(auth);
+    EXPECT_EQ(Json::parse(auth->body).value("token", "").size(), 24u);
+  }
+  Server::Database db;
+  ASSERT_TRUE(db.Open(options.db_path));
+  Server::Statement* users = db.Prepare("SELECT COUNT(*) FROM users");
+  ASSERT_TRUE(users && users->Step());
+  EXPECT_EQ(users->Int(0), 27);  // seeded by the first start only
+  db.ReleaseStatements();
+  options.demo_path = (dir / "missing.json").string();
+  options.db_path = (dir / "other.db").string();
+  Server::GameServer broken;
+  EXPECT_EQ(broken.Start(options), -1);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ServerTests

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "engine/core/log.h"
+#include "server/log.h"
 #include "server/content.h"
 #include "server/database.h"
 #include "server/security.h"
@@ -29,7 +29,7 @@ struct Answer {
 
 // A fresh folder named after the running test, for its database and files.
 inline std::filesystem::path FreshTestDir(const std::string& prefix) {
-  Engine::Logger::SetEcho(false);
+  Server::SetLogEcho(false);
   Server::SetHashCost(Server::HashCost::Minimum);
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
                               (prefix + std::to_string(::getpid()) + "-" +

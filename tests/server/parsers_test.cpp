@@ -25,6 +25,7 @@ TEST(FieldAssignments, RefusesAnythingElse) {
                                  "health=1,role_id=1",
                                  "health=1.5",
                                  "health=9999999999999999999999",
+                                 "experience=2147483648",
                                  "nickname='x' OR 1=1",
                                  "nickname='x'--",
                                  "nickname=\"x\"",

@@ -2,6 +2,9 @@
 // counters, combos, crowns, reports and pictures.
 #include <sodium.h>
 
+#include <atomic>
+#include <thread>
+
 #include "server/png.h"
 #include "tests/server/fixture.h"
 
@@ -161,6 +164,38 @@ TEST_F(QuizTest, AWrongOrMissingAnswerBreaksTheCombo) {
   EXPECT_EQ(info["combo"], 0);
   EXPECT_EQ(info["combo_max"], 4);
   EXPECT_EQ(Post("quiz/submit", {}, token).code(), 1);  // nothing left to submit
+}
+
+TEST_F(QuizTest, ConcurrentAnswersLoseNoCounterUpdate) {
+  constexpr int kPlayers = 12;
+  std::vector<std::string> tokens;
+  for (int i = 0; i < kPlayers; ++i) {
+    AddUser("p" + std::to_string(i) + "@escola.test", "student", "T6B", "P" + std::to_string(i));
+    tokens.push_back(SignIn("p" + std::to_string(i) + "@escola.test"));
+  }
+  std::atomic<int> points{0};
+  std::vector<std::thread> players;
+  for (int i = 0; i < kPlayers; ++i) {
+    players.emplace_back([&, i] {
+      httplib::Client client("127.0.0.1", port_);
+      httplib::Headers auth = {{"Authorization", tokens[i]}};
+      auto quiz = client.Post("/api/v03/quiz/get", auth,
+                              httplib::Params{{"quiz_id", "1"}, {"questions", "5"}});
+      if (!quiz) return;
+      Json questions = Json::parse(quiz->body)["data"];
+      for (const Json& q : questions) {
+        auto reply = client.Post("/api/v03/quiz/answer", auth,
+                                 httplib::Params{{"question", std::to_string(q["id"].get<int>())},
+                                                 {"answer", "1"},
+                                                 {"searched", "False"}});
+        if (reply) points += Json::parse(reply->body).value("score", 0);
+      }
+    });
+  }
+  for (auto& player : players) player.join();
+  EXPECT_EQ(SqlInt("SELECT right + wrong FROM classes WHERE code = 'T6B' AND ?", 1), kPlayers * 5);
+  EXPECT_EQ(SqlInt("SELECT score FROM classes WHERE code = 'T6B' AND ?", 1), points.load());
+  EXPECT_EQ(SqlInt("SELECT SUM(answers) FROM users WHERE email LIKE 'p%' AND ?", 1), kPlayers * 5);
 }
 
 TEST_F(QuizTest, ReportsAndRequestsAreStored) {

@@ -121,9 +121,8 @@ TEST_F(WorldTest, AdminRoutesNeedTheAdministrator) {
     Answer query =
         Post("adm/query",
              {{"query", "SELECT correct FROM questions WHERE id = 1"}, {"multiline", "0"}}, token);
-    EXPECT_EQ(query.status, 403) << who;
     EXPECT_EQ(query.code(), 4) << who;
-    EXPECT_EQ(Post("adm/user/token", {{"user_id", "1"}}, token).status, 403) << who;
+    EXPECT_EQ(Post("adm/user/token", {{"user_id", "1"}}, token).code(), 4) << who;
   }
 }
 

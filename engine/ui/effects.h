@@ -1,0 +1,108 @@
+#pragma once
+// Animators (named states with lengths and sprite frames, and parameters) and particle
+// systems (emitted points with position, velocity and life), for world objects and for
+// objects inside a canvas.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace Engine {
+
+class Animator : public Behaviour<Animator> {
+ public:
+  // One entry per state: its name, its length in seconds, whether it loops and its frames
+  // (sprite paths joined by '|', shown in turn over the length; none keeps the sprite).
+  std::vector<std::string> states;
+  std::vector<float> lengths;
+  std::vector<int> loops;
+  std::vector<std::string> frames;
+  float speed = 1;
+  std::string_view TypeName() const override { return "Animator"; }
+
+  // Starts a state by name from a fraction of its length; false when there is no such state.
+  bool Play(const std::string& state, float normalizedTime = 0);
+  const std::string& currentState() const { return current_; }
+  bool IsName(const std::string& state) const { return current_ == state; }
+  float normalizedTime() const;  // past 1 for a finished state that does not loop
+  float currentLength() const;
+  // The frame shown now ("" without frames).
+  std::string CurrentFrame() const;
+
+  void SetFloat(const std::string& name, float v) { floats_[name] = v; }
+  float GetFloat(const std::string& name) const;
+  void SetBool(const std::string& name, bool v) { floats_[name] = v ? 1 : 0; }
+  bool GetBool(const std::string& name) const { return GetFloat(name) != 0; }
+  void SetInteger(const std::string& name, int v) { floats_[name] = float(v); }
+  int GetInteger(const std::string& name) const { return int(GetFloat(name)); }
+  void SetTrigger(const std::string& name) { triggers_[name] = true; }
+  // Reads and clears a trigger.
+  bool ConsumeTrigger(const std::string& name);
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  int Index(const std::string& state) const;
+  void ShowFrame();
+  std::string current_;
+  float time_ = 0;
+  std::map<std::string, float> floats_;
+  std::map<std::string, bool> triggers_;
+};
+
+struct Particle {
+  Vector2 position;  // from the system's origin: world units, or canvas units in a canvas
+  Vector2 velocity;
+  float life = 0;      // seconds lived
+  float lifetime = 1;  // seconds it lives
+  float Fraction() const { return lifetime > 0 ? life / lifetime : 1; }
+};
+
+class ParticleSystem : public Behaviour<ParticleSystem> {
+ public:
+  std::string sprite = "Effects/particle";
+  float duration = 1;
+  bool loop = false;
+  bool playOnAwake = false;
+  float startLifetime = 1;
+  float startSpeed = 3;
+  float startSize = 0.3f;
+  float endSize = 0;  // size at the end of life, as a fraction of the start size
+  Color startColor{1, 1, 1, 1};
+  Color endColor{1, 1, 1, 0};
+  Vector2 gravity{0, -4};
+  float emissionRate = 0;  // particles a second while playing
+  float direction = 90;    // degrees, 90 up
+  float spread = 360;      // cone width in degrees
+  int maxParticles = 200;
+  uint32_t seed = 1;
+  std::string_view TypeName() const override { return "ParticleSystem"; }
+
+  void Play();
+  void Stop(bool clear = false);
+  void Emit(int count);
+  bool isPlaying() const { return playing_; }
+  // Still emitting or with particles alive.
+  bool IsAlive() const { return playing_ || !particles_.empty(); }
+  const std::vector<Particle>& particles() const { return particles_; }
+  float SizeOf(const Particle& p) const;
+  Color ColorOf(const Particle& p) const;
+
+  void Awake() override;
+  void Update() override;
+
+ private:
+  float Random01();
+  std::vector<Particle> particles_;
+  bool playing_ = false;
+  float time_ = 0, owed_ = 0;
+  uint32_t state_ = 0;
+};
+
+void RegisterEffectComponents();
+
+}  // namespace Engine

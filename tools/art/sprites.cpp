@@ -1,0 +1,292 @@
+#include "tools/art/sprites.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "tools/art/raster.h"
+
+namespace Art {
+namespace {
+
+struct Palette {
+  const char* folder;
+  Rgba panel_top, panel_bottom, panel_edge;
+  Rgba button, ribbon, label, selected, right, wrong, yes, no, ok;
+  Rgba back_top, back_bottom, icon;
+  float radius;
+};
+
+bool failed = false;
+
+void Save(const Canvas& c, const std::string& file) {
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  if (!c.SavePng(file)) {
+    std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    failed = true;
+  }
+}
+
+void Border(const std::string& sprite, int l, int b, int r, int t) {
+  std::ofstream(sprite + ".border") << l << ' ' << b << ' ' << r << ' ' << t << '\n';
+}
+
+// A flat panel with a darker lip under it: states 0 normal, 1 highlighted, 2 pressed,
+// 3 disabled.
+Canvas Panel(Rgba fill, Rgba edge, float radius, int state, bool lip = true) {
+  Canvas c(64, 64);
+  Rgba f = state == 1 ? Shade(fill, 1.15f) : state == 2 ? Shade(fill, 0.85f) : fill;
+  if (state == 3) f = Mix(f, Hex(0xB0B4BC), 0.7f), f.a = 0.75f;
+  float sink = state == 2 ? 3 : 0;
+  if (lip) c.Fill([=](P p) { return RoundBox(p, {32, 35}, {30, 27}, radius); }, Shade(f, 0.7f));
+  c.Fill(
+      [=](P p) {
+        return RoundBox(p, {32, 30 + sink}, {30, 27}, radius);
+      },
+      Shade(f, 1.08f), Shade(f, 0.96f));
+  c.Fill(Ring([=](P p) { return RoundBox(p, {32, 30 + sink}, {29, 26}, radius - 1); }, 2), edge);
+  return c;
+}
+
+void SkinImages(const std::string& dir, const Palette& k) {
+  struct Item {
+    const char* name;
+    Rgba fill;
+    bool states;
+  };
+  const Item items[] = {{"box", k.panel_top, true},
+                        {"label", k.label, true},
+                        {"label_selected", k.selected, false},
+                        {"label_right", k.right, false},
+                        {"label_wrong", k.wrong, false},
+                        {"yes", k.yes, true},
+                        {"no", k.no, true},
+                        {"ok", k.ok, true}};
+  for (auto& item : items)
+    for (int state = 0; state < (item.states ? 4 : 1); ++state) {
+      std::string file = dir + "/" + item.name + (state ? "_" + std::to_string(state) : "");
+      Rgba edge = std::string(item.name) == "box" ? k.panel_edge : Shade(item.fill, 0.75f);
+      Save(Panel(item.fill, edge, k.radius, state), file + ".png");
+      Border(file, 20, 22, 20, 18);
+    }
+  // The ribbon: a banner with notched ends.
+  Canvas ribbon(96, 48);
+  Sdf band = [](P p) { return RoundBox(p, {48, 22}, {40, 16}, 4); };
+  Sdf notch_l = [](P p) { return Triangle(p, {0, 8}, {14, 24}, {0, 40}); };
+  Sdf notch_r = [](P p) { return Triangle(p, {96, 8}, {82, 24}, {96, 40}); };
+  ribbon.Fill([](P p) { return RoundBox(p, {48, 26}, {46, 16}, 3); }, Shade(k.ribbon, 0.65f));
+  ribbon.Fill(Cut(Cut(
+                      [](P p) {
+                        return RoundBox(p, {48, 26}, {48, 16}, 0);
+                      },
+                      notch_l),
+                  notch_r),
+              Shade(k.ribbon, 0.8f));
+  ribbon.Fill(band, Shade(k.ribbon, 1.1f), k.ribbon);
+  Save(ribbon, dir + "/ribbon.png");
+  Border(dir + "/ribbon", 30, 14, 30, 14);
+  // The background: a gradient with a few soft bubbles.
+  Canvas back(160, 345);
+  back.Fill([](P) { return -10.0f; }, k.back_top, k.back_bottom);
+  const P bubbles[] = {{30, 60}, {130, 120}, {60, 250}, {140, 300}, {20, 330}};
+  const float sizes[] = {26, 40, 30, 18, 22};
+  for (int i = 0; i < 5; ++i)
+    back.Fill([=](P p) { return Circle(p, bubbles[i], sizes[i]); }, Rgba{1, 1, 1, 0.07f});
+  Save(back, dir + "/background.png");
+}
+
+// White-on-transparent glyphs (tinted by the skin's icon colour).
+void Icons(const std::string& dir, Rgba ink) {
+  auto icon = [&](const char* name, const std::vector<Sdf>& shapes) {
+    Canvas c(64, 64);
+    for (auto& s : shapes) c.Fill(s, ink);
+    Save(c, dir + "/" + std::string(name) + ".png");
+  };
+  icon("checkbox", {Ring([](P p) { return RoundBox(p, {32, 32}, {24, 24}, 8); }, 5)});
+  icon("checkmark", {[](P p) {
+                       return Capsule(p, {16, 34}, {27, 46}, 5);
+                     },
+                     [](P p) {
+                       return Capsule(p, {27, 46}, {49, 18}, 5);
+                     }});
+  icon("icon", {[](P p) {
+         // A five-pointed star from two triangles and a centre.
+         float a = Triangle(p, {32, 6}, {48, 50}, {10, 24});
+         float b = Triangle(p, {32, 6}, {54, 24}, {16, 50});
+         return std::min({a, b, Circle(p, {32, 32}, 11)});
+       }});
+  icon("ico_sword", {[](P p) {
+                       return Capsule(p, {18, 46}, {50, 14}, 4);
+                     },
+                     [](P p) {
+                       return Capsule(p, {12, 38}, {26, 52}, 4);
+                     },
+                     [](P p) {
+                       return Capsule(p, {10, 54}, {16, 48}, 5);
+                     }});
+  icon("ico_info", {Ring(
+                        [](P p) {
+                          return Circle(p, {32, 32}, 24);
+                        },
+                        5),
+                    [](P p) {
+                      return Circle(p, {32, 20}, 4);
+                    },
+                    [](P p) {
+                      return Capsule(p, {32, 30}, {32, 45}, 3.5f);
+                    }});
+  icon("ico_list", {[](P p) {
+                      return Capsule(p, {14, 18}, {50, 18}, 4);
+                    },
+                    [](P p) {
+                      return Capsule(p, {14, 32}, {50, 32}, 4);
+                    },
+                    [](P p) {
+                      return Capsule(p, {14, 46}, {50, 46}, 4);
+                    }});
+  icon("ico_logout", {Ring(
+                          [](P p) {
+                            return RoundBox(p, {22, 32}, {12, 22}, 3);
+                          },
+                          4),
+                      [](P p) {
+                        return Capsule(p, {28, 32}, {54, 32}, 3.5f);
+                      },
+                      [](P p) {
+                        return Triangle(p, {60, 32}, {48, 22}, {48, 42});
+                      }});
+  icon("ico_settings", {[](P p) {
+         float d = Circle(p, {32, 32}, 17);
+         for (int k = 0; k < 8; ++k) {
+           float a = float(k) * 3.14159265f / 4;
+           d = std::min(d, RoundBox(p, {32 + std::cos(a) * 20, 32 + std::sin(a) * 20}, {5, 5}, 2));
+         }
+         return std::max(d, -Circle(p, {32, 32}, 7));
+       }});
+  icon("ico_back", {[](P p) {
+                      return Triangle(p, {10, 32}, {30, 14}, {30, 50});
+                    },
+                    [](P p) {
+                      return Capsule(p, {26, 32}, {52, 32}, 6);
+                    }});
+  icon("ico_ranking", {[](P p) {
+                         return RoundBox(p, {16, 42}, {8, 12}, 2);
+                       },
+                       [](P p) {
+                         return RoundBox(p, {32, 34}, {8, 20}, 2);
+                       },
+                       [](P p) {
+                         return RoundBox(p, {48, 46}, {8, 8}, 2);
+                       }});
+}
+
+void Slimes(const std::string& dir) {
+  struct Kind {
+    const char* name;
+    unsigned colour;
+  };
+  // The elements: red 1, green 2, blue 4 and their unions, none and hidden.
+  const Kind kinds[] = {{"none", 0xA0A8B8},   {"red", 0xF0504A},   {"green", 0x4CC84A},
+                        {"yellow", 0xF5C430}, {"blue", 0x3F8CF0},  {"magenta", 0xD05AD8},
+                        {"cyan", 0x3CD0D8},   {"white", 0xF4F4F8}, {"hidden", 0x3A3550}};
+  for (auto& kind : kinds) {
+    Canvas c(128, 128);
+    Rgba body = Hex(kind.colour);
+    Sdf shape = Union(
+        [](P p) {
+          return Circle(p, {64, 62}, 40);
+        },
+        [](P p) {
+          return RoundBox(p, {64, 90}, {52, 22}, 20);
+        });
+    c.Fill([](P p) { return RoundBox(p, {64, 116}, {46, 7}, 7); }, Rgba{0, 0, 0, 0.25f});
+    c.Fill(shape, Shade(body, 1.18f), Shade(body, 0.78f));
+    c.Fill(Ring(shape, 3), Shade(body, 0.6f));
+    c.Fill([](P p) { return Circle(p, {46, 44}, 9); }, Rgba{1, 1, 1, 0.55f});
+    for (float x : {50.0f, 78.0f}) {
+      c.Fill([=](P p) { return Circle(p, {x, 72}, 9); }, Hex(0xFFFFFF));
+      c.Fill([=](P p) { return Circle(p, {x + 2, 74}, 5); }, Hex(0x202030));
+    }
+    c.Fill(Ring([](P p) { return Circle(p, {64, 80}, 10); }, 3.5f), Hex(0x202030));
+    c.Fill([](P p) { return RoundBox(p, {64, 74}, {14, 7}, 0); }, Shade(body, 1.0f));
+    Save(c, dir + "/slime_" + kind.name + ".png");
+  }
+}
+
+void Effects(const std::string& dir) {
+  Canvas particle(32, 32);
+  for (int i = 8; i >= 1; --i) {
+    float r = float(i) * 2;
+    particle.Fill([=](P p) { return Circle(p, {16, 16}, r); }, Rgba{1, 1, 1, 0.16f});
+  }
+  Save(particle, dir + "/particle.png");
+  Canvas spark(48, 48);
+  spark.Fill([](P p) { return Capsule(p, {24, 4}, {24, 44}, 3); }, Hex(0xFFFFFF));
+  spark.Fill([](P p) { return Capsule(p, {4, 24}, {44, 24}, 3); }, Hex(0xFFFFFF));
+  spark.Fill([](P p) { return Circle(p, {24, 24}, 7); }, Hex(0xFFF6C0));
+  Save(spark, dir + "/spark.png");
+  Canvas splash(96, 64);
+  const P drops[] = {{20, 40}, {36, 22}, {52, 14}, {70, 26}, {82, 44}, {48, 46}};
+  const float sizes[] = {7, 6, 8, 6, 7, 12};
+  for (int i = 0; i < 6; ++i)
+    splash.Fill([=](P p) { return Circle(p, drops[i], sizes[i]); }, Hex(0xFFFFFF, 0.9f));
+  Save(splash, dir + "/splash.png");
+  Canvas ring(64, 64);
+  ring.Fill(Ring([](P p) { return Circle(p, {32, 32}, 26); }, 5), Hex(0xFFFFFF));
+  Save(ring, dir + "/ring.png");
+  Canvas white(8, 8);
+  white.Fill([](P) { return -10.0f; }, Hex(0xFFFFFF));
+  Save(white, dir + "/white.png");
+}
+
+const Palette kSkins[] = {
+    // Bright and friendly: white panels, blue buttons.
+    {"default", Hex(0xFFFFFF), Hex(0xEEF3FF), Hex(0x9DB8F0), Hex(0x3D8BFF), Hex(0xFF8A3D),
+     Hex(0x4F8DF7), Hex(0xFFC83D), Hex(0x44C767), Hex(0xF0524F), Hex(0x44C767), Hex(0xF0524F),
+     Hex(0x3D8BFF), Hex(0x5AA8FF), Hex(0x2D5BD8), Hex(0xFFFFFF), 14},
+    // Neutral: greys and a calm teal.
+    {"generic", Hex(0xF6F7F9), Hex(0xE4E7EC), Hex(0xB8BEC8), Hex(0x2FA6A0), Hex(0x2FA6A0),
+     Hex(0x8A94A6), Hex(0x2FA6A0), Hex(0x4CAF50), Hex(0xE5534B), Hex(0x4CAF50), Hex(0xE5534B),
+     Hex(0x2F7FD8), Hex(0xDDE2E8), Hex(0xB5BDC8), Hex(0x3A4250), 8},
+    // Night: deep navy panels with warm yellow accents.
+    {"noite", Hex(0x2A3358), Hex(0x1F2644), Hex(0x4B5A92), Hex(0xF5B82E), Hex(0xB55CF0),
+     Hex(0x3A4678), Hex(0xF5B82E), Hex(0x38B26A), Hex(0xD8464C), Hex(0x38B26A), Hex(0xD8464C),
+     Hex(0x4F7CF0), Hex(0x1A1F3A), Hex(0x0B0E1E), Hex(0xF5E6B8), 18},
+};
+
+void SkinConfig(const std::string& dir, const Palette& k) {
+  const bool dark = std::string(k.folder) == "noite";
+  std::ofstream out(dir + "/config.json");
+  out << "{\n  \"skinName\": \"" << k.folder << "\",\n  \"elements\": [\n"
+      << "    {\"names\": [\"title\"], \"fileName\": \"title\", \"fontColor\": \""
+      << (dark ? "#F5E6B8" : "#FFFFFF") << "\", \"shadowColor\": \"#0000004D\", "
+      << "\"shadowOffset\": [2, -2]},\n"
+      << "    {\"names\": [\"mini\"], \"fontColor\": \"" << (dark ? "#A8B0D0" : "#5A6478")
+      << "\", \"shadowColor\": \"#0000\"},\n"
+      << "    {\"names\": [\"all_texts\"], \"fontColor\": \"" << (dark ? "#F0F0F8" : "#323232")
+      << "\", \"shadowColor\": \"#0000\"},\n"
+      << "    {\"names\": [\"yes\", \"no\", \"ok\"], \"fontColor\": \"#FFFFFF\", "
+      << "\"shadowColor\": \"#00000040\", \"offset\": [0], \"border\": [8]},\n"
+      << "    {\"names\": [\"ribbon\"], \"fontColor\": \"#FFFFFF\", \"border\": [12, 6]},\n"
+      << "    {\"names\": [\"all_icons\"], \"color\": \"white\"},\n"
+      << "    {\"names\": [\"all_images\"], \"fontColor\": \"" << (dark ? "#F0F0F8" : "#323232")
+      << "\", \"border\": [8]}\n  ]\n}\n";
+}
+
+}  // namespace
+
+bool MakeSprites(const std::string& assets) {
+  for (auto& skin : kSkins) {
+    std::string dir = assets + "/UI Skins/" + skin.folder;
+    SkinImages(dir, skin);
+    Icons(dir, skin.icon);
+    SkinConfig(dir, skin);
+  }
+  Icons(assets + "/Sprites/Icons", Hex(0xFFFFFF));
+  Slimes(assets + "/Battle/Slimes");
+  Effects(assets + "/Effects");
+  return !failed;
+}
+
+}  // namespace Art
