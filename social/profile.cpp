@@ -1,5 +1,6 @@
 #include "social/profile.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "avatar/avatar.h"
@@ -279,7 +280,33 @@ Engine::Routine scr_scene_profile::DailyReward() {
   co_await shown;
 }
 
+float scr_scene_profile_btn_cacar::Gauge(float recovery) {
+  return std::clamp(1 - recovery, 0.0f, 1.0f);
+}
+
+void scr_scene_profile_btn_cacar::Awake() {
+  for (auto* filled : {image.get(), health.get()}) {
+    if (!filled) continue;
+    filled->type = Engine::Image::Type::Filled;
+    filled->fillMethod = Engine::Image::FillMethod::Horizontal;
+  }
+}
+
+void scr_scene_profile_btn_cacar::Update() {
+  const float gauge = Gauge(Recovery ? Recovery() : -1);
+  if (image) image->fillAmount = gauge;
+  if (button) button->interactable = gauge == 1;
+  const UserInfo& user = UserInfo::User;
+  if (health)
+    health->fillAmount = user.max_health > 0 ? float(user.Health()) / float(user.max_health) : 0;
+}
+
 void RegisterSocialComponents() {
+  Engine::Registry::Type<scr_scene_profile_btn_cacar>("scr_scene_profile_btn_cacar")
+      .Field("image", &scr_scene_profile_btn_cacar::image)
+      .Field("health", &scr_scene_profile_btn_cacar::health)
+      .Field("gray", &scr_scene_profile_btn_cacar::gray)
+      .Field("button", &scr_scene_profile_btn_cacar::button);
   RegisterWardrobeComponents();
   scr_scene_wardobe::saveAvatar = [](const AvatarSet& set, const std::string& nick) {
     return WebServer::SaveAvatar(set, nick);

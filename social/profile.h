@@ -2,6 +2,7 @@
 // scr_scene_profile, the home page of "Perfil": the player's avatar, nickname, id, magic power,
 // combo and level, the buttons to the other pages, the daily reward and the poke poll.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,25 @@ class scr_scene_profile : public Engine::Behaviour<scr_scene_profile> {
   Engine::Routine _EditNick();
   void FillTexts();
   void OpenPage(const char* name);
+};
+
+// scr_scene_profile_btn_cacar: the hunt button's gauge (ready when the recovery after a lost
+// battle is over) and the player's health bar.
+class scr_scene_profile_btn_cacar : public Engine::Behaviour<scr_scene_profile_btn_cacar> {
+ public:
+  // The recovery after a lost battle: 1 when it starts, 0 when it ends, below 0 afterwards.
+  // Set by the battle module; without one no recovery has started.
+  static inline std::function<float()> Recovery;
+
+  Engine::Ref<Engine::Image> image;
+  Engine::Ref<Engine::Image> health;
+  Engine::Ref<Engine::Image> gray;
+  Engine::Ref<Engine::Button> button;
+
+  std::string_view TypeName() const override { return "scr_scene_profile_btn_cacar"; }
+  void Awake() override;
+  void Update() override;
+  static float Gauge(float recovery);
 };
 
 void RegisterSocialComponents();

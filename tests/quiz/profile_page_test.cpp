@@ -45,6 +45,21 @@ TEST_F(ProfilePage, ShowsThePlayersNumbers) {
   EXPECT_FALSE(Page("Perfil")->Find("window/edit/icon")->activeSelf());
 }
 
+TEST_F(ProfilePage, TheHuntButtonWaitsForTheRecovery) {
+  using Zelkora::scr_scene_profile_btn_cacar;
+  auto* hunt = At<Engine::Button>("Perfil", "buttons/Cacar");
+  auto* gauge = At<scr_scene_profile_btn_cacar>("Perfil", "buttons/Cacar");
+  ASSERT_NE(gauge, nullptr);
+  Frames(2);
+  EXPECT_TRUE(hunt->interactable);  // no recovery has started
+  scr_scene_profile_btn_cacar::Recovery = [] { return 0.25f; };
+  Frames(2);
+  scr_scene_profile_btn_cacar::Recovery = {};
+  EXPECT_FLOAT_EQ(gauge->image->fillAmount, 0.75f);
+  EXPECT_FALSE(hunt->interactable);
+  EXPECT_EQ(gauge->image->type, Engine::Image::Type::Filled);
+}
+
 TEST_F(ProfilePage, AnEmptyNicknameGoesToTheWardrobeFirst) {
   UserInfo::User.nickname = "";
   Menu().Open("Temas");

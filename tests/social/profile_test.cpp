@@ -73,3 +73,15 @@ TEST(ProfileHunt, ChoiceFollowsPowerTimeAndDay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProfileHunt, GaugeIsTheRecoveryDone) {
+  using Zelkora::scr_scene_profile_btn_cacar;
+  EXPECT_FLOAT_EQ(scr_scene_profile_btn_cacar::Gauge(0.25f), 0.75f);
+  EXPECT_FLOAT_EQ(scr_scene_profile_btn_cacar::Gauge(0), 1);
+  EXPECT_FLOAT_EQ(scr_scene_profile_btn_cacar::Gauge(-3), 1);
+  EXPECT_FLOAT_EQ(scr_scene_profile_btn_cacar::Gauge(1.5f), 0);
+}
+
+}  // namespace
