@@ -20,7 +20,7 @@ namespace Zelkora {
 namespace {
 
 constexpr float kBarSeconds = 5;
-constexpr float kGrownScale = 1.6f;
+constexpr float kGrownScale = 1.3f;
 constexpr int kSkipQuestionError = 3;
 
 void JoinGroup(Engine::Toggle* toggle, Engine::ToggleGroup* group) {
