@@ -190,3 +190,23 @@ TEST_F(QuizPage, TheDailyRewardSendsItsExperienceWithTheDate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuizPage, AReportTheServerRefusesIsNoSuccess) {
+  scr_scene_quiz::questions = {Make(1, "", true, 10)};
+  Reply("quiz/submit", R"({"error_code":0,"total_score":10,"combo_break":false,"is_king":false})");
+  Reply("question/report", R"({"error_code":2,"message":"Questão não encontrada"})");
+  Menu().Open("Quiz");
+  scr_scene_result* result = FinishedResult();
+  result->ShowReportScreen(0);
+  At<Engine::InputField>("Resultado", "Report Screen/report/InputField")->SetText("errada");
+  At<Engine::Button>("Resultado", "Report Screen/buttons/yes")->Press();
+  ASSERT_TRUE(RunUntil([&] { return Sent("question/report") == 1 && Zelkora::General::Idle(); }));
+  Frames(5);
+  EXPECT_TRUE(Shown("Erro ao reportar questão."));
+  EXPECT_FALSE(Shown("Enviado para revisão!"));
+  EXPECT_TRUE(Page("Resultado")->Find("Report Screen")->activeSelf());
+}
+
+}  // namespace
