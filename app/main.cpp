@@ -36,6 +36,7 @@
 #include "quiz/quiz.h"
 #include "shell/general.h"
 #include "shell/ui_setup.h"
+#include "social/profile.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void RegisterComponents() {
   Zelkora::RegisterShellComponents();
   Zelkora::RegisterAccountsComponents();
   Zelkora::RegisterQuizComponents();
+  Zelkora::RegisterSocialComponents();
 }
 
 // The page navigator names its page sound; the sound part plays it.

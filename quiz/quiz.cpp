@@ -9,16 +9,18 @@
 #include "engine/core/time.h"
 #include "engine/http/image.h"
 #include "net/api.h"
+#include "quiz/fireworks.h"
 #include "quiz/quiz_rules.h"
 #include "quiz/result.h"
 #include "quiz/subjects.h"
+#include "quiz/text_style.h"
 #include "shell/general.h"
 
 namespace Zelkora {
 namespace {
 
 constexpr float kBarSeconds = 5;
-constexpr float kGrownScale = 1.6f;
+constexpr float kGrownScale = 1.3f;
 constexpr int kSkipQuestionError = 3;
 
 void JoinGroup(Engine::Toggle* toggle, Engine::ToggleGroup* group) {
@@ -64,6 +66,8 @@ void scr_scene_quiz::Awake() {
     if (hintImage) hintImage->fillAmount = progress;
   };
   hintTimer.Reset();
+  MakeHorizontalFill(progressImage.get());
+  MakeHorizontalFill(hintImage.get());
   if (submitButton) submitButton->onClick += [this] { SubmitButton(); };
   if (hintButton) hintButton->onClick += [this] { ResearchButton(); };
   if (imageToggle) imageToggle->onValueChanged += [this](bool b) { ImageToggle(b); };
@@ -95,6 +99,8 @@ Engine::Routine scr_scene_quiz::Open() {
   for (int k = 0; k < int(questions.size()); ++k) (void)StartRoutine(LoadPicture(k, generation));
   auto loaded = [this] { return loadedImages >= int(questions.size()); };
   co_await Engine::Until(loaded);
+  // A later opening has taken over; advancing here too would skip a question.
+  if (generation != loadGeneration_) co_return;
   if (progressImage) progressImage->fillAmount = 0;
   progressValue = 0;
   questionIndex = -1;
@@ -289,6 +295,8 @@ void RegisterQuizComponents() {
       .Field("imageToggle", &scr_scene_quiz::imageToggle)
       .Field("submitButton", &scr_scene_quiz::submitButton);
   RegisterResultComponents();
+  RegisterFireworks();
+  RegisterTextStyle();
   RegisterSubjectComponents();
 }
 

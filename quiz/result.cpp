@@ -11,6 +11,7 @@
 #include "engine/core/time.h"
 #include "net/api.h"
 #include "net/web_server.h"
+#include "quiz/fireworks.h"
 #include "quiz/quiz.h"
 #include "quiz/quiz_rules.h"
 #include "shell/general.h"
@@ -59,6 +60,13 @@ void scr_scene_result::Awake() {
     if (auto* button = panel->GetComponent<Engine::Button>())
       button->onClick += [this] { HideFullText(); };
   if (auto* screen = gameObject()->Find("Report Screen")) screen->SetActive(false);
+  MakeHorizontalFill(progressImage.get());
+  if (auto* back = Corvix::Extensions::Find<Engine::Button>(gameObject(), "panel/body/back"))
+    back->onClick += [] {
+      if (auto* menu = Corvix::MenuController::instance.get()) menu->BackTo("Perfil");
+    };
+  if (auto* no = Corvix::Extensions::Find<Engine::Button>(gameObject(), "Report Screen/buttons/no"))
+    no->onClick += [this] { ShowAt(gameObject(), "Report Screen", false); };
 }
 
 void scr_scene_result::OnEnable() {

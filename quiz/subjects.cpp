@@ -46,6 +46,10 @@ void scr_scene_subjects::Awake() {
   startText = FirstChildText(startButton);
   subjectText = FirstChildText(subjectButton);
   if (startButton) startButton->onClick += [this] { StartQuiz(); };
+  if (auto* back = Corvix::Extensions::Find<Engine::Button>(gameObject(), "back"))
+    back->onClick += [] {
+      if (auto* menu = Corvix::MenuController::instance.get()) menu->Back();
+    };
   if (subjectButton)
     subjectButton->onClick += [this] {
       ShowChild("Escolha", false);

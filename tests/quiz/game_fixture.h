@@ -1,0 +1,113 @@
+#pragma once
+// The game's "Perfil" scene built from the real layouts, with the global manager and the server
+// service, against a given API address; helpers to run frames until something holds.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "accounts/login.h"
+#include "corvix/menu_controller.h"
+#include "corvix/prompts.h"
+#include "engine/core/layout.h"
+#include "engine/core/resources.h"
+#include "engine/storage/data_folder.h"
+#include "engine/ui/widgets.h"
+#include "net/api.h"
+#include "net/web_server.h"
+#include "quiz/quiz.h"
+#include "shell/general.h"
+#include "social/profile.h"
+#include "tests/engine/engine_fixture.h"
+
+class GameTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zelkora-quiz-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    Engine::DataFolder::SetPath(dir_.string());
+    Engine::Resources::SetRoot(std::filesystem::path(ZELKORA_SOURCE_DIR) / "assets");
+    static bool registered = [] {
+      Engine::RegisterUiComponents();
+      HiddenClasses::RegisterPromptComponents();
+      Corvix::RegisterMenuController();
+      Zelkora::RegisterShellComponents();
+      Zelkora::RegisterAccountsComponents();
+      Zelkora::RegisterQuizComponents();
+      Zelkora::RegisterSocialComponents();
+      Engine::Layouts::Install();
+      return true;
+    }();
+    (void)registered;
+    Corvix::WebRequest::ResetDefaults();
+    Corvix::WebRequest::retryDelayFirst = 0.01f;
+    Zelkora::scr_scene_quiz::answerPause = 0.1f;
+    Zelkora::scr_scene_quiz::questions.clear();
+    Zelkora::scr_scene_quiz::questionIndex = -1;
+  }
+  void TearDown() override {
+    Zelkora::WebServer::Logout();
+    EngineTest::TearDown();
+    Zelkora::General::ResetForTests();
+    Zelkora::scr_scene_quiz::questions.clear();
+    Zelkora::scr_scene_profile::pokerTimer.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The manager and the service, started as the client starts them.
+  void StartManager(const std::string& api) {
+    Zelkora::ApiZelkora::apiUrl = api;
+    Zelkora::WebServer::Init(Zelkora::General::OnInitialization);
+    Zelkora::General::Init();
+    ASSERT_TRUE(RunUntil([] { return Zelkora::General::initialized(); }));
+  }
+  void LoadPerfil() {
+    Engine::World::Get().LoadScene("Perfil");
+    Frames(2);
+    ASSERT_NE(Corvix::MenuController::instance.get(), nullptr);
+  }
+  static Corvix::MenuController& Menu() { return *Corvix::MenuController::instance; }
+  static Engine::GameObject* Page(const std::string& name) {
+    return Menu().gameObject()->Find(name);
+  }
+  static bool PageShown(const std::string& name) {
+    Engine::GameObject* page = Page(name);
+    return page && page->activeInHierarchy();
+  }
+  static bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Engine::Loop::Step(1.0 / 30);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  template <class T>
+  static T* At(const std::string& page, const std::string& path) {
+    Engine::GameObject* object = Page(page) ? Page(page)->Find(path) : nullptr;
+    return object ? object->GetComponent<T>() : nullptr;
+  }
+  static std::string TextAt(const std::string& page, const std::string& path) {
+    auto* text = At<Engine::Text>(page, path);
+    return text ? text->text : "<none>";
+  }
+
+  // Whether any active text of either scene shows `wanted`.
+  static bool Shown(const std::string& wanted) {
+    for (Engine::Scene* scene :
+         {&Engine::World::Get().ActiveScene(), &Engine::World::Get().PersistentScene()})
+      for (const auto& root : scene->roots())
+        for (auto* text : root->GetComponentsInChildren<Engine::Text>(false))
+          if (text->text.find(wanted) != std::string::npos) return true;
+    return false;
+  }
+
+  std::filesystem::path dir_;
+};

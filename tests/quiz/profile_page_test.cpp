@@ -1,0 +1,81 @@
+// The home page of "Perfil" against a stand-in server.
+
+#include <gtest/gtest.h>
+
+#include "corvix/prompts.h"
+#include "corvix/templates.h"
+#include "tests/quiz/stand_in_fixture.h"
+
+namespace {
+
+using Zelkora::scr_scene_profile;
+using Zelkora::UserInfo;
+
+class ProfilePage : public QuizTests::StandInTest {
+ protected:
+  // Presses OK on the prompt that shows `message`.
+  static void ClosePrompt(const std::string& message) {
+    for (Engine::Scene* scene :
+         {&Engine::World::Get().ActiveScene(), &Engine::World::Get().PersistentScene()})
+      for (const auto& root : scene->roots()) {
+        auto* text = Corvix::Extensions::Find<Engine::Text>(root.get(), "panel/message");
+        if (!text || text->text != message) continue;
+        auto* ok = Corvix::Extensions::Find<Engine::Button>(root.get(), "panel/buttons/ok");
+        ASSERT_NE(ok, nullptr);
+        ok->Press();
+        return;
+      }
+    FAIL() << "no prompt shows " << message;
+  }
+};
+
+TEST_F(ProfilePage, ShowsThePlayersNumbers) {
+  UserInfo::User.id = 42;
+  UserInfo::User.combo = 3;
+  UserInfo::User.magic_power = 250;
+  UserInfo::User.verified = true;
+  Menu().Open("Temas");
+  Menu().BackTo("Perfil");
+  ASSERT_TRUE(RunUntil([] { return TextAt("Perfil", "window/id") == "id:42"; }));
+  EXPECT_EQ(TextAt("Perfil", "window/title"), "Tester");
+  EXPECT_EQ(TextAt("Perfil", "stats/score/value"), "250");
+  EXPECT_EQ(TextAt("Perfil", "stats/combo"), "Combo x3");
+  EXPECT_EQ(TextAt("Perfil", "buttons/Cadastro/Text"), "Editar Cadastro");
+  EXPECT_EQ(TextAt("Perfil", "more info/body/combo/value"), "3");
+  EXPECT_FALSE(Page("Perfil")->Find("window/edit/icon")->activeSelf());
+}
+
+TEST_F(ProfilePage, TheHuntButtonWaitsForTheRecovery) {
+  using Zelkora::scr_scene_profile_btn_cacar;
+  auto* hunt = At<Engine::Button>("Perfil", "buttons/Cacar");
+  auto* gauge = At<scr_scene_profile_btn_cacar>("Perfil", "buttons/Cacar");
+  ASSERT_NE(gauge, nullptr);
+  Frames(2);
+  EXPECT_TRUE(hunt->interactable);  // no recovery has started
+  scr_scene_profile_btn_cacar::Recovery = [] { return 0.25f; };
+  Frames(2);
+  scr_scene_profile_btn_cacar::Recovery = {};
+  EXPECT_FLOAT_EQ(gauge->image->fillAmount, 0.75f);
+  EXPECT_FALSE(hunt->interactable);
+  EXPECT_EQ(gauge->image->type, Engine::Image::Type::Filled);
+}
+
+TEST_F(ProfilePage, AnEmptyNicknameGoesToTheWardrobeFirst) {
+  UserInfo::User.nickname = "";
+  Menu().Open("Temas");
+  Menu().BackTo("Perfil");
+  ASSERT_TRUE(RunUntil([] { return PageShown("Vestiario"); }));
+}
+
+TEST_F(ProfilePage, PokesAreShownOneAfterTheOther) {
+  Reply("social/poke/fetch", R"({"error_code":0,"data":[{"nickname":"Ana"},{"nickname":"Bia"}]})");
+  ASSERT_NE(scr_scene_profile::pokerTimer, nullptr);
+  scr_scene_profile::pokerTimer->ForceTrigger();
+  ASSERT_TRUE(RunUntil([] { return Shown("<color=blue>Ana</color> te cutucou!"); }));
+  Frames(45, 1.0 / 30);  // prompts take their OK after a moment
+  EXPECT_FALSE(Shown("<color=blue>Bia</color> te cutucou!"));
+  ASSERT_NO_FATAL_FAILURE(ClosePrompt("<color=blue>Ana</color> te cutucou!"));
+  ASSERT_TRUE(RunUntil([] { return Shown("<color=blue>Bia</color> te cutucou!"); }));
+}
+
+}  // namespace
