@@ -6,6 +6,7 @@
 #include "corvix/menu_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/sprites.h"
 #include "engine/core/time.h"
 #include "engine/http/image.h"
 #include "net/api.h"
@@ -122,7 +123,11 @@ Engine::Routine scr_scene_quiz::LoadPicture(int k, int generation) {
   if (request->Suceed()) {
     if (auto bytes = QuizRules::PictureBytes(file, request->Data())) {
       auto decoded = std::make_shared<Engine::Http::Image>(Engine::Http::DecodeImage(*bytes));
-      if (decoded->Valid()) picture = decoded;
+      if (decoded->Valid()) {
+        picture = decoded;
+        Engine::RuntimeSprites::Set(PictureSprite(id), decoded->width, decoded->height,
+                                    decoded->rgba);
+      }
     } else {
       Engine::LogWarning("Question picture is not Base64", file);
     }
@@ -178,8 +183,13 @@ void scr_scene_quiz::ShowQuestion(const Question& question) {
   }
 }
 
+std::string scr_scene_quiz::PictureSprite(int questionId) {
+  return "question/" + std::to_string(questionId);
+}
+
 void scr_scene_quiz::ShowPicture(const Question& question) {
   const bool has = question.HasImage();
+  if (pictureImage) pictureImage->sprite = question.image ? PictureSprite(question.id) : "";
   if (has && imageToggle) imageToggle->SetIsOnWithoutNotify(true);
   SetActive(imagebutton, has);
   SetActive(imageAnimation, has);
@@ -292,6 +302,7 @@ void RegisterQuizComponents() {
       .Field("hintEffect", &scr_scene_quiz::hintEffect)
       .Field("imagebutton", &scr_scene_quiz::imagebutton)
       .Field("imageAnimation", &scr_scene_quiz::imageAnimation)
+      .Field("pictureImage", &scr_scene_quiz::pictureImage)
       .Field("imageToggle", &scr_scene_quiz::imageToggle)
       .Field("submitButton", &scr_scene_quiz::submitButton);
   RegisterResultComponents();

@@ -33,6 +33,8 @@ class scr_scene_quiz : public Engine::Behaviour<scr_scene_quiz> {
   static inline std::vector<Question> questions;
   static inline int questionIndex = -1;
   static inline Engine::Ref<scr_scene_quiz> instance;
+  // The run-time sprite name of a question's downloaded picture.
+  static std::string PictureSprite(int questionId);
   static Question* CurrentQuestion();
   // Build settings: the web search page (ends in "/#q=").
   static inline std::string searchAddress = "https://www.google.com/#q=";
@@ -58,6 +60,7 @@ class scr_scene_quiz : public Engine::Behaviour<scr_scene_quiz> {
   Engine::Ref<Engine::GameObject> hintEffect;
   Engine::Ref<Engine::GameObject> imagebutton;
   Engine::Ref<Engine::GameObject> imageAnimation;
+  Engine::Ref<Engine::Image> pictureImage;  // where the question's picture is drawn
   Engine::Ref<Engine::Toggle> imageToggle;
   Engine::Ref<Engine::Button> submitButton;
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/core/material.h"
 #include "engine/core/resources.h"
+#include "engine/core/sprites.h"
 
 namespace Engine {
 namespace {
@@ -101,8 +103,29 @@ void ApplyHsv(SDL_Surface* rgba, HsvShift shift) {
   SDL_UnlockSurface(rgba);
 }
 
+// A texture from pixels made at run time (a copy: the colour shift works in place).
+static SpriteTexture FromPixels(SDL_Renderer* renderer, const RuntimeSprite& pixels,
+                                HsvShift shift) {
+  SpriteTexture out;
+  SDL_Surface* rgba =
+      SDL_CreateRGBSurfaceWithFormat(0, pixels.width, pixels.height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!rgba) return out;
+  for (int y = 0; y < pixels.height; ++y)
+    std::memcpy(static_cast<std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                pixels.rgba.data() + size_t(y) * size_t(pixels.width) * 4,
+                size_t(pixels.width) * 4);
+  ApplyHsv(rgba, shift);
+  out.texture = renderer ? SDL_CreateTextureFromSurface(renderer, rgba) : nullptr;
+  out.width = rgba->w;
+  out.height = rgba->h;
+  SDL_FreeSurface(rgba);
+  if (out.texture) SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
+  return out;
+}
+
 SpriteTexture TextureCache::Load(const std::string& sprite, HsvShift shift) {
   SpriteTexture out;
+  if (auto pixels = RuntimeSprites::Find(sprite)) return FromPixels(renderer_, *pixels, shift);
   auto file = Resources::Resolve(sprite, {"", ".png", ".jpg", ".jpeg"});
   if (file.empty()) {
     LogWarning("Sprite not found", sprite);
@@ -129,6 +152,8 @@ SpriteTexture TextureCache::Load(const std::string& sprite, HsvShift shift) {
 const SpriteTexture* TextureCache::Get(const std::string& sprite, HsvShift shift) {
   if (sprite.empty()) return nullptr;
   std::string key = KeyOf(sprite, shift);
+  // New pixels under the same name make a new texture.
+  if (auto pixels = RuntimeSprites::Find(sprite)) key += "#" + std::to_string(pixels->version);
   auto it = textures_.find(key);
   if (it == textures_.end()) it = textures_.emplace(key, Load(sprite, shift)).first;
   return it->second.texture ? &it->second : nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "engine/core/sprites.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/world2d.h"
 
@@ -40,6 +41,24 @@ class DrawPixelsTest : public DrawTest {
   }
   GameObject* canvas = nullptr;
 };
+
+TEST_F(DrawPixelsTest, RunTimeSpritesAreDrawnAndReplacedByName) {
+  auto solid = [](unsigned char r, unsigned char g, unsigned char b) {
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < 4; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
+    return rgba;
+  };
+  ASSERT_TRUE(RuntimeSprites::Set("question/7", 2, 2, solid(255, 0, 0)));
+  EXPECT_FALSE(RuntimeSprites::Set("question/8", 2, 2, {1, 2, 3}));  // size and bytes disagree
+  Image* picture = Add("picture", {0, 0}, {200, 200}, "question/7");
+  Frames(1);
+  Rect r = ScreenOf(picture);
+  EXPECT_TRUE(Near(At(r.x + r.width / 2, r.y + r.height / 2), 0xFF0000));
+  ASSERT_TRUE(RuntimeSprites::Set("question/7", 2, 2, solid(0, 0, 255)));  // a new download
+  Frames(1);
+  EXPECT_TRUE(Near(At(r.x + r.width / 2, r.y + r.height / 2), 0x0000FF));
+  RuntimeSprites::Clear();
+}
 
 TEST_F(DrawPixelsTest, NineSliceKeepsCornersWhereStretchingBloatsThem) {
   Image* simple = Add("simple", {0, 300}, {600, 300}, "UI Skins/default/box");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "corvix/text.h"
+#include "engine/core/sprites.h"
 #include "engine/device/device.h"
 #include "tests/quiz/stand_in_fixture.h"
 
@@ -35,6 +36,13 @@ TEST_F(QuizPage, ReopeningWhilePicturesDownloadStartsOnceOnTheFirstQuestion) {
     EXPECT_EQ(scr_scene_quiz::questions[k].image->width, 1);
   }
   EXPECT_TRUE(Page("Quiz")->Find("picture")->activeSelf());
+  // The first question's picture is the sprite its frame draws.
+  auto* frame = Page("Quiz")->Find("picture/Image")->GetComponent<Engine::Image>();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->sprite, scr_scene_quiz::PictureSprite(1));
+  auto pixels = Engine::RuntimeSprites::Find(frame->sprite);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->width, 1);
 }
 
 TEST_F(QuizPage, AMissingPictureStillCounts) {
@@ -44,6 +52,7 @@ TEST_F(QuizPage, AMissingPictureStillCounts) {
   ASSERT_TRUE(RunUntil([] { return scr_scene_quiz::questionIndex == 0; }));
   EXPECT_FALSE(scr_scene_quiz::questions[0].image);
   EXPECT_EQ(scr_scene_quiz::instance->loadedImages, 1);
+  EXPECT_EQ(Page("Quiz")->Find("picture/Image")->GetComponent<Engine::Image>()->sprite, "");
 }
 
 TEST_F(QuizPage, AnswersSendTheBitsAndMarkTheChosenOptions) {
