@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <span>
 
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
@@ -139,9 +140,34 @@ struct ScriptSteps {
     return found;
   }
 
+  // The first active object down `names` from `at`; a "*" name matches any active child.
+  static GameObject* ActiveBelow(GameObject* at, std::span<const std::string> names) {
+    if (!at->activeInHierarchy()) return nullptr;
+    if (names.empty()) return at;
+    for (auto& child : at->children()) {
+      if (names[0] != "*" && child->name() != names[0]) continue;
+      if (GameObject* found = ActiveBelow(child.get(), names.subspan(1))) return found;
+    }
+    return nullptr;
+  }
+
+  // Paths start at a root of the active scene or of the surviving objects.
   static GameObject* ActiveAt(const std::string& path) {
-    GameObject* o = World::Get().FindPath(path);
-    return o && o->activeInHierarchy() ? o : nullptr;
+    std::vector<std::string> names;
+    for (size_t start = 0; start <= path.size();) {
+      size_t slash = path.find('/', start);
+      if (slash == std::string::npos) slash = path.size();
+      if (slash > start) names.push_back(path.substr(start, slash - start));
+      start = slash + 1;
+    }
+    if (names.empty()) return nullptr;
+    World& world = World::Get();
+    for (Scene* scene : {&world.ActiveScene(), &world.PersistentScene()})
+      for (auto& root : scene->roots())
+        if (root->name() == names[0] || names[0] == "*")
+          if (GameObject* found = ActiveBelow(root.get(), std::span(names).subspan(1)))
+            return found;
+    return nullptr;
   }
 
   // The interactable control whose own or child label contains `wanted`.

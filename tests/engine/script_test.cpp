@@ -107,6 +107,15 @@ TEST_F(ScriptTest, DrivesTheScreenStepByStep) {
   EXPECT_EQ(lines.back(), "script finished: 7 steps passed");
 }
 
+TEST_F(ScriptTest, AStarInAPathMatchesTheFirstActiveChild) {
+  Run("wait-path Canvas/*/Label 1\nclick Canvas/*/Label\nwait-text Bem-vindo 1\n"
+      "wait-path Canvas/hello/* 0.2\n");
+  EXPECT_TRUE(ScriptRunner::failed());  // "hello" has no children
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "ok   line 2: click Canvas/*/Label");
+  EXPECT_EQ(lines[3], "FAIL line 4: wait-path Canvas/hello/* 0.2 -- timed out");
+}
+
 TEST_F(ScriptTest, FirstFailingStepStopsTheRunWithItsReason) {
   Run("wait-text Nunca 0.5\nclick Canvas/enter\n");
   EXPECT_TRUE(ScriptRunner::failed());
