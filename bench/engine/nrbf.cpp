@@ -102,8 +102,9 @@ void BM_SaveUsers(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveUsers)->Unit(benchmark::kMicrosecond);
 
+// 100 user records (the device's account file) and 5,000 (a large file, for throughput).
 void BM_LoadUsers(benchmark::State& state) {
-  std::vector<uint8_t> bytes = Encode(Users(100));
+  std::vector<uint8_t> bytes = Encode(Users(int(state.range(0))));
   for (auto _ : state) {
     ReadResult result = ReadStream(bytes);
     if (!result.ok) state.SkipWithError(result.error.c_str());
@@ -112,18 +113,6 @@ void BM_LoadUsers(benchmark::State& state) {
   state.counters["file_bytes"] = double(bytes.size());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_LoadUsers)->Unit(benchmark::kMicrosecond);
-
-void BM_ReadLargeFile(benchmark::State& state) {
-  std::vector<uint8_t> bytes = Encode(Users(5000));
-  for (auto _ : state) {
-    ReadResult result = ReadStream(bytes);
-    if (!result.ok) state.SkipWithError(result.error.c_str());
-    benchmark::DoNotOptimize(result.graph.objects.data());
-  }
-  state.counters["file_bytes"] = double(bytes.size());
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-}
-BENCHMARK(BM_ReadLargeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadUsers)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

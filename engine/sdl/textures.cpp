@@ -103,17 +103,9 @@ void ApplyHsv(SDL_Surface* rgba, HsvShift shift) {
   SDL_UnlockSurface(rgba);
 }
 
-// A texture from pixels made at run time (a copy: the colour shift works in place).
-static SpriteTexture FromPixels(SDL_Renderer* renderer, const RuntimeSprite& pixels,
-                                HsvShift shift) {
+// Shifts the colours of an RGBA32 surface, makes the texture and frees the surface.
+static SpriteTexture FromSurface(SDL_Renderer* renderer, SDL_Surface* rgba, HsvShift shift) {
   SpriteTexture out;
-  SDL_Surface* rgba =
-      SDL_CreateRGBSurfaceWithFormat(0, pixels.width, pixels.height, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!rgba) return out;
-  for (int y = 0; y < pixels.height; ++y)
-    std::memcpy(static_cast<std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
-                pixels.rgba.data() + size_t(y) * size_t(pixels.width) * 4,
-                size_t(pixels.width) * 4);
   ApplyHsv(rgba, shift);
   out.texture = renderer ? SDL_CreateTextureFromSurface(renderer, rgba) : nullptr;
   out.width = rgba->w;
@@ -121,6 +113,19 @@ static SpriteTexture FromPixels(SDL_Renderer* renderer, const RuntimeSprite& pix
   SDL_FreeSurface(rgba);
   if (out.texture) SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
   return out;
+}
+
+// A texture from pixels made at run time (copied: the colour shift works in place).
+static SpriteTexture FromPixels(SDL_Renderer* renderer, const RuntimeSprite& pixels,
+                                HsvShift shift) {
+  SDL_Surface* rgba =
+      SDL_CreateRGBSurfaceWithFormat(0, pixels.width, pixels.height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!rgba) return {};
+  for (int y = 0; y < pixels.height; ++y)
+    std::memcpy(static_cast<std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                pixels.rgba.data() + size_t(y) * size_t(pixels.width) * 4,
+                size_t(pixels.width) * 4);
+  return FromSurface(renderer, rgba, shift);
 }
 
 SpriteTexture TextureCache::Load(const std::string& sprite, HsvShift shift) {
@@ -139,12 +144,7 @@ SpriteTexture TextureCache::Load(const std::string& sprite, HsvShift shift) {
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(loaded);
   if (!rgba) return out;
-  ApplyHsv(rgba, shift);
-  out.texture = renderer_ ? SDL_CreateTextureFromSurface(renderer_, rgba) : nullptr;
-  out.width = rgba->w;
-  out.height = rgba->h;
-  SDL_FreeSurface(rgba);
-  if (out.texture) SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
+  out = FromSurface(renderer_, rgba, shift);
   ReadBorder(sprite, out.border);
   return out;
 }
