@@ -147,7 +147,9 @@ void EventSystem::PointerMove(Vector2 at) {
     Component* taker = FirstWanting(pressed, true);
     if (!taker) return;
     dragging_ = taker;
-    click_cancelled_ = taker->gameObject() != pressed;
+    // A drag taken by any handler but the pressed one (a scroll area around a button, or
+    // beside a toggle on the same object) is no click; a slider's own drag may still be.
+    click_cancelled_ = taker != dynamic_cast<Component*>(HandlerFor(pressed));
     AsHandler(taker)->OnBeginDrag(press_at_);
     delta = at - press_at_;
   }

@@ -45,12 +45,13 @@ void Place(RectTransform& child, int axis, float offset, float size) {
       axis == 0 ? offset + size * pivot : -(offset + size * (1 - pivot));
 }
 
-void Visit(GameObject& object) {
+void Visit(GameObject& object, int axis) {
   if (!object.activeInHierarchy()) return;
   if (auto* fitter = object.GetComponent<ContentSizeFitter>(); fitter && fitter->enabled())
-    fitter->Fit();
-  if (auto* group = object.GetComponent<LayoutGroup>(); group && group->enabled()) group->Arrange();
-  for (size_t i = 0; i < object.childCount(); ++i) Visit(*object.child(i));
+    fitter->FitAxis(axis);
+  if (auto* group = object.GetComponent<LayoutGroup>(); group && group->enabled())
+    group->ArrangeAxis(axis);
+  for (size_t i = 0; i < object.childCount(); ++i) Visit(*object.child(i), axis);
 }
 
 }  // namespace
@@ -114,49 +115,83 @@ float HorizontalOrVerticalLayoutGroup::PreferredSize(int axis) const {
   return total + pad;
 }
 
-void HorizontalOrVerticalLayoutGroup::Arrange() {
-  auto children = LaidOutChildren();
-  if (reverseArrangement) std::reverse(children.begin(), children.end());
+void HorizontalOrVerticalLayoutGroup::ArrangeAxis(int axis) {
+  if (axis == MainAxis())
+    ArrangeMain();
+  else
+    ArrangeCross();
+}
+
+namespace {
+
+struct LineGeometry {
+  std::vector<RectTransform*> children;
+  float start[2];  // padding before the content
+  float inner[2];  // room inside the padding
+};
+
+LineGeometry LineOf(const HorizontalOrVerticalLayoutGroup& group, const RectTransform& own) {
+  LineGeometry g{group.LaidOutChildren(), {}, {}};
+  if (group.reverseArrangement) std::reverse(g.children.begin(), g.children.end());
+  g.start[0] = float(group.Padding(0));
+  g.start[1] = float(group.Padding(2));
+  g.inner[0] = RectSize(own, 0) - float(group.Padding(0) + group.Padding(1));
+  g.inner[1] = RectSize(own, 1) - float(group.Padding(2) + group.Padding(3));
+  return g;
+}
+
+}  // namespace
+
+// Main axis: each child's size, then the spare room shared by flexible weights.
+void HorizontalOrVerticalLayoutGroup::ArrangeMain() {
   RectTransform* own = gameObject()->rectTransform();
-  if (!own || children.empty()) return;
-  int main = MainAxis(), cross = 1 - main;
-  bool control[2] = {childControlWidth, childControlHeight};
-  bool expand[2] = {childForceExpandWidth, childForceExpandHeight};
-  float start[2] = {float(Padding(0)), float(Padding(2))};
-  float inner[2] = {RectSize(*own, 0) - float(Padding(0) + Padding(1)),
-                    RectSize(*own, 1) - float(Padding(2) + Padding(3))};
-  // Main axis: each child's size, then the spare room shared by flexible weights.
+  if (!own) return;
+  const int main = MainAxis();
+  LineGeometry g = LineOf(*this, *own);
+  if (g.children.empty()) return;
+  const bool control = main == 0 ? childControlWidth : childControlHeight;
+  const bool expand = main == 0 ? childForceExpandWidth : childForceExpandHeight;
   std::vector<float> sizes, weights;
-  float used = spacing * float(children.size() - 1), weight_sum = 0;
-  for (auto* c : children) {
-    float s =
-        control[main] ? LayoutRebuilder::SizeOf(*c->gameObject(), main, 1) : RectSize(*c, main);
+  float used = spacing * float(g.children.size() - 1), weight_sum = 0;
+  for (auto* c : g.children) {
+    float s = control ? LayoutRebuilder::SizeOf(*c->gameObject(), main, 1) : RectSize(*c, main);
     float w = Flexible(*c->gameObject(), main);
-    if (expand[main]) w = std::max(w, 1.0f);
+    if (expand) w = std::max(w, 1.0f);
     sizes.push_back(s);
     weights.push_back(w);
     used += s;
     weight_sum += w;
   }
-  float spare = std::max(0.0f, inner[main] - used);
-  float offset = start[main];
+  float spare = std::max(0.0f, g.inner[main] - used);
+  float offset = g.start[main];
   if (weight_sum <= 0) offset += spare * AlignmentFraction(childAlignment, main);
-  for (size_t i = 0; i < children.size(); ++i) {
-    RectTransform& c = *children[i];
+  for (size_t i = 0; i < g.children.size(); ++i) {
     float share = weight_sum > 0 ? spare * weights[i] / weight_sum : 0;
     float slot = sizes[i] + share;
-    float size = control[main] ? slot : sizes[i];
-    Place(c, main, offset + (slot - size) * AlignmentFraction(childAlignment, main), size);
+    float size = control ? slot : sizes[i];
+    Place(*g.children[i], main, offset + (slot - size) * AlignmentFraction(childAlignment, main),
+          size);
     offset += slot + spacing;
-    // Cross axis: stretched, preferred or kept, then aligned.
-    float cross_size =
-        !control[cross] ? RectSize(c, cross)
-        : expand[cross] || Flexible(*c.gameObject(), cross) > 0
-            ? inner[cross]
-            : std::min(inner[cross], LayoutRebuilder::SizeOf(*c.gameObject(), cross, 1));
-    float cross_offset =
-        start[cross] + (inner[cross] - cross_size) * AlignmentFraction(childAlignment, cross);
-    Place(c, cross, cross_offset, cross_size);
+  }
+}
+
+// Cross axis: stretched, preferred or kept, then aligned.
+void HorizontalOrVerticalLayoutGroup::ArrangeCross() {
+  RectTransform* own = gameObject()->rectTransform();
+  if (!own) return;
+  const int cross = 1 - MainAxis();
+  LineGeometry g = LineOf(*this, *own);
+  const bool control = cross == 0 ? childControlWidth : childControlHeight;
+  const bool expand = cross == 0 ? childForceExpandWidth : childForceExpandHeight;
+  for (RectTransform* c : g.children) {
+    float size =
+        !control ? RectSize(*c, cross)
+        : expand || Flexible(*c->gameObject(), cross) > 0
+            ? g.inner[cross]
+            : std::min(g.inner[cross], LayoutRebuilder::SizeOf(*c->gameObject(), cross, 1));
+    float offset =
+        g.start[cross] + (g.inner[cross] - size) * AlignmentFraction(childAlignment, cross);
+    Place(*c, cross, offset, size);
   }
 }
 
@@ -185,45 +220,38 @@ float GridLayoutGroup::PreferredSize(int axis) const {
   return pad + float(count) * cell + float(std::max(0, count - 1)) * gap;
 }
 
-void GridLayoutGroup::Arrange() {
+void GridLayoutGroup::ArrangeAxis(int axis) {
   auto children = LaidOutChildren();
   RectTransform* own = gameObject()->rectTransform();
   if (!own || children.empty()) return;
   int columns = 1, rows = 1;
   GridShape(children.size(), columns, rows);
-  float block[2] = {float(columns) * cellSize.x + float(columns - 1) * spacing.x,
-                    float(rows) * cellSize.y + float(rows - 1) * spacing.y};
-  float origin[2];
-  for (int axis = 0; axis < 2; ++axis) {
-    float pad_start = float(axis == 0 ? Padding(0) : Padding(2));
-    float inner =
-        RectSize(*own, axis) - float(axis == 0 ? Padding(0) + Padding(1) : Padding(2) + Padding(3));
-    origin[axis] = pad_start + (inner - block[axis]) * AlignmentFraction(childAlignment, axis);
-  }
+  const int count = axis == 0 ? columns : rows;
+  const float cell = AxisOf(cellSize, axis), gap = AxisOf(spacing, axis);
+  const float block = float(count) * cell + float(count - 1) * gap;
+  const float pad_start = float(axis == 0 ? Padding(0) : Padding(2));
+  const float inner =
+      RectSize(*own, axis) - float(axis == 0 ? Padding(0) + Padding(1) : Padding(2) + Padding(3));
+  const float origin = pad_start + (inner - block) * AlignmentFraction(childAlignment, axis);
   for (size_t i = 0; i < children.size(); ++i) {
-    int column = int(i) % columns, row = int(i) / columns;
-    Place(*children[i], 0, origin[0] + float(column) * (cellSize.x + spacing.x), cellSize.x);
-    Place(*children[i], 1, origin[1] + float(row) * (cellSize.y + spacing.y), cellSize.y);
+    int cell_index = axis == 0 ? int(i) % columns : int(i) / columns;
+    Place(*children[i], axis, origin + float(cell_index) * (cell + gap), cell);
   }
 }
 
-void ContentSizeFitter::Fit() {
+void ContentSizeFitter::FitAxis(int axis) {
   RectTransform* rect = gameObject()->rectTransform();
-  if (!rect) return;
-  FitMode modes[2] = {horizontalFit, verticalFit};
-  for (int axis = 0; axis < 2; ++axis) {
-    if (modes[axis] == FitMode::Unconstrained) continue;
-    int kind = modes[axis] == FitMode::MinSize ? 0 : 1;
-    float size = 0;
-    if (kind == 1 || !gameObject()->GetComponent<LayoutGroup>()) {
-      size = LayoutRebuilder::SizeOf(*gameObject(), axis, kind);
-    }
-    // Fitting to the preferred size asks the object itself, not a fixed element size above.
-    if (kind == 1)
-      if (auto* group = gameObject()->GetComponent<LayoutGroup>(); group && group->enabled())
-        size = group->PreferredSize(axis);
-    LayoutRebuilder::SetSize(*rect, axis, size);
-  }
+  FitMode mode = axis == 0 ? horizontalFit : verticalFit;
+  if (!rect || mode == FitMode::Unconstrained) return;
+  int kind = mode == FitMode::MinSize ? 0 : 1;
+  float size = 0;
+  if (kind == 1 || !gameObject()->GetComponent<LayoutGroup>())
+    size = LayoutRebuilder::SizeOf(*gameObject(), axis, kind);
+  // Fitting to the preferred size asks the object itself, not a fixed element size above.
+  if (kind == 1)
+    if (auto* group = gameObject()->GetComponent<LayoutGroup>(); group && group->enabled())
+      size = group->PreferredSize(axis);
+  LayoutRebuilder::SetSize(*rect, axis, size);
 }
 
 void CanvasScaler::Apply() {
@@ -233,13 +261,14 @@ void CanvasScaler::Apply() {
 }
 
 void LayoutRebuilder::Rebuild(GameObject& root) {
-  Visit(root);
+  for (int axis = 0; axis < 2; ++axis) Visit(root, axis);
 }
 
 void LayoutRebuilder::RebuildAll() {
   World& world = World::Get();
-  for (Scene* scene : {&world.ActiveScene(), &world.PersistentScene()})
-    for (auto& root : scene->roots()) Visit(*root);
+  for (int axis = 0; axis < 2; ++axis)
+    for (Scene* scene : {&world.ActiveScene(), &world.PersistentScene()})
+      for (auto& root : scene->roots()) Visit(*root, axis);
 }
 
 template <class T>

@@ -33,7 +33,13 @@ class LayoutGroup : public Component {
   int Padding(int side) const { return side < int(padding.size()) ? padding[size_t(side)] : 0; }
   // Size of the group's content on an axis (0 x, 1 y), padding included.
   virtual float PreferredSize(int axis) const = 0;
-  virtual void Arrange() = 0;
+  // Places the children on one axis; widths come first so that heights see them (a wrapped
+  // text's height depends on its width).
+  virtual void ArrangeAxis(int axis) = 0;
+  void Arrange() {
+    ArrangeAxis(0);
+    ArrangeAxis(1);
+  }
 
  protected:
   LayoutGroup() = default;
@@ -48,12 +54,16 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
   bool childForceExpandWidth = true, childForceExpandHeight = true;
   bool reverseArrangement = false;
   float PreferredSize(int axis) const override;
-  void Arrange() override;
+  void ArrangeAxis(int axis) override;
   virtual int MainAxis() const = 0;  // 0 a row, 1 a column
 
  protected:
   HorizontalOrVerticalLayoutGroup() = default;
   HorizontalOrVerticalLayoutGroup(const HorizontalOrVerticalLayoutGroup&) = default;
+
+ private:
+  void ArrangeMain();
+  void ArrangeCross();
 };
 
 class HorizontalLayoutGroup
@@ -79,7 +89,7 @@ class GridLayoutGroup : public Behaviour<GridLayoutGroup, LayoutGroup> {
   int constraintCount = 2;
   std::string_view TypeName() const override { return "GridLayoutGroup"; }
   float PreferredSize(int axis) const override;
-  void Arrange() override;
+  void ArrangeAxis(int axis) override;
   // Columns and rows used for `count` cells.
   void GridShape(size_t count, int& columns, int& rows) const;
 };
@@ -91,7 +101,11 @@ class ContentSizeFitter : public Behaviour<ContentSizeFitter> {
   FitMode horizontalFit = FitMode::Unconstrained;
   FitMode verticalFit = FitMode::Unconstrained;
   std::string_view TypeName() const override { return "ContentSizeFitter"; }
-  void Fit();
+  void Fit() {
+    FitAxis(0);
+    FitAxis(1);
+  }
+  void FitAxis(int axis);
 };
 
 // Layouts are made for a reference resolution; the canvas matches the screen's height.
@@ -108,7 +122,7 @@ class CanvasScaler : public Behaviour<CanvasScaler> {
 
 class LayoutRebuilder {
  public:
-  // Fits and arranges the subtree of `root` now.
+  // Fits and arranges the subtree of `root` now: every width first, then every height.
   static void Rebuild(GameObject& root);
   // Every scene's trees.
   static void RebuildAll();

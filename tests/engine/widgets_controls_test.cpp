@@ -351,6 +351,30 @@ TEST_F(ControlsTest, DragStartedOnARowScrollsInsteadOfClicking) {
   EXPECT_EQ(clicks, 1);
 }
 
+// A toggle row that scrolls its own long label: a drag scrolls it, only a tap toggles it.
+constexpr const char* kScrollingToggle = R"({"name": "Canvas", "rect": {"stretch": true},
+  "components": [{"type": "Canvas"}],
+  "children": [
+    {"name": "row", "rect": {"sizeDelta": [400, 200]},
+     "components": [{"type": "Image"}, {"type": "Toggle", "isOn": false},
+                    {"type": "ScrollRect", "content": "@content", "horizontal": false,
+                     "movementType": 2, "inertia": false}],
+     "children": [{"name": "content", "rect": {"anchorMin": [0, 1], "anchorMax": [1, 1],
+                                               "pivot": [0.5, 1], "sizeDelta": [0, 600]},
+                   "components": [{"type": "Text", "text": "longo"}]}]}
+  ]})";
+
+TEST_F(ControlsTest, DraggingAToggleThatScrollsDoesNotToggleIt) {
+  GameObject* root = Build(kScrollingToggle);
+  auto* toggle = root->Find("row")->GetComponent<Toggle>();
+  Vector2 mid = CenterOf(root->Find("row"));
+  Drag(mid, {mid.x, mid.y - 60 * Screen::scaleFactor()});
+  EXPECT_FALSE(toggle->isOn());
+  EXPECT_NEAR(root->Find("row/content")->rectTransform()->anchoredPosition.y, 60, 0.5f);
+  Click(mid);
+  EXPECT_TRUE(toggle->isOn());
+}
+
 TEST_F(ControlsTest, ElasticContentSpringsBack) {
   std::string layout = kScroll;
   layout.replace(layout.find("\"movementType\": 2"), 17, "\"movementType\": 1");

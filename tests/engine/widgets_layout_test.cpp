@@ -1,6 +1,11 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/core/layout.h"
+#include "engine/core/routine.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
@@ -158,6 +163,61 @@ TEST_F(LayoutGroupTest, FitterTakesATextsPreferredSize) {
   LayoutRebuilder::Rebuild(*root);
   TextMeasure::measure = nullptr;
   EXPECT_EQ(label->rectTransform()->sizeDelta, (Vector2{30, 30}));
+}
+
+// A column sized to a wrapped text, as a scrolling frame holds it: the text's width comes from
+// the column, so its height must be measured at that width, not at the width it had before.
+class WrappedTextTest : public LayoutGroupTest {
+ protected:
+  void SetUp() override {
+    LayoutGroupTest::SetUp();
+    // 10 units a character, 20 a line.
+    TextMeasure::measure = [](const Text& t, float wrap) {
+      float width = float(Utf8Length(t.text)) * 10;
+      float lines = wrap > 0 ? std::ceil(width / wrap) : 1;
+      return Vector2{width, std::max(1.0f, lines) * 20};
+    };
+    box->rectTransform()->anchorMin = {0, 1};
+    box->rectTransform()->anchorMax = {1, 1};
+    box->rectTransform()->pivot = {0.5f, 1};
+    box->rectTransform()->sizeDelta = {-240, 0};  // 400 wide on the 640 canvas
+    auto* group = box->AddComponent<VerticalLayoutGroup>();
+    group->childForceExpandHeight = false;
+    box->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    label = Child("label", {10, 10});                           // far narrower than the column
+    label->AddComponent<Text>()->text = std::string(100, 'a');  // 1000 units: 3 lines at 400
+  }
+  void TearDown() override {
+    TextMeasure::measure = nullptr;
+    LayoutGroupTest::TearDown();
+  }
+  GameObject* label = nullptr;
+};
+
+TEST_F(WrappedTextTest, OnePassMeasuresTheTextAtTheColumnsWidth) {
+  LayoutRebuilder::RebuildAll();
+  EXPECT_EQ(InBox(label), (Rect{0, 0, 400, 60}));
+  EXPECT_FLOAT_EQ(box->rectTransform()->WorldRect().height, 60);
+}
+
+class RoutineHost : public Behaviour<RoutineHost> {};
+
+// Changes the text during the frame, then reads its height once the frame has been laid out.
+Routine LongerTextThenMeasure(Text* text, float* height) {
+  text->text = std::string(130, 'a');  // 4 lines at 400
+  co_await EndOfFrame();
+  *height = text->gameObject()->rectTransform()->WorldRect().height;
+}
+
+TEST_F(WrappedTextTest, TheFramesLayoutIsDoneWhenEndOfFrameRoutinesRun) {
+  EventSystem::Install();
+  Frames(1);
+  EXPECT_FLOAT_EQ(label->rectTransform()->WorldRect().height, 60);
+  float height = 0;
+  (void)box->AddComponent<RoutineHost>()->StartRoutine(
+      LongerTextThenMeasure(label->GetComponent<Text>(), &height));
+  Frames(1);
+  EXPECT_FLOAT_EQ(height, 80);
 }
 
 TEST_F(LayoutGroupTest, ScalerSetsTheReferenceResolution) {
