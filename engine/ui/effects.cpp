@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/ui/widgets.h"
@@ -36,18 +38,54 @@ int Animator::Index(const std::string& state) const {
   return it == states.end() ? -1 : int(it - states.begin());
 }
 
+bool Animator::Looping(int state) const {
+  return state < 0 || size_t(state) >= loops.size() || loops[size_t(state)] != 0;
+}
+
 bool Animator::Play(const std::string& state, float normalized) {
   int i = Index(state);
   if (i < 0) return false;
+  ReadTracks();
   current_ = state;
   time_ = std::max(0.0f, normalized) * currentLength();
   ShowFrame();
+  ApplyTracks();
   return true;
 }
 
 float Animator::currentLength() const {
   int i = Index(current_);
-  return i >= 0 && size_t(i) < lengths.size() ? std::max(0.0f, lengths[size_t(i)]) : 1;
+  if (i < 0) return 1;
+  if (size_t(i) < lengths.size()) return std::max(0.0f, lengths[size_t(i)]);
+  float last = 0;
+  if (size_t(i) < parsed_.size())
+    for (const auto& track : parsed_[size_t(i)]) last = std::max(last, track.LastTime());
+  return last > 0 ? last : 1;
+}
+
+void Animator::ReadTracks() {
+  if (tracks == read_from_ && parsed_.size() == tracks.size()) return;
+  read_from_ = tracks;
+  parsed_.clear();
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    ParsedTracks read = ParseTracks(tracks[i]);
+    const std::string state = i < states.size() ? states[i] : "#" + std::to_string(i);
+    for (const auto& error : read.errors)
+      LogError("Animator track left out: " + error, gameObject()->Path() + ", state " + state);
+    parsed_.push_back(std::move(read.tracks));
+  }
+}
+
+void Animator::ApplyTracks() {
+  int i = Index(current_);
+  if (i < 0 || size_t(i) >= parsed_.size() || parsed_[size_t(i)].empty()) return;
+  // A looping state starts over each length; any other holds its end (at once when it has
+  // no length).
+  float length = currentLength();
+  float t = length <= 0  ? std::numeric_limits<float>::max()
+            : Looping(i) ? std::fmod(time_, length)
+                         : std::min(time_, length);
+  for (const auto& track : parsed_[size_t(i)]) (void)track.Apply(*gameObject(), t);
 }
 
 float Animator::normalizedTime() const {
@@ -61,8 +99,7 @@ std::string Animator::CurrentFrame() const {
   auto list = Split(frames[size_t(i)]);
   if (list.empty()) return {};
   float t = normalizedTime();
-  bool looping = size_t(i) < loops.size() ? loops[size_t(i)] != 0 : true;
-  t = looping ? t - std::floor(t) : std::min(t, 0.9999f);
+  t = Looping(i) ? t - std::floor(t) : std::min(t, 0.9999f);
   return list[std::min(list.size() - 1, size_t(t * float(list.size())))];
 }
 
@@ -95,6 +132,7 @@ void Animator::Update() {
   if (current_.empty()) return;
   time_ += Time::deltaTime() * speed;
   ShowFrame();
+  ApplyTracks();
 }
 
 // ---- ParticleSystem ----
@@ -164,6 +202,7 @@ void RegisterEffectComponents() {
       .Field("lengths", &Animator::lengths)
       .Field("loops", &Animator::loops)
       .Field("frames", &Animator::frames)
+      .Field("tracks", &Animator::tracks)
       .Field("speed", &Animator::speed);
   Registry::Type<ParticleSystem>("ParticleSystem")
       .Field("sprite", &ParticleSystem::sprite)

@@ -9,17 +9,21 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/ui/property_tracks.h"
 
 namespace Engine {
 
 class Animator : public Behaviour<Animator> {
  public:
-  // One entry per state: its name, its length in seconds, whether it loops and its frames
-  // (sprite paths joined by '|', shown in turn over the length; none keeps the sprite).
+  // One entry per state: its name, its length in seconds, whether it loops, its frames
+  // (sprite paths joined by '|', shown in turn over the length; none keeps the sprite) and its
+  // property tracks (see property_tracks.h; "" for none). A state without a length lasts
+  // until its last key (1 s without tracks); a missing loop entry loops.
   std::vector<std::string> states;
   std::vector<float> lengths;
   std::vector<int> loops;
   std::vector<std::string> frames;
+  std::vector<std::string> tracks;
   float speed = 1;
   std::string_view TypeName() const override { return "Animator"; }
 
@@ -42,12 +46,19 @@ class Animator : public Behaviour<Animator> {
   // Reads and clears a trigger.
   bool ConsumeTrigger(const std::string& name);
 
+  void Awake() override { ReadTracks(); }
   void Start() override;
   void Update() override;
 
  private:
   int Index(const std::string& state) const;
+  bool Looping(int state) const;
   void ShowFrame();
+  // Parses `tracks` when it changed since the last time, logging the tracks left out.
+  void ReadTracks();
+  void ApplyTracks();
+  std::vector<std::string> read_from_;
+  std::vector<std::vector<PropertyTrack>> parsed_;
   std::string current_;
   float time_ = 0;
   std::map<std::string, float> floats_;
