@@ -9,6 +9,7 @@
 #include "engine/core/sprites.h"
 #include "engine/core/time.h"
 #include "engine/http/image.h"
+#include "engine/ui/ui_layout.h"
 #include "net/api.h"
 #include "quiz/fireworks.h"
 #include "quiz/quiz_rules.h"
@@ -21,7 +22,6 @@ namespace Zelkora {
 namespace {
 
 constexpr float kBarSeconds = 5;
-constexpr float kGrownScale = 1.3f;
 constexpr int kSkipQuestionError = 3;
 
 void JoinGroup(Engine::Toggle* toggle, Engine::ToggleGroup* group) {
@@ -33,6 +33,74 @@ void JoinGroup(Engine::Toggle* toggle, Engine::ToggleGroup* group) {
 
 void SetActive(const Engine::Ref<Engine::GameObject>& object, bool active) {
   if (object) object->SetActive(active);
+}
+
+// The parts around a fitted text: its column (the parent, with the layout group and the size
+// fitter), the frame the column sits in (the grandparent) and the scroll area holding the frame.
+struct TextFrame {
+  Engine::Ref<Engine::Text> text;
+  Engine::Ref<Engine::GameObject> column, frame;
+  Engine::Ref<Engine::ScrollRect> scroll;
+  Engine::Ref<Engine::VerticalLayoutGroup> group;
+  Engine::Ref<Engine::ContentSizeFitter> fitter;
+
+  bool Whole() const {
+    return text && text->gameObject()->rectTransform() && column && column->rectTransform() &&
+           frame && frame->rectTransform() && scroll && group && fitter;
+  }
+};
+
+TextFrame FrameOf(Engine::Text* text) {
+  TextFrame f;
+  f.text = text;
+  Engine::GameObject* column = text ? text->gameObject()->parent() : nullptr;
+  Engine::GameObject* frame = column ? column->parent() : nullptr;
+  Engine::GameObject* area = frame ? frame->parent() : nullptr;
+  f.column = column;
+  f.frame = frame;
+  if (area) f.scroll = area->GetComponent<Engine::ScrollRect>();
+  if (column) {
+    f.group = column->GetComponent<Engine::VerticalLayoutGroup>();
+    f.fitter = column->GetComponent<Engine::ContentSizeFitter>();
+  }
+  return f;
+}
+
+float Height(const Engine::GameObject& object) {
+  return object.rectTransform()->WorldRect().height;
+}
+
+void Stretch(Engine::RectTransform& rect) {
+  rect.anchorMin = {0, 0};
+  rect.anchorMax = {1, 1};
+  rect.sizeDelta = {0, 0};
+  rect.anchoredPosition = {0, 0};
+}
+
+// The text at its own size in a column the layout sizes to it, not scrolling yet.
+void BeginFit(const TextFrame& f) {
+  f.text->resizeTextForBestFit = false;
+  f.group->SetEnabled(true);
+  f.fitter->SetEnabled(true);
+  f.scroll->vertical = false;
+  // A new text starts at its top, wherever the last one was scrolled to.
+  f.scroll->StopMovement();
+  f.column->rectTransform()->anchoredPosition = {0, 0};
+}
+
+// Once laid out: a text too tall for its frame scrolls there; any other fills the frame at
+// the size that fits.
+void EndFit(const TextFrame& f) {
+  const float room = Height(*f.frame) - scr_scene_quiz::kFitMargin;
+  if (Height(*f.text->gameObject()) > room) {
+    f.scroll->vertical = true;
+    return;
+  }
+  f.text->resizeTextForBestFit = true;
+  f.group->SetEnabled(false);
+  f.fitter->SetEnabled(false);
+  Stretch(*f.column->rectTransform());
+  Stretch(*f.text->gameObject()->rectTransform());
 }
 
 }  // namespace
@@ -57,11 +125,11 @@ void scr_scene_quiz::Awake() {
   instance = this;
   hintTimer = Corvix::Timer(false, [this] {
     if (hintButton) hintButton->interactable = true;
-    SetActive(hintEffect, true);
+    PlayHint(true);
   });
   hintTimer.onReset = [this] {
     if (hintButton) hintButton->interactable = true;
-    SetActive(hintEffect, false);
+    PlayHint(false);
   };
   hintTimer.onUpdate = [this](float progress) {
     if (hintImage) hintImage->fillAmount = progress;
@@ -163,24 +231,40 @@ void scr_scene_quiz::ShowQuestion(const Question& question) {
     if (auto* text = label->GetComponent<Engine::Text>())
       text->text = question.link.empty() ? "Consultar" : "Aprender";
   ShowPicture(question);
+  const int fitting = ++fitGeneration_;
   if (questionText) {
     questionText->text = question.text;
-    questionText->resizeTextForBestFit = true;
+    (void)StartRoutine(FitText(questionText, fitting));
   }
   for (size_t i = 0; i < options.size(); ++i) {
     scr_scene_quiz_option* row = options[i].get();
     if (!row) continue;
     const std::string text = i < question.options.size() ? question.options[i].text : "";
+    row->Reset(!text.empty());
     if (row->text) {
       row->text->text = text;
-      row->text->resizeTextForBestFit = true;
+      if (!text.empty()) (void)StartRoutine(FitText(row->text, fitting));
     }
-    row->Reset(!text.empty());
     if (Engine::Toggle* toggle = row->toggle()) {
       toggle->SetIsOnWithoutNotify(false);
       JoinGroup(toggle, question.multichoice ? nullptr : optionGroup.get());
     }
   }
+}
+
+Engine::Routine scr_scene_quiz::FitText(Engine::Ref<Engine::Text> text, int generation) {
+  const TextFrame parts = FrameOf(text.get());
+  if (!parts.Whole()) {
+    Engine::LogWarning("Quiz text without its scrolling frame",
+                       text ? text->gameObject()->Path() : "");
+    if (text) text->resizeTextForBestFit = true;
+    co_return;
+  }
+  BeginFit(parts);
+  co_await Engine::EndOfFrame();  // the frame's layout pass sizes the column to the text
+  // A later question took over, or the page went away meanwhile.
+  if (generation != fitGeneration_ || !parts.Whole()) co_return;
+  EndFit(parts);
 }
 
 std::string scr_scene_quiz::PictureSprite(int questionId) {
@@ -192,15 +276,18 @@ void scr_scene_quiz::ShowPicture(const Question& question) {
   if (pictureImage) pictureImage->sprite = question.image ? PictureSprite(question.id) : "";
   if (has && imageToggle) imageToggle->SetIsOnWithoutNotify(true);
   SetActive(imagebutton, has);
-  SetActive(imageAnimation, has);
+  if (imageAnimation) imageAnimation->gameObject()->SetActive(has);
   if (has) ImageToggle(true);
 }
 
 void scr_scene_quiz::ImageToggle(bool b) {
-  if (!imageAnimation) return;
-  // The grow and shrink clips: the frame scaled up over its neighbours, or back in place.
-  const float scale = b ? kGrownScale : 1.0f;
-  imageAnimation->transform().localScale = {scale, scale, 1};
+  if (imageAnimation && !imageAnimation->Play(b ? kImageGrow : kImageShrink))
+    Engine::LogWarning("Picture frame without its clip", b ? kImageGrow : kImageShrink);
+}
+
+void scr_scene_quiz::PlayHint(bool attention) {
+  if (hintEffect && !hintEffect->Play(attention ? kHintPlay : kHintIdle))
+    Engine::LogWarning("Research effect without its clip", attention ? kHintPlay : kHintIdle);
 }
 
 void scr_scene_quiz::SelectItems(int items) {

@@ -10,6 +10,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/effects.h"
 #include "engine/ui/widgets.h"
 #include "net/records.h"
 
@@ -41,6 +42,13 @@ class scr_scene_quiz : public Engine::Behaviour<scr_scene_quiz> {
   static inline float answerPause = 2.3f;
   static constexpr float kHintSeconds = 10;
   static constexpr float kImageTimeout = 20;
+  // Clips of the picture frame and of the research button's effect (its rest and its call).
+  static constexpr const char* kImageGrow = "anim_scene_quiz_image_grow";
+  static constexpr const char* kImageShrink = "anim_scene_quiz_image_shrink";
+  static constexpr const char* kHintIdle = "anim_scene_quiz_hint_idle";
+  static constexpr const char* kHintPlay = "anim_scene_quiz_hint";
+  // Room a text must leave in its frame not to scroll.
+  static constexpr float kFitMargin = 20;
 
   std::string bgm;
   bool player_searched = false;
@@ -57,9 +65,9 @@ class scr_scene_quiz : public Engine::Behaviour<scr_scene_quiz> {
   Engine::Ref<Engine::Button> hintButton;
   Engine::Ref<Engine::Image> hintImage;
   Engine::Ref<Engine::Image> progressImage;
-  Engine::Ref<Engine::GameObject> hintEffect;
+  Engine::Ref<Engine::Animator> hintEffect;
   Engine::Ref<Engine::GameObject> imagebutton;
-  Engine::Ref<Engine::GameObject> imageAnimation;
+  Engine::Ref<Engine::Animator> imageAnimation;
   Engine::Ref<Engine::Image> pictureImage;  // where the question's picture is drawn
   Engine::Ref<Engine::Toggle> imageToggle;
   Engine::Ref<Engine::Button> submitButton;
@@ -87,8 +95,13 @@ class scr_scene_quiz : public Engine::Behaviour<scr_scene_quiz> {
   void ShowQuestion(const Question& question);
   void ShowPicture(const Question& question);
   void SetSign(const std::string& name, bool shown);
+  void PlayHint(bool attention);
+  // Sizes a text to its content: scrolling in its frame when it is too tall, else best-fitted.
+  Engine::Routine FitText(Engine::Ref<Engine::Text> text, int generation);
   // Bumped at each opening: picture loads of an earlier opening no longer count.
   int loadGeneration_ = 0;
+  // Bumped at each question: fittings of an earlier question stop.
+  int fitGeneration_ = 0;
 };
 
 void RegisterQuizComponents();

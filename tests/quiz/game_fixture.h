@@ -14,6 +14,7 @@
 #include "engine/core/layout.h"
 #include "engine/core/resources.h"
 #include "engine/storage/data_folder.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
 #include "net/api.h"
 #include "net/web_server.h"
@@ -42,6 +43,7 @@ class GameTest : public EngineTest {
       Zelkora::RegisterQuizComponents();
       Zelkora::RegisterSocialComponents();
       Engine::Layouts::Install();
+      Engine::EventSystem::Install();  // input and the layout pass, as the client runs them
       return true;
     }();
     (void)registered;
