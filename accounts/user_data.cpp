@@ -329,6 +329,11 @@ bool UserData::Delete(int index) {
   return true;
 }
 
+bool UserData::SaveCurrentUser() {
+  lastUserIndex = Replace(UserInfo::User);
+  return Save();
+}
+
 bool UserData::Save() {
   if (path.empty()) path = Engine::DataFolder::File(kFileName);
   for (const auto& user : users) {

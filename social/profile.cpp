@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "accounts/player_info.h"
+#include "accounts/user_data.h"
 #include "avatar/avatar.h"
 #include "avatar/wardrobe.h"
 #include "corvix/audio.h"
@@ -279,6 +280,7 @@ Engine::Routine scr_scene_profile::DailyReward() {
   user.dailyMissionDate = std::chrono::floor<std::chrono::days>(now);
   user.Experience(experience);
   user.inventory.Add(kDailyPotion, kDailyPotions);
+  UserData::SaveCurrentUser();
   auto shown = Corvix::UserInput::Popup(kRewardText);
   co_await shown;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/player_info.h"
+#include "accounts/user_data.h"
 #include "corvix/prompts.h"
 #include "corvix/templates.h"
 #include "tests/quiz/stand_in_fixture.h"
@@ -14,6 +15,7 @@ constexpr const char* kRewardText =
     "Entre todo dia para fazer sua lição de casa e ganhar um bonus.";
 
 using Zelkora::scr_scene_profile;
+using Zelkora::UserData;
 using Zelkora::UserInfo;
 
 class ProfilePage : public QuizTests::StandInTest {
@@ -84,6 +86,12 @@ TEST_F(ProfilePage, TheDailyRewardGivesTwoPotionsOnce) {
   ASSERT_TRUE(RunUntil([] { return Shown(kRewardText); }));
   EXPECT_EQ(UserInfo::User.inventory.Count(1), 3);
   EXPECT_EQ(UserInfo::User.inventory.Length(), 1);
+  // The server keeps no items: the device's account file does.
+  UserData::users.clear();
+  UserData::Init();
+  ASSERT_EQ(UserData::Count(), 1);
+  EXPECT_EQ(UserData::users[0].inventory.Count(1), 3);
+  UserData::users.clear();
   ASSERT_NO_FATAL_FAILURE(ClosePrompt(kRewardText));
   // The same day again: no second reward.
   Menu().Open("Temas");
