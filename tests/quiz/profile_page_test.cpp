@@ -55,11 +55,11 @@ TEST_F(ProfilePage, ShowsThePlayersNumbers) {
 TEST_F(ProfilePage, TheHuntButtonWaitsForTheRecovery) {
   using Zelkora::PlayerInfo;
   using Zelkora::scr_scene_profile_btn_cacar;
-  auto now = Engine::Time::WallClock::now();
-  Engine::Time::SetWallClock([&now] { return now; });
   auto* hunt = At<Engine::Button>("Perfil", "buttons/Cacar");
   auto* gauge = At<scr_scene_profile_btn_cacar>("Perfil", "buttons/Cacar");
   ASSERT_NE(gauge, nullptr);
+  auto now = Engine::Time::WallClock::now();
+  Engine::Time::SetWallClock([&now] { return now; });
   Frames(2);
   EXPECT_TRUE(hunt->interactable);  // no recovery has started
   EXPECT_FLOAT_EQ(gauge->image->fillAmount, 1);
