@@ -5,7 +5,10 @@
 #include <SDL_image.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "avatar/catalogue.h"
 #include "engine/core/resources.h"
 #include "tests/engine/draw_fixture.h"
+#include "tools/art/avatar.h"
 
 namespace {
 
@@ -33,9 +37,7 @@ struct Picture {
   }
 };
 
-std::unique_ptr<Picture> LoadPicture(const std::string& sprite) {
-  const auto file = Engine::Resources::Resolve(sprite, {".png"});
-  if (file.empty()) return nullptr;
+std::unique_ptr<Picture> LoadPictureFile(const std::filesystem::path& file) {
   SDL_Surface* loaded = IMG_Load(file.c_str());
   if (!loaded) return nullptr;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -50,6 +52,22 @@ std::unique_ptr<Picture> LoadPicture(const std::string& sprite) {
   }
   SDL_FreeSurface(rgba);
   return picture;
+}
+
+std::unique_ptr<Picture> LoadPicture(const std::string& sprite) {
+  const auto file = Engine::Resources::Resolve(sprite, {".png"});
+  return file.empty() ? nullptr : LoadPictureFile(file);
+}
+
+// The sprite files under a folder, as paths relative to it.
+std::set<std::string> PngsUnder(const std::filesystem::path& folder) {
+  std::set<std::string> found;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->path().extension() == ".png")
+      found.insert(std::filesystem::relative(it->path(), folder).string());
+  return found;
 }
 
 unsigned Rgb(Pixel p) {
@@ -165,6 +183,52 @@ TEST_F(AvatarArtworkTest, MountedAvatarStacksThePartsAndShiftsTheirColours) {
   ASSERT_GT(gold.a, 200);
   EXPECT_TRUE(Near(Shown(shifted, *crown, 118, 48), Rgb(gold), 10));
   EXPECT_FALSE(Near(Shown(plain, *crown, 118, 48), Rgb(gold), 30));
+}
+
+// The committed sprites are the generator's output for the committed catalogue: none is stale
+// or missing, and drawing again gives the same pixels.
+TEST(AvatarArtwork, CommittedSpritesAreWhatTheGeneratorDraws) {
+  const std::filesystem::path assets = std::filesystem::path(ZELKORA_SOURCE_DIR) / "assets";
+  const std::filesystem::path scratch =
+      std::filesystem::path(ZELKORA_BINARY_DIR) / "tests" / "avatar_art_check";
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch / "avatar");
+  std::filesystem::copy_file(assets / "avatar" / "DatabaseAssets.json",
+                             scratch / "avatar" / "DatabaseAssets.json");
+  ASSERT_TRUE(Art::MakeAvatar(scratch.string()));
+  const auto committed = PngsUnder(assets / "Avatar"), drawn = PngsUnder(scratch / "Avatar");
+  EXPECT_EQ(committed, drawn);
+  for (const std::string& file : drawn) {
+    SCOPED_TRACE(file);
+    const auto before = LoadPictureFile(assets / "Avatar" / file);
+    const auto after = LoadPictureFile(scratch / "Avatar" / file);
+    ASSERT_TRUE(before && after);
+    EXPECT_TRUE(before->rgba == after->rgba) << "regenerate with zelkora-art";
+  }
+  std::filesystem::remove_all(scratch);
+}
+
+// The catalogue decides where sprites are written: never outside the assets folder, and never
+// for a part the avatar does not have.
+TEST(AvatarArtwork, GeneratorWritesOnlyInsideTheAssetsFolder) {
+  const std::filesystem::path scratch =
+      std::filesystem::path(ZELKORA_BINARY_DIR) / "tests" / "avatar_art_paths";
+  std::filesystem::remove_all(scratch);
+  const std::filesystem::path assets = scratch / "assets";
+  std::filesystem::create_directories(assets / "avatar");
+  std::ofstream(assets / "avatar" / "DatabaseAssets.json") << R"({"avatar": [
+    {"name": "up", "part": "body", "sprite": "../escaped"},
+    {"name": "abs", "part": "body", "sprite": ")" << (scratch / "absolute").string()
+                                                           << R"("},
+    {"name": "0", "part": "hair", "sprite": "Avatar/hair/0"},
+    {"name": "w", "part": "wings", "sprite": "Avatar/wings/w"}]})";
+  EXPECT_TRUE(Art::MakeAvatar(assets.string()));
+  EXPECT_TRUE(std::filesystem::exists(assets / "Avatar" / "hair" / "0.png"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "escaped.png"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "absolute.png"));
+  EXPECT_FALSE(std::filesystem::exists(assets / "Avatar" / "wings"));
+  EXPECT_FALSE(Art::MakeAvatar((scratch / "nowhere").string()));  // no catalogue at all
+  std::filesystem::remove_all(scratch);
 }
 
 }  // namespace
