@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "tools/art/avatar.h"
@@ -165,7 +166,12 @@ void Shorts(Canvas& c, Rgba colour) {
 }
 
 void Skirt(Canvas& c, Rgba colour) {
-  Sdf skirt = Union(Tri({94, 244}, {162, 244}, {178, 284}), Tri({94, 244}, {178, 284}, {78, 284}));
+  // A trapezoid, 68 wide at the waist and 100 at the hem; its sides' distance is scaled by
+  // their slope so the outline keeps one width.
+  Sdf skirt = [](P p) {
+    const float halfWidth = 34 + (p.y - 244) * 0.4f;
+    return std::max((std::abs(p.x - 128) - halfWidth) * 0.928f, std::abs(p.y - 264) - 20);
+  };
   Paint(c, skirt, colour, 244, 284);
   for (float x : {-22.0f, 0.0f, 22.0f})
     c.Fill(Line({128 + x * 0.7f, 252}, {128 + x * 1.1f, 281}, 1.2f), Shade(colour, 0.7f));
@@ -431,11 +437,11 @@ const Style& ChooseStyle(int part, const std::string& words, int index) {
   return *positional[size_t(index) % positional.size()];
 }
 
+// Skin tones name the body's colour; the other parts take the general colour words.
 Rgba ChooseColour(int part, const std::string& words, const Style& style) {
-  const bool skin = part == 0;
-  for (const Named& named : skin ? std::vector<Named>(std::begin(kSkins), std::end(kSkins))
-                                 : std::vector<Named>(std::begin(kColours), std::end(kColours)))
-    if (words.find(named.keyword) != std::string::npos) return Hex(named.colour);
+  const std::span<const Named> named = part == 0 ? std::span<const Named>(kSkins) : kColours;
+  for (const Named& colour : named)
+    if (words.find(colour.keyword) != std::string::npos) return Hex(colour.colour);
   return Hex(style.colour);
 }
 
