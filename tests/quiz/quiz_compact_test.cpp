@@ -261,6 +261,24 @@ TEST_F(CompactPageTest, AFailedOrUndecodablePictureStillOpensTheQuestionWithoutO
   EXPECT_EQ(ChildNames("icons").size(), 4u);  // with the hidden template
 }
 
+TEST_F(CompactPageTest, AnIconShowsTheLookOfItsStateAlone) {
+  scr_scene_quiz::questions = {Make(1)};
+  ASSERT_NO_FATAL_FAILURE(OpenCompact());
+  ASSERT_EQ(ShownIcons().size(), 1u);
+  Icon* icon = ShownIcons()[0];
+  const std::pair<Icon::State, const char*> cases[] = {{Icon::State::Right, "backg/right"},
+                                                       {Icon::State::Wrong, "backg/wrong"},
+                                                       {Icon::State::Current, "backg/current"},
+                                                       {Icon::State::Blank, ""}};
+  for (const auto& [state, shown] : cases) {
+    icon->state(state);
+    EXPECT_EQ(icon->state(), state);
+    for (const char* look : {"backg/right", "backg/wrong", "backg/current"})
+      EXPECT_EQ(icon->gameObject()->Find(look)->activeSelf(), std::string(look) == shown)
+          << int(state) << " " << look;
+  }
+}
+
 TEST_F(CompactPageTest, TheFolderComesFromTheSettingsLinkAndNamesAreEscaped) {
   WebServer::siteLinks = {{"imgs_questions", server_.Url("/api/v03/fotos")}};
   scr_scene_quiz::questions = {Make(1, "a b#c?.png")};
