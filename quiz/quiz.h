@@ -12,6 +12,7 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/widgets.h"
 #include "net/records.h"
+#include "quiz/quiz_steps.h"
 
 namespace Zelkora {
 
@@ -80,13 +81,12 @@ class scr_scene_quiz : public Engine::Behaviour<scr_scene_quiz> {
 
  private:
   Engine::Routine Open();
-  Engine::Routine LoadPicture(int k, int generation);
-  Engine::Routine Submit(int answer);
-  Engine::Routine PauseAndAdvance();
+  void LoadPicture(int k, int generation);
+  QuizSteps::AnswerPage AnswerSteps();
+  QuizSteps::RowToggles Toggles() const;
   void Advance();
   void ShowQuestion(const Question& question);
   void ShowPicture(const Question& question);
-  void SetSign(const std::string& name, bool shown);
   // Bumped at each opening: picture loads of an earlier opening no longer count.
   int loadGeneration_ = 0;
 };
