@@ -40,6 +40,16 @@ std::optional<std::string> Refusal(const ApiZelkora::Request<ApiZelkora::clogin_
   return std::nullopt;
 }
 
+// The server keeps no items: the bag this device holds for the account carries over into the
+// fresh record.
+void KeepDeviceItems(UserInfo& fresh) {
+  for (const auto& known : UserData::users) {
+    if (!UserData::SameAccount(known, fresh)) continue;
+    fresh.inventory.Load(known.inventory.slots, false);
+    return;
+  }
+}
+
 Engine::Routine FetchAccount() {
   auto request = ApiZelkora::LoginInfo();
   Engine::Routine sending = request->Send(true, 0);
@@ -56,6 +66,7 @@ Engine::Routine FetchAccount() {
   co_await settings;
   UserInfo info = request->result->info;
   info.apiToken = UserInfo::User.apiToken;
+  KeepDeviceItems(info);
   UserInfo::User = std::move(info);
   UserInfo::User.ParseValues();
   UserData::lastUserIndex = UserData::Replace(UserInfo::User);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <limits>
+#include <optional>
 
 #include "avatar/avatar.h"
 #include "engine/core/log.h"
@@ -24,10 +24,15 @@ constexpr const char* kUserClass = "Zelkora.UserInfo";
 constexpr const char* kAvatarClass = "Zelkora.AvatarSet";
 constexpr const char* kRoleEnum = "Zelkora.UserRole";
 
-// .NET's name of the generic bag of ints.
+// .NET's names of the generic bag of ints and of its slots.
 const std::string& BagClass() {
   static const std::string name =
       "Corvix.Inventory.BagInventory`1[[" + Nrbf::SystemQualifiedName("System.Int32") + "]]";
+  return name;
+}
+const std::string& SlotClass() {
+  static const std::string name =
+      "Corvix.Inventory.Slot`1[[" + Nrbf::SystemQualifiedName("System.Int32") + "]]";
   return name;
 }
 
@@ -120,8 +125,9 @@ std::shared_ptr<Nrbf::ClassLayout> Layout(std::string name, std::vector<Nrbf::Me
 }
 
 struct Layouts {
-  std::shared_ptr<Nrbf::ClassLayout> user, avatar, bag, role;
+  std::shared_ptr<Nrbf::ClassLayout> user, avatar, bag, slot, role;
   Nrbf::ListType ints = Nrbf::ListType::OfPrimitive(P::Int32);
+  Nrbf::ListType slots = Nrbf::ListType::OfClass(SlotClass(), kLibrary);
   Layouts() {
     std::vector<Nrbf::MemberInfo> members;
     for (const auto& f : Fields())
@@ -136,14 +142,31 @@ struct Layouts {
     avatar = Layout(kAvatarClass,
                     {{"parts", Nrbf::TypeInfo::String()}, {"colors", Nrbf::TypeInfo::String()}});
     role = Layout(kRoleEnum, {{"value__", Nrbf::TypeInfo::Of(P::Int32)}});
-    bag = Layout(BagClass(), {{"weightLimit", Nrbf::TypeInfo::Of(P::Single)},
-                              {"items", Nrbf::TypeInfo::System(ints.name)}});
+    bag = Layout(BagClass(), {{"slots", Nrbf::TypeInfo::System(slots.name)},
+                              {"weightLimit", Nrbf::TypeInfo::Of(P::Single)},
+                              {"currentWeight", Nrbf::TypeInfo::Of(P::Single)}});
+    slot = Layout(SlotClass(), {{"_count", Nrbf::TypeInfo::Of(P::Int32)},
+                                {"_favorite", Nrbf::TypeInfo::Of(P::Boolean)},
+                                {"Item", Nrbf::TypeInfo::Of(P::Int32)}});
   }
 };
 
 Nrbf::Value AvatarValue(Nrbf::Graph& g, const Layouts& l, const UserInfo& u) {
   if (!u.avatar) return Nrbf::Null{};
   return g.AddClass(l.avatar, {u.avatar->SQLParts(), u.avatar->SQLParams()});
+}
+
+// The bag's slots in order, emptied ones included, as structs (so a list's spare capacity holds
+// empty slots, not nulls).
+Nrbf::Value BagValue(Nrbf::Graph& g, Nrbf::ListBuilder& lists, const Layouts& l,
+                     const UserInfo& u) {
+  Nrbf::ListType slots = l.slots;
+  slots.padding = g.AddClass(l.slot, {int32_t(0), false, int32_t(0)}, true);
+  std::vector<Nrbf::Value> items;
+  for (const auto& s : u.inventory.slots)
+    items.push_back(g.AddClass(l.slot, {int32_t(s._count), s._favorite, int32_t(s.Item)}, true));
+  return g.AddClass(l.bag, {lists.Add(slots, std::move(items)), u.inventory.weightLimit,
+                            u.inventory.currentWeight});
 }
 
 Nrbf::Value UserValue(Nrbf::Graph& g, Nrbf::ListBuilder& lists, const Layouts& l,
@@ -154,9 +177,30 @@ Nrbf::Value UserValue(Nrbf::Graph& g, Nrbf::ListBuilder& lists, const Layouts& l
   std::vector<Nrbf::Value> elements(u.elements.begin(), u.elements.end());
   values.push_back(lists.Add(l.ints, std::move(elements)));
   values.push_back(AvatarValue(g, l, u));
-  // The record carries no items yet: an unlimited, empty bag.
-  values.push_back(g.AddClass(l.bag, {std::numeric_limits<float>::max(), lists.Add(l.ints, {})}));
+  values.push_back(BagValue(g, lists, l, u));
   return g.AddClass(l.user, std::move(values));
+}
+
+// The stored slots go back into the record's bag; its weight limit stays the record's own.
+void ReadBag(const Nrbf::Graph& g, const Nrbf::Value& bag, UserInfo& user) {
+  const Nrbf::Value* list = g.Member(bag, "slots");
+  auto items = list ? Nrbf::ListItems(g, *list) : std::nullopt;
+  if (!items) return;
+  std::vector<Corvix::Inventory::Slot<int>> slots;
+  for (const auto& item : *items) {
+    const Nrbf::Value* count = g.Member(item, "_count");
+    const Nrbf::Value* favorite = g.Member(item, "_favorite");
+    const Nrbf::Value* id = g.Member(item, "Item");
+    const int32_t* c = count ? As<int32_t>(*count) : nullptr;
+    const bool* f = favorite ? As<bool>(*favorite) : nullptr;
+    const int32_t* i = id ? As<int32_t>(*id) : nullptr;
+    if (!c || !f || !i || *c < 0) {
+      Engine::LogWarning("UserData: a damaged inventory slot of " + user.email + " is dropped");
+      continue;
+    }
+    slots.emplace_back(*i, *c, *f);
+  }
+  user.inventory.Load(std::move(slots), false);
 }
 
 UserInfo ReadUser(const Nrbf::Graph& g, const Nrbf::Value& value) {
@@ -170,6 +214,7 @@ UserInfo ReadUser(const Nrbf::Graph& g, const Nrbf::Value& value) {
         if (auto* x = As<int32_t>(item)) user.elements.push_back(*x);
     }
   }
+  if (const Nrbf::Value* bag = g.Member(value, "inventory")) ReadBag(g, *bag, user);
   return user;
 }
 
@@ -282,6 +327,11 @@ bool UserData::Delete(int index) {
   Engine::Credentials::Remove(Identity(users[static_cast<size_t>(index)]));
   users.erase(users.begin() + index);
   return true;
+}
+
+bool UserData::SaveCurrentUser() {
+  lastUserIndex = Replace(UserInfo::User);
+  return Save();
 }
 
 bool UserData::Save() {

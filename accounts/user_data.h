@@ -30,6 +30,9 @@ class UserData {
   static bool Delete(int index);
   // Writes the file (tokens stored aside); false (logged) when it cannot be written.
   static bool Save();
+  // Stores the signed-in player's record as it is now (the items it carries live only here)
+  // and writes the file.
+  static bool SaveCurrentUser();
 
   // What tells two accounts apart: the e-mail, or the user name for a guest (guests have no
   // e-mail of their own, and two of them must never become one entry).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accounts/player_info.h"
 #include "avatar/catalogue.h"
 #include "corvix/audio.h"
 #include "corvix/configs.h"
@@ -44,8 +45,8 @@ std::string scr_scene_wardobe::WithoutBackslashes(std::string text) {
   return text;
 }
 
-bool scr_scene_wardobe::CanSave(const std::string& nickname, bool noAvatar, int level) {
-  return nickname.empty() || noAvatar || level >= kChangeAvatarLevel;
+bool scr_scene_wardobe::CanSave(const std::string& nickname, bool noAvatar) {
+  return nickname.empty() || noAvatar || PlayerInfo::CheckFeature(LevelFeature::ChangeAvatar);
 }
 
 void scr_scene_wardobe::Awake() {
@@ -61,7 +62,7 @@ void scr_scene_wardobe::Awake() {
     nickInput->onValueChanged += [this](const std::string& text) {
       if (text.find('\\') != std::string::npos) nickInput->SetText(WithoutBackslashes(text));
     };
-  const bool fullColor = UserInfo::User.level >= kFullColorLevel;
+  const bool fullColor = PlayerInfo::CheckFeature(LevelFeature::FullColor);
   Show(sliderS.get(), fullColor);
   Show(sliderV.get(), fullColor);
   if (sliderH) sliderH->onValueChanged += [this](float f) { SetColorHue(f); };
@@ -93,7 +94,7 @@ void scr_scene_wardobe::OnEnable() {
     (void)StartRoutine(RandomNickname());
   }
   if (backButton) backButton->SetActive(hasNick);
-  const bool canSave = CanSave(user.nickname, WebServer::noAvatar, user.level);
+  const bool canSave = CanSave(user.nickname, WebServer::noAvatar);
   if (saveButton) {
     saveButton->interactable = canSave;
     if (auto* label = Corvix::Extensions::Find<Engine::Text>(saveButton.get(), "Text"))

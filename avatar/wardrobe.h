@@ -20,9 +20,6 @@ class scr_scene_wardobe_piece;
 
 class scr_scene_wardobe : public Engine::Behaviour<scr_scene_wardobe> {
  public:
-  // The levels from which the avatar may be changed again and fully recoloured.
-  static constexpr int kChangeAvatarLevel = 10;
-  static constexpr int kFullColorLevel = 13;
   static inline Engine::Ref<scr_scene_wardobe> instance;
   // The server service's save (WebServer::SaveAvatar), given by the module that has it.
   static inline std::function<Engine::Routine(const AvatarSet&, const std::string&)> saveAvatar;
@@ -46,8 +43,9 @@ class scr_scene_wardobe : public Engine::Behaviour<scr_scene_wardobe> {
   void SubmitAvatar();
 
   static std::string WithoutBackslashes(std::string text);
-  // Whether the save button works: a first nickname or avatar, or the level for changes.
-  static bool CanSave(const std::string& nickname, bool noAvatar, int level);
+  // Whether the save button works: a first nickname or avatar, or the signed-in player's level
+  // opens avatar changes.
+  static bool CanSave(const std::string& nickname, bool noAvatar);
   // The set the selectors show now.
   AvatarSet CurrentSet() const;
   Engine::Routine loading, saving;

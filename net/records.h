@@ -2,10 +2,12 @@
 // Server records of the game's screens, as the API sends them. Only the fields read from JSON
 // live here; each screen adds its own client state and behaviour.
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "corvix/inventory.h"
 #include "corvix/requests.h"
 #include "engine/json/json.h"
 
@@ -60,6 +62,9 @@ struct UserInfo {
   Corvix::TimeSpan huntTime{}, maxHuntTime{};
   int max_health = 0;
   int level = 1;
+  // Items carried, by item id (potions are item 1). The server keeps no items: the bag lives
+  // with the record on the device.
+  Corvix::Inventory::BagInventory<int> inventory{std::numeric_limits<float>::max(), nullptr};
 
   // The signed-in player's record.
   static UserInfo User;

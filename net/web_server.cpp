@@ -66,6 +66,18 @@ void WebServer::Apply(const ApiZelkora::csettings& reply) {
   Take(settings, "version_current", version);
   Take(settings, "version_required", version_required);
   if (Take(settings, "privacy_policy", privacy_policy)) privacy_policy = Unescape(privacy_policy);
+  // Optional: a server without it plays the full quiz page.
+  auto layout = settings.find("quiz_layout");
+  quiz_layout = layout == settings.end() ? "" : layout->second;
+}
+
+std::string WebServer::QuestionImagesFolder() {
+  for (const auto& link : siteLinks) {
+    if (link.name != "imgs_questions" || link.value.empty()) continue;
+    // File names are appended to it: it must end as a folder does.
+    return link.value.ends_with('/') ? link.value : link.value + "/";
+  }
+  return ApiZelkora::apiUrl + "imgs/questions/";
 }
 
 }  // namespace Zelkora

@@ -25,6 +25,13 @@ class WebServer : public Engine::Behaviour<WebServer> {
   static inline std::string version;
   static inline std::string version_required;
   static inline std::string privacy_policy;
+  // The general setting "quiz_layout": "compact" plays the compact quiz page; anything else, or
+  // no such setting, the full one.
+  static inline std::string quiz_layout;
+
+  // The folder the compact quiz page downloads question pictures from: the link
+  // "imgs_questions" of the settings when there is one, else the API address + "imgs/questions/".
+  static std::string QuestionImagesFolder();
 
   // Makes the object "WebServer" when `onInitialization` is raised (the global manager's event).
   static void Init(Engine::Event<void()>& onInitialization);

@@ -6,13 +6,13 @@
 #include "corvix/menu_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
-#include "engine/core/sprites.h"
 #include "engine/core/time.h"
-#include "engine/http/image.h"
 #include "engine/ui/ui_layout.h"
 #include "net/api.h"
 #include "quiz/fireworks.h"
+#include "quiz/quiz_new.h"
 #include "quiz/quiz_rules.h"
+#include "quiz/quiz_steps.h"
 #include "quiz/result.h"
 #include "quiz/subjects.h"
 #include "quiz/text_style.h"
@@ -22,18 +22,8 @@ namespace Zelkora {
 namespace {
 
 constexpr float kBarSeconds = 5;
-constexpr int kSkipQuestionError = 3;
 
-void JoinGroup(Engine::Toggle* toggle, Engine::ToggleGroup* group) {
-  if (!toggle || toggle->group.get() == group) return;
-  if (Engine::ToggleGroup* old = toggle->group.get()) old->UnregisterToggle(toggle);
-  toggle->group = group;
-  if (group && toggle->isActiveAndEnabled()) group->RegisterToggle(toggle);
-}
-
-void SetActive(const Engine::Ref<Engine::GameObject>& object, bool active) {
-  if (object) object->SetActive(active);
-}
+using QuizSteps::SetActive;
 
 // The parts around a fitted text: its column (the parent, with the layout group and the size
 // fitter), the frame the column sits in (the grandparent) and the scroll area holding the frame.
@@ -123,16 +113,16 @@ Question* scr_scene_quiz::CurrentQuestion() {
 
 void scr_scene_quiz::Awake() {
   instance = this;
-  hintTimer = Corvix::Timer(false, [this] {
-    if (hintButton) hintButton->interactable = true;
+  QuizSteps::SetUpHintTimer(hintTimer, hintButton, nullptr, hintImage, false);
+  // This page's effect is an animator clip: its call on the trigger, its rest on a reset.
+  auto fired = hintTimer.onTrigger, reset = hintTimer.onReset;
+  hintTimer.onTrigger = [this, fired] {
+    fired();
     PlayHint(true);
-  });
-  hintTimer.onReset = [this] {
-    if (hintButton) hintButton->interactable = true;
-    PlayHint(false);
   };
-  hintTimer.onUpdate = [this](float progress) {
-    if (hintImage) hintImage->fillAmount = progress;
+  hintTimer.onReset = [this, reset] {
+    reset();
+    PlayHint(false);
   };
   hintTimer.Reset();
   MakeHorizontalFill(progressImage.get());
@@ -165,7 +155,7 @@ Engine::Routine scr_scene_quiz::Open() {
   General::LoadMessage("Baixando imagens");
   const int generation = ++loadGeneration_;
   loadedImages = 0;
-  for (int k = 0; k < int(questions.size()); ++k) (void)StartRoutine(LoadPicture(k, generation));
+  for (int k = 0; k < int(questions.size()); ++k) LoadPicture(k, generation);
   auto loaded = [this] { return loadedImages >= int(questions.size()); };
   co_await Engine::Until(loaded);
   // A later opening has taken over; advancing here too would skip a question.
@@ -176,34 +166,17 @@ Engine::Routine scr_scene_quiz::Open() {
   Advance();
 }
 
-Engine::Routine scr_scene_quiz::LoadPicture(int k, int generation) {
-  if (k >= int(questions.size())) co_return;
-  const int id = questions[k].id;
-  const std::string file = questions[k].image_filename;
-  if (!questions[k].HasImage()) {
-    if (generation == loadGeneration_) ++loadedImages;
-    co_return;
-  }
-  auto request = ApiZelkora::QuestionImage(id, file);
-  Engine::Routine sending = request->Send(true, int(kImageTimeout));
-  co_await sending;
-  std::shared_ptr<const Engine::Http::Image> picture;
-  if (request->Suceed()) {
-    if (auto bytes = QuizRules::PictureBytes(file, request->Data())) {
-      auto decoded = std::make_shared<Engine::Http::Image>(Engine::Http::DecodeImage(*bytes));
-      if (decoded->Valid()) {
-        picture = decoded;
-        Engine::RuntimeSprites::Set(PictureSprite(id), decoded->width, decoded->height,
-                                    decoded->rgba);
-      }
-    } else {
-      Engine::LogWarning("Question picture is not Base64", file);
-    }
-  }
-  // The quiz may have been replaced while the picture was on its way.
-  if (k < int(questions.size()) && questions[k].id == id && picture) questions[k].image = picture;
+void scr_scene_quiz::LoadPicture(int k, int generation) {
   // Only loads of the current opening count, so a reopened page never counts one twice.
-  if (generation == loadGeneration_) ++loadedImages;
+  auto done = [this, generation] {
+    if (generation == loadGeneration_) ++loadedImages;
+  };
+  const Question& question = questions[k];
+  if (!question.HasImage()) return done();
+  const std::string file = question.image_filename;
+  auto read = [file](std::string_view body) { return QuizRules::PictureBytes(file, body); };
+  (void)StartRoutine(
+      QuizSteps::LoadPicture(k, ApiZelkora::QuestionImage(question.id, file), read, done));
 }
 
 void scr_scene_quiz::Advance() {
@@ -227,9 +200,7 @@ void scr_scene_quiz::Advance() {
 }
 
 void scr_scene_quiz::ShowQuestion(const Question& question) {
-  if (auto* label = gameObject()->Find("Hint/Grey/Text"))
-    if (auto* text = label->GetComponent<Engine::Text>())
-      text->text = question.link.empty() ? "Consultar" : "Aprender";
+  QuizSteps::ShowResearchLabel(gameObject(), question);
   ShowPicture(question);
   const int fitting = ++fitGeneration_;
   if (questionText) {
@@ -247,7 +218,7 @@ void scr_scene_quiz::ShowQuestion(const Question& question) {
     }
     if (Engine::Toggle* toggle = row->toggle()) {
       toggle->SetIsOnWithoutNotify(false);
-      JoinGroup(toggle, question.multichoice ? nullptr : optionGroup.get());
+      QuizSteps::JoinGroup(toggle, question.multichoice ? nullptr : optionGroup.get());
     }
   }
 }
@@ -290,76 +261,37 @@ void scr_scene_quiz::PlayHint(bool attention) {
     Engine::LogWarning("Research effect without its clip", attention ? kHintPlay : kHintIdle);
 }
 
+QuizSteps::RowToggles scr_scene_quiz::Toggles() const {
+  QuizSteps::RowToggles toggles;
+  for (const auto& row : options) toggles.push_back(row ? row->toggle() : nullptr);
+  return toggles;
+}
+
 void scr_scene_quiz::SelectItems(int items) {
-  const Question* question = CurrentQuestion();
-  if (!question) return;
-  for (size_t i = 0; i < options.size() && i < question->options.size(); ++i) {
-    if (!options[i]) continue;
-    if (Engine::Toggle* toggle = options[i]->toggle())
-      toggle->SetIsOn((items & question->options[i].value) != 0);
-  }
+  if (const Question* question = CurrentQuestion())
+    QuizSteps::SelectItems(*question, Toggles(), items);
 }
 
 void scr_scene_quiz::SubmitButton() {
   const Question* question = CurrentQuestion();
-  if (!question) return;
-  std::vector<bool> on;
-  for (const auto& row : options) {
-    Engine::Toggle* toggle = row ? row->toggle() : nullptr;
-    on.push_back(toggle && toggle->isOn() && row->gameObject()->activeSelf());
-  }
-  const int answer = QuizRules::AnswerBits(question->options, on);
+  const int answer = question ? QuizSteps::ChosenAnswer(*question, Toggles()) : 0;
   if (answer == 0) return;
-  (void)StartRoutine(Submit(answer));
+  (void)StartRoutine(QuizSteps::SendAnswer(AnswerSteps(), questionIndex, answer, player_searched));
 }
 
-Engine::Routine scr_scene_quiz::Submit(int answer) {
-  SetActive(panelStopClick, true);
-  const int index = questionIndex;
-  auto request = ApiZelkora::QuizAnswer(questions[index].id, answer, player_searched);
-  General::WaitMessage("Enviando resposta");
-  Engine::Routine sending = request->Send(true, 0);
-  co_await sending;
-  General::DoneWaiting();
-  if (!request->Suceed() || index >= int(questions.size())) {
-    SetActive(panelStopClick, false);
-    co_return;
-  }
-  if (!request->NoError()) {
-    if (request->error_code() == kSkipQuestionError)
-      Advance();
-    else
-      General::LoadScene("Perfil", true);
-    co_return;
-  }
-  const int s = request->result->score;
-  questions[index].answered = true;
-  questions[index].score = s;
-  for (const auto& row : options) {
-    Engine::Toggle* toggle = row ? row->toggle() : nullptr;
-    if (!toggle || !toggle->isOn()) continue;
-    row->SetRight(s > 0);
-    toggle->SetIsOnWithoutNotify(false);
-  }
-  if (s <= 0) {
-    EnumCast::Play(SFX::error, 1, 1);
-    UserInfo::User.combo = 0;
+QuizSteps::AnswerPage scr_scene_quiz::AnswerSteps() {
+  QuizSteps::AnswerPage page;
+  page.page = gameObject();
+  page.panelStopClick = panelStopClick;
+  page.waitMessage = "Enviando resposta";
+  page.markChosen = [this](bool right) {
+    QuizSteps::MarkChosen(Toggles(), [&](size_t row) { options[row]->SetRight(right); });
+  };
+  page.wrong = [this] {
     if (comboText) comboText->text = "x0";
-    SetSign("Error", true);
-  } else {
-    EnumCast::Play(SFX::hit, 1, 0.8f);
-    if (auto* hit = gameObject()->Find("Hit/Text"))
-      if (auto* text = hit->GetComponent<Engine::Text>()) text->text = std::to_string(s);
-    SetSign("Hit", true);
-  }
-  co_await Engine::Seconds(answerPause);
-  SetSign("Error", false);
-  SetSign("Hit", false);
-  Advance();
-}
-
-void scr_scene_quiz::SetSign(const std::string& name, bool shown) {
-  if (auto* sign = gameObject()->Find(name)) sign->SetActive(shown);
+  };
+  page.advance = [this] { Advance(); };
+  return page;
 }
 
 void scr_scene_quiz::ResearchButton() {
@@ -396,6 +328,7 @@ void RegisterQuizComponents() {
   RegisterFireworks();
   RegisterTextStyle();
   RegisterSubjectComponents();
+  RegisterQuizNewComponents();
 }
 
 }  // namespace Zelkora

@@ -13,6 +13,7 @@
 #include "engine/ui/effects.h"
 #include "engine/ui/widgets.h"
 #include "net/records.h"
+#include "quiz/quiz_steps.h"
 
 namespace Zelkora {
 
@@ -88,13 +89,12 @@ class scr_scene_quiz : public Engine::Behaviour<scr_scene_quiz> {
 
  private:
   Engine::Routine Open();
-  Engine::Routine LoadPicture(int k, int generation);
-  Engine::Routine Submit(int answer);
-  Engine::Routine PauseAndAdvance();
+  void LoadPicture(int k, int generation);
+  QuizSteps::AnswerPage AnswerSteps();
+  QuizSteps::RowToggles Toggles() const;
   void Advance();
   void ShowQuestion(const Question& question);
   void ShowPicture(const Question& question);
-  void SetSign(const std::string& name, bool shown);
   void PlayHint(bool attention);
   // Sizes a text to its content: scrolling in its frame when it is too tall, else best-fitted.
   Engine::Routine FitText(Engine::Ref<Engine::Text> text, int generation);

@@ -54,6 +54,14 @@ std::optional<std::string> PictureBytes(std::string_view fileName, std::string_v
   return bytes;
 }
 
+std::string FolderPictureAddress(const std::string& folder, std::string_view fileName) {
+  return folder + Corvix::UrlEncode(fileName);
+}
+
+std::string QuizPage(std::string_view layoutSetting) {
+  return layoutSetting == "compact" ? "QuizCompacto" : "Quiz";
+}
+
 float MoveTowards(float current, float target, float step) {
   step = std::fabs(step);
   if (std::fabs(target - current) <= step) return target;

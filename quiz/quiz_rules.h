@@ -1,7 +1,7 @@
 #pragma once
 // The quiz page's decisions, kept apart from the page so that they can be checked on their own:
-// which question comes next, the progress bar's target, the answer bits, the research address
-// and the bytes of a downloaded picture.
+// which question comes next, the progress bar's target, the answer bits, the research address,
+// the bytes and address of a downloaded picture and which layout plays the quiz.
 
 #include <optional>
 #include <string>
@@ -25,6 +25,11 @@ std::string ResearchAddress(const Question& question, const std::string& searchA
 // The picture file of a "question/image" reply: the body itself for names starting with "@",
 // otherwise the body read as Base64. None when the Base64 text is malformed.
 std::optional<std::string> PictureBytes(std::string_view fileName, std::string_view body);
+// A picture file in the question-image folder: the folder followed by the escaped file name (a
+// name from the server must not reach into other paths or change the query).
+std::string FolderPictureAddress(const std::string& folder, std::string_view fileName);
+// The menu page that plays the quiz for the server setting "quiz_layout".
+std::string QuizPage(std::string_view layoutSetting);
 // Moves `current` toward `target` by at most `step` (its sign ignored), never past it.
 float MoveTowards(float current, float target, float step);
 

@@ -8,6 +8,7 @@
 #include "net/api.h"
 #include "net/web_server.h"
 #include "quiz/quiz.h"
+#include "quiz/quiz_rules.h"
 #include "shell/general.h"
 
 namespace Zelkora {
@@ -128,7 +129,9 @@ Engine::Routine scr_scene_subjects::Starting() {
   scr_scene_quiz::questions = request->result->data;
   for (auto& question : scr_scene_quiz::questions) question.ConvertOptionsToArray();
   UserInfo::User.in_quiz = true;
-  if (auto* menu = Corvix::MenuController::instance.get()) menu->Open("Quiz");
+  // The server's settings choose which of the two quiz layouts plays.
+  if (auto* menu = Corvix::MenuController::instance.get())
+    menu->Open(QuizRules::QuizPage(WebServer::quiz_layout));
 }
 
 void RegisterSubjectComponents() {

@@ -1,7 +1,8 @@
 #pragma once
 // scr_scene_subjects, the page "Temas": the subjects the server offers, one toggle row each;
 // starting asks the server for a quiz of the chosen subject (or a mix when none is on) and opens
-// the page "Quiz". While a quiz is in progress the page offers to continue it.
+// the quiz page ("Quiz", or "QuizCompacto" when the server's settings ask for the compact one).
+// While a quiz is in progress the page offers to continue it.
 
 #include <optional>
 #include <string>

@@ -26,7 +26,7 @@ const char* const kUsage =
     "  zelkora-server lesson start|check|request|bonus|finish --class CODE [--user ID]"
     " [--value TEXT] --db FILE\n"
     "  zelkora-server settings set NAME VALUE --db FILE\n"
-    "    NAME: motd, version_current, version_required, privacy_policy,\n"
+    "    NAME: motd, version_current, version_required, privacy_policy, quiz_layout,\n"
     "          feature.NAME (VALUE on|off[:message]), link.NAME (VALUE an address)\n";
 
 struct Parsed {

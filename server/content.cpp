@@ -245,7 +245,7 @@ std::string SetSetting(Database& db, const std::string& name, const std::string&
     return upsert && upsert->Bind(1, name.substr(5)).Bind(2, value).Run() ? "" : "database error";
   }
   static const char* const kNames[] = {"motd", "version_current", "version_required",
-                                       "privacy_policy"};
+                                       "privacy_policy", "quiz_layout"};
   if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames))
     return "unknown setting " + name;
   Statement* upsert = db.Prepare("INSERT OR REPLACE INTO settings(name, value) VALUES (?, ?)");

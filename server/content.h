@@ -31,7 +31,8 @@ std::string ImportQuestions(Database& db, const std::string& json_text,
 // start, check, request, bonus or finish for a class; `user` and `value` as the event needs.
 std::string AddLessonEvent(Database& db, const std::string& class_code, const std::string& type,
                            std::int64_t user, const std::string& value);
-// motd, version_current, version_required, privacy_policy; "feature.NAME" = on|off[:message];
+// motd, version_current, version_required, privacy_policy, quiz_layout ("compact" picks the
+// client's compact quiz page); "feature.NAME" = on|off[:message];
 // "link.NAME" = an address.
 std::string SetSetting(Database& db, const std::string& name, const std::string& value);
 

@@ -53,8 +53,10 @@ std::string Picture(const Json& desc) {
 std::string Colors(int seed) {
   std::string out;
   for (int part = 0; part < 8; ++part) {
+    // The skin (part 0) keeps its drawn tone; a hue turn would make it green or pink.
+    const int shift = part == 0 ? 0 : (seed * 37 + part * 53) % 100;
     char hue[16];
-    std::snprintf(hue, sizeof hue, "%g", ((seed * 37 + part * 53) % 100) / 100.0);
+    std::snprintf(hue, sizeof hue, "%g", shift / 100.0);
     out += std::string(part ? "&" : "") + hue + ":1:1";
   }
   return out;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
+#include "accounts/player_info.h"
+#include "accounts/user_data.h"
 #include "avatar/avatar.h"
 #include "avatar/wardrobe.h"
 #include "corvix/audio.h"
@@ -276,6 +279,8 @@ Engine::Routine scr_scene_profile::DailyReward() {
   user.mission_daily = Corvix::Extensions::DateTimeText(now);
   user.dailyMissionDate = std::chrono::floor<std::chrono::days>(now);
   user.Experience(experience);
+  user.inventory.Add(kDailyPotion, kDailyPotions);
+  UserData::SaveCurrentUser();
   auto shown = Corvix::UserInput::Popup(kRewardText);
   co_await shown;
 }
@@ -293,7 +298,7 @@ void scr_scene_profile_btn_cacar::Awake() {
 }
 
 void scr_scene_profile_btn_cacar::Update() {
-  const float gauge = Gauge(Recovery ? Recovery() : -1);
+  const float gauge = Gauge(PlayerInfo::Recovery());
   if (image) image->fillAmount = gauge;
   if (button) button->interactable = gauge == 1;
   const UserInfo& user = UserInfo::User;

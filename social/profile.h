@@ -2,7 +2,6 @@
 // scr_scene_profile, the home page of "Perfil": the player's avatar, nickname, id, magic power,
 // combo and level, the buttons to the other pages, the daily reward and the poke poll.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +17,9 @@ namespace Zelkora {
 class scr_scene_profile : public Engine::Behaviour<scr_scene_profile> {
  public:
   static constexpr int kDailyExperience = 20;
+  // The daily reward's potions: two of item 1.
+  static constexpr int kDailyPotion = 1;
+  static constexpr int kDailyPotions = 2;
   static constexpr float kPokePeriod = 40;
   static constexpr float kPokeRepollAfter = 10;
   static inline std::unique_ptr<Corvix::TimerClock> pokerTimer;
@@ -72,10 +74,6 @@ class scr_scene_profile : public Engine::Behaviour<scr_scene_profile> {
 // battle is over) and the player's health bar.
 class scr_scene_profile_btn_cacar : public Engine::Behaviour<scr_scene_profile_btn_cacar> {
  public:
-  // The recovery after a lost battle: 1 when it starts, 0 when it ends, below 0 afterwards.
-  // Set by the battle module; without one no recovery has started.
-  static inline std::function<float()> Recovery;
-
   Engine::Ref<Engine::Image> image;
   Engine::Ref<Engine::Image> health;
   Engine::Ref<Engine::Image> gray;

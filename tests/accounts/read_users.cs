@@ -7,9 +7,17 @@ using System.Runtime.Serialization.Formatters.Binary;
 
 namespace Corvix.Inventory {
 [Serializable]
+public struct Slot<T> {
+  public int _count;
+  public bool _favorite;
+  public T Item;
+}
+
+[Serializable]
 public class BagInventory<T> {
+  public List<Slot<T>> slots;
   public float weightLimit;
-  public List<T> items;
+  public float currentWeight;
 }
 }
 
@@ -59,7 +67,11 @@ public static class ReadUsers {
         Console.WriteLine(i + ".healthChanged=" + u.healthChanged.ToString("yyyy-MM-dd HH:mm:ss"));
         Console.WriteLine(i + ".huntTime=" + u.huntTime);
         Console.WriteLine(i + ".avatar=" + (u.avatar == null ? "none" : "set"));
-        Console.WriteLine(i + ".bag=" + u.inventory.items.Count);
+        var slots = new List<string>();
+        foreach (var slot in u.inventory.slots)
+          slots.Add(slot.Item + "x" + slot._count + (slot._favorite ? "*" : ""));
+        Console.WriteLine(i + ".bag=" + string.Join(",", slots));
+        Console.WriteLine(i + ".bagLimit=" + (u.inventory.weightLimit == float.MaxValue));
       }
     }
     return 0;

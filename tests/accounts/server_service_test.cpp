@@ -32,6 +32,27 @@ TEST_F(Service, FetchAccountInfoSignsTheAccountInAndStoresIt) {
   EXPECT_TRUE(popups_.empty());
 }
 
+TEST_F(Service, TheItemsKeptOnTheDeviceCarryOverTheFetch) {
+  // The server has no items; the device's record of the same account has them.
+  UserInfo other;
+  other.email = "aluno02@escola.demo";
+  other.inventory.Add(2, 5);
+  UserInfo same;
+  same.email = "aluno01@escola.demo";
+  same.inventory.Add(1, 3);
+  UserData::Add(other);
+  UserData::Add(same);
+  UserInfo::User.apiToken = SignIn("aluno01@escola.demo", "aluno123");
+  ASSERT_TRUE(Finish(WebServer::FetchAccountInfo()));
+  EXPECT_EQ(UserInfo::User.inventory.Count(1), 3);
+  EXPECT_FALSE(UserInfo::User.inventory.Contains(2));
+  // A player new to this device starts with an empty bag.
+  UserData::users.clear();
+  UserInfo::User.inventory.Add(1, 1);
+  ASSERT_TRUE(Finish(WebServer::FetchAccountInfo()));
+  EXPECT_EQ(UserInfo::User.inventory.Length(), 0);
+}
+
 TEST_F(Service, ARefusedTokenShowsTheServersMessageAndSignsNothingIn) {
   UserInfo::User.apiToken = "AAAAAAAAAAAAAAAAAAAAAAAA";
   ApiZelkora::Auth(UserInfo::User.apiToken);

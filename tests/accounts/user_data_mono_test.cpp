@@ -42,6 +42,13 @@ TEST_F(MonoReader, BinaryFormatterReadsTheAccountsWithoutTokens) {
   a.hunt_time = "00:15:00";
   a.apiToken = "SECRET-TOKEN-0123456789";
   a.ParseValues();
+  a.inventory.Add(1, 2);
+  a.inventory.Add(2, 1);
+  a.inventory.Remove(2, 1);
+  a.inventory.Add(7, 3);
+  a.inventory.Add(8, 1);
+  a.inventory.Favorite(3, true);
+  a.inventory.Add(5, 1);  // a fifth slot: the list's spare capacity holds empty structs
   UserInfo guest;
   guest.is_guest = true;
   guest.username = "Convidado9";
@@ -66,7 +73,8 @@ TEST_F(MonoReader, BinaryFormatterReadsTheAccountsWithoutTokens) {
        {"last=1\n", "count=2\n", "0.email=aluno01@escola.demo\n", "0.nickname=Aninha\n",
         "0.token=[]\n", "0.level=3\n", "0.role=prof\n", "0.elements=1,4\n",
         "0.healthChanged=2026-03-01 10:20:30\n", "0.huntTime=00:15:00\n", "0.avatar=set\n",
-        "0.bag=0\n", "1.guest=True\n", "1.token=[]\n"})
+        "0.bag=1x2,0x0,7x3,8x1*,5x1\n", "0.bagLimit=True\n", "1.bag=\n", "1.guest=True\n",
+        "1.token=[]\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;
   EXPECT_EQ(out.find("SECRET"), std::string::npos);
 }

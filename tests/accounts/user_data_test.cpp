@@ -71,6 +71,15 @@ TEST_F(Store, SaveAndInitKeepTheListWithoutTokensInTheFile) {
   a.nickname = "Aninha";
   a.unlocked_elements = "1,2";
   a.health_date = "2026-03-01 10:20:30";
+  // Potions, a key that was used up (its emptied slot stays) and a reserved slot.
+  a.inventory.Add(1, 2);
+  a.inventory.Add(2, 1);
+  a.inventory.Remove(2, 1);
+  a.inventory.Add(7, 4);
+  a.inventory.Favorite(2, true);
+  a.inventory.Add(9, 5);
+  a.inventory.Add(11, 1);  // five slots: the stored list has spare capacity
+  const auto stored = a.inventory.slots;
   UserInfo guest = Guest("Convidado7");
   guest.apiToken = "TOKEN-G-0123456789abcdef";
   UserData::Add(a);
@@ -97,6 +106,14 @@ TEST_F(Store, SaveAndInitKeepTheListWithoutTokensInTheFile) {
   EXPECT_EQ(loaded.elements, (std::vector<int>{1, 2}));
   EXPECT_EQ(loaded.healthChanged, Corvix::WebRequest::ToDateTime("2026-03-01 10:20:30"));
   ASSERT_NE(loaded.avatar, nullptr);
+  EXPECT_EQ(loaded.inventory.slots, stored);
+  EXPECT_EQ(loaded.inventory.Count(1), 2);
+  EXPECT_FALSE(loaded.inventory.Contains(2));
+  EXPECT_TRUE(loaded.inventory.Contains(0));
+  EXPECT_TRUE(loaded.inventory[2].Favorite());
+  // The bag of the record has no limit, whatever the file says.
+  EXPECT_EQ(UserData::users[0].inventory.Add(1, 1000000), 0);
+  EXPECT_EQ(UserData::users[1].inventory.Length(), 0);
   EXPECT_TRUE(UserData::users[1].is_guest);
   EXPECT_EQ(UserData::users[1].apiToken, "TOKEN-G-0123456789abcdef");
 }

@@ -2,6 +2,8 @@
 # Client runs against a zelkora-server that this script seeds, configures, starts and stops.
 #   with_server.sh CLIENT SERVER MODE SCRIPT
 # MODE "outdated": the embedded server's database asks for a newer game version.
+# MODE "compact": the server's setting "quiz_layout" is "compact", and the subject of
+# compact_bank.json (beside the script) is added.
 # MODE "late": the client starts first against a port where nothing listens yet; the server
 # comes up a few seconds later.
 set -u
@@ -18,6 +20,12 @@ trap cleanup EXIT
 case "$mode" in
   outdated)
     "$server" settings set version_required 99.0 --db "$data/server.db" >/dev/null || exit 1
+    "$client" --headless --data "$data" --script "$script"
+    ;;
+  compact)
+    "$server" question import "$(dirname "$script")/compact_bank.json" --db "$data/server.db" \
+      >/dev/null || exit 1
+    "$server" settings set quiz_layout compact --db "$data/server.db" >/dev/null || exit 1
     "$client" --headless --data "$data" --script "$script"
     ;;
   late)

@@ -19,6 +19,7 @@
 #include "net/api.h"
 #include "net/web_server.h"
 #include "quiz/quiz.h"
+#include "quiz/quiz_new.h"
 #include "shell/general.h"
 #include "social/profile.h"
 #include "tests/engine/engine_fixture.h"
@@ -52,6 +53,9 @@ class GameTest : public EngineTest {
     Zelkora::scr_scene_quiz::answerPause = 0.1f;
     Zelkora::scr_scene_quiz::questions.clear();
     Zelkora::scr_scene_quiz::questionIndex = -1;
+    Zelkora::scr_scene_quiz_new::questionIndex = -1;
+    Zelkora::WebServer::quiz_layout.clear();
+    Zelkora::WebServer::siteLinks.clear();
   }
   void TearDown() override {
     Zelkora::WebServer::Logout();

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/player_info.h"
+#include "accounts/user_data.h"
 #include "corvix/prompts.h"
 #include "corvix/templates.h"
 #include "tests/quiz/stand_in_fixture.h"
 
 namespace {
 
+constexpr const char* kRewardText =
+    "Recompensa Diária: Você ganhou um bonus de 20 de experiencia e 2x Poção de Autoestima!\n "
+    "Entre todo dia para fazer sua lição de casa e ganhar um bonus.";
+
 using Zelkora::scr_scene_profile;
+using Zelkora::UserData;
 using Zelkora::UserInfo;
 
 class ProfilePage : public QuizTests::StandInTest {
@@ -46,18 +53,67 @@ TEST_F(ProfilePage, ShowsThePlayersNumbers) {
 }
 
 TEST_F(ProfilePage, TheHuntButtonWaitsForTheRecovery) {
+  using Zelkora::PlayerInfo;
   using Zelkora::scr_scene_profile_btn_cacar;
   auto* hunt = At<Engine::Button>("Perfil", "buttons/Cacar");
   auto* gauge = At<scr_scene_profile_btn_cacar>("Perfil", "buttons/Cacar");
   ASSERT_NE(gauge, nullptr);
+  auto now = Engine::Time::WallClock::now();
+  Engine::Time::SetWallClock([&now] { return now; });
   Frames(2);
   EXPECT_TRUE(hunt->interactable);  // no recovery has started
-  scr_scene_profile_btn_cacar::Recovery = [] { return 0.25f; };
+  EXPECT_FLOAT_EQ(gauge->image->fillAmount, 1);
+  PlayerInfo::Recovery(4);  // a lost battle
+  now += std::chrono::minutes(3);
   Frames(2);
-  scr_scene_profile_btn_cacar::Recovery = {};
   EXPECT_FLOAT_EQ(gauge->image->fillAmount, 0.75f);
   EXPECT_FALSE(hunt->interactable);
+  now += std::chrono::minutes(1);
+  Frames(2);
+  EXPECT_FLOAT_EQ(gauge->image->fillAmount, 1);
+  EXPECT_TRUE(hunt->interactable);
   EXPECT_EQ(gauge->image->type, Engine::Image::Type::Filled);
+  Engine::Time::SetWallClock({});
+  PlayerInfo::recoveryTime = {};
+}
+
+TEST_F(ProfilePage, TheDailyRewardGivesTwoPotionsOnce) {
+  UserInfo::User.mission_daily = "2020-01-01 00:00:00";
+  UserInfo::User.ParseValues();
+  UserInfo::User.inventory.Add(1, 1);  // one potion already carried
+  Menu().Open("Temas");
+  Menu().BackTo("Perfil");
+  ASSERT_TRUE(RunUntil([] { return Shown(kRewardText); }));
+  EXPECT_EQ(UserInfo::User.inventory.Count(1), 3);
+  EXPECT_EQ(UserInfo::User.inventory.Length(), 1);
+  // The server keeps no items: the device's account file does.
+  UserData::users.clear();
+  UserData::Init();
+  ASSERT_EQ(UserData::Count(), 1);
+  EXPECT_EQ(UserData::users[0].inventory.Count(1), 3);
+  UserData::users.clear();
+  ASSERT_NO_FATAL_FAILURE(ClosePrompt(kRewardText));
+  // The same day again: no second reward.
+  Menu().Open("Temas");
+  Menu().BackTo("Perfil");
+  Frames(30);
+  EXPECT_EQ(Sent("user/set"), 1u);
+  EXPECT_EQ(UserInfo::User.inventory.Count(1), 3);
+}
+
+TEST_F(ProfilePage, AFailedDailyRewardGivesNothing) {
+  Reply("user/set", R"({"error_code":1,"message":"Erro no servidor"})");
+  UserInfo::User.mission_daily = "2020-01-01 00:00:00";
+  UserInfo::User.ParseValues();
+  Menu().Open("Temas");
+  Menu().BackTo("Perfil");
+  ASSERT_TRUE(RunUntil([&] { return Sent("user/set") == 1; }));
+  Frames(30);
+  EXPECT_FALSE(Shown(kRewardText));
+  EXPECT_EQ(UserInfo::User.inventory.Count(1), 0);
+  EXPECT_EQ(UserInfo::User.experience, 0);
+  // The date stays, so the next entry tries again.
+  EXPECT_TRUE(scr_scene_profile::DailyRewardDue(UserInfo::User, scr_scene_profile::LocalNow()));
 }
 
 TEST_F(ProfilePage, AnEmptyNicknameGoesToTheWardrobeFirst) {

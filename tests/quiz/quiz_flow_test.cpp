@@ -9,11 +9,7 @@
 
 #include "quiz/result.h"
 #include "quiz/subjects.h"
-#include "server/content.h"
-#include "server/database.h"
-#include "server/security.h"
-#include "server/server.h"
-#include "tests/quiz/game_fixture.h"
+#include "tests/quiz/server_fixture.h"
 
 namespace {
 
@@ -33,39 +29,8 @@ std::map<std::string, std::set<std::string>> RightTexts() {
   return right;
 }
 
-class QuizFlow : public GameTest {
+class QuizFlow : public ReferenceServerTest {
  protected:
-  void SetUp() override {
-    GameTest::SetUp();
-    Server::SetHashCost(Server::HashCost::Minimum);
-    const std::string db = (dir_ / "server.db").string();
-    {
-      Server::Database database;
-      ASSERT_TRUE(database.Open(db));
-      ASSERT_EQ(Server::SeedDemo(database, Server::DefaultDemoPath(), nullptr), "");
-    }
-    Server::ServerOptions options;
-    options.db_path = db;
-    options.threads = 4;
-    ASSERT_GT(server_.Start(options), 0);
-    StartManager(server_.Address());
-    SignIn("aluno01@escola.demo", "aluno123");
-    LoadPerfil();
-  }
-  void TearDown() override {
-    GameTest::TearDown();
-    server_.Stop();
-  }
-
-  void SignIn(const std::string& email, const std::string& password) {
-    Engine::Routine auth = ApiZelkora::Auth(email, password);
-    ASSERT_TRUE(RunUntil([&] { return auth.IsDone(); }));
-    ASSERT_TRUE(ApiZelkora::IsLogged());
-    Engine::Routine fetch = Zelkora::WebServer::FetchAccountInfo();
-    ASSERT_TRUE(RunUntil([&] { return fetch.IsDone(); }));
-    ASSERT_TRUE(Zelkora::WebServer::UserReady);
-  }
-
   // Opens "Temas", turns the named subject on (none: a mix) and starts; waits for question 1.
   void StartQuiz(const std::string& subject) {
     Menu().Open("Temas");
@@ -105,17 +70,6 @@ class QuizFlow : public GameTest {
       return PageShown("Resultado") || (scr_scene_quiz::questionIndex != index && QuestionReady());
     }));
   }
-  UserInfo ServerRecord() {
-    auto request = ApiZelkora::GetUserDetails();
-    Engine::Routine sending = request->Send(true, 0);
-    EXPECT_TRUE(RunUntil([&] { return sending.IsDone(); }));
-    UserInfo record;
-    request->JsonOverwrite(record);
-    record.ParseValues();
-    return record;
-  }
-
-  Server::GameServer server_;
   const std::map<std::string, std::set<std::string>> rightTexts_ = RightTexts();
 };
 

@@ -29,6 +29,17 @@ inline constexpr const char* kPngBase64 =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJg"
     "gg==";
 
+// The same picture as its file.
+inline std::string PngBytes() {
+  std::string bytes(std::strlen(kPngBase64), '\0');
+  size_t length = 0;
+  sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), kPngBase64,
+                    std::strlen(kPngBase64), nullptr, &length, nullptr,
+                    sodium_base64_VARIANT_ORIGINAL);
+  bytes.resize(length);
+  return bytes;
+}
+
 class StandInTest : public GameTest {
  protected:
   void SetUp() override {
@@ -68,15 +79,6 @@ class StandInTest : public GameTest {
     GameTest::TearDown();
     server_.Stop();
     UserInfo::User = UserInfo{};
-  }
-  static std::string PngBytes() {
-    std::string bytes(std::strlen(kPngBase64), '\0');
-    size_t length = 0;
-    sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), kPngBase64,
-                      std::strlen(kPngBase64), nullptr, &length, nullptr,
-                      sodium_base64_VARIANT_ORIGINAL);
-    bytes.resize(length);
-    return bytes;
   }
   void Reply(const std::string& route, std::string json) {
     std::lock_guard lock(mutex_);

@@ -38,10 +38,14 @@ TEST(WardrobeRules, SaveNeedsAFirstNicknameOrAvatarOrLevelTen) {
     int level;
     bool canSave;
   };
-  for (const Case& c : {Case{"Ana", false, 9, false}, Case{"Ana", false, 10, true},
-                        Case{"", false, 1, true}, Case{"Ana", true, 1, true}})
-    EXPECT_EQ(scr_scene_wardobe::CanSave(c.nick, c.noAvatar, c.level), c.canSave)
+  for (const Case& c :
+       {Case{"Ana", false, 9, false}, Case{"Ana", false, 10, true}, Case{"Ana", false, 20, true},
+        Case{"", false, 1, true}, Case{"Ana", true, 1, true}}) {
+    UserInfo::User.level = c.level;
+    EXPECT_EQ(scr_scene_wardobe::CanSave(c.nick, c.noAvatar), c.canSave)
         << c.nick << " " << c.noAvatar << " " << c.level;
+  }
+  UserInfo::User = {};
   EXPECT_EQ(scr_scene_wardobe::WithoutBackslashes(R"(a\b\\c)"), "abc");
 }
 
@@ -55,6 +59,19 @@ TEST_F(Wardrobe, LevelNineWithASavedAvatarCannotSave) {
   // Below level 13 only the hue can be changed.
   EXPECT_TRUE(Page("Vestiario")->Find("display/aspect/color sliders/SliderH")->activeSelf());
   EXPECT_FALSE(Page("Vestiario")->Find("display/aspect/color sliders/SliderS")->activeSelf());
+}
+
+TEST_F(Wardrobe, LevelThirteenChangesAndRecoloursFully) {
+  UserInfo::User.level = 13;
+  LoadPerfil();  // the sliders are chosen when the page is made
+  Open();
+  EXPECT_TRUE(At<Engine::Button>("Vestiario", "Salvar")->interactable);
+  EXPECT_EQ(TextAt("Vestiario", "Salvar/Text"), "Salvar Avatar");
+  for (const char* slider : {"SliderH", "SliderS", "SliderV"})
+    EXPECT_TRUE(Page("Vestiario")
+                    ->Find(std::string("display/aspect/color sliders/") + slider)
+                    ->activeSelf())
+        << slider;
 }
 
 TEST_F(Wardrobe, StepsWrapAndAMissingPieceStartsOnTheFirst) {

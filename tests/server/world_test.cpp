@@ -34,6 +34,19 @@ TEST_F(WorldTest, SettingsCarryTheFourNamesLinksAndSwitches) {
   }
 }
 
+TEST_F(WorldTest, TheQuizLayoutIsAGeneralSetting) {
+  std::string token = SignIn("ana@escola.test");
+  EXPECT_TRUE(
+      Setting(Post("app/settings", {{"personal", "0"}}, token).body["settings"], "quiz_layout")
+          .is_null());
+  ASSERT_EQ(Server::SetSetting(db_, "quiz_layout", "compact"), "");
+  Json body = Post("app/settings", {{"personal", "0"}}, token).body;
+  EXPECT_EQ(Setting(body["settings"], "quiz_layout")["value"], "compact");
+  ASSERT_EQ(Server::SetSetting(db_, "quiz_layout", "full"), "");
+  body = Post("app/settings", {{"personal", "1"}}, token).body;
+  EXPECT_EQ(Setting(body["settings"], "quiz_layout")["value"], "full");
+}
+
 TEST_F(WorldTest, ErrorReportsAreStored) {
   std::string token = SignIn("ana@escola.test");
   Json wrapper = {{"errors",

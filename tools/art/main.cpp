@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/art/avatar.h"
 #include "tools/art/sounds.h"
 #include "tools/art/sprites.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string assets = argv[1];
-  bool ok = Art::MakeSprites(assets) && Art::MakeSounds(assets);
+  bool ok = Art::MakeSprites(assets) && Art::MakeAvatar(assets) && Art::MakeSounds(assets);
   std::printf(ok ? "art written to %s\n" : "art incomplete in %s\n", assets.c_str());
   return ok ? 0 : 1;
 }

@@ -39,6 +39,11 @@ float Capsule(P p, P a, P b, float r) {
   return std::hypot(px - bx * h, py - by * h) - r;
 }
 
+float Ellipse(P p, P c, P radii) {
+  float nx = (p.x - c.x) / radii.x, ny = (p.y - c.y) / radii.y;
+  return (std::hypot(nx, ny) - 1) * std::min(radii.x, radii.y);
+}
+
 float Triangle(P p, P a, P b, P c) {
   auto edge = [&](P u, P v) {
     float ex = v.x - u.x, ey = v.y - u.y, len = std::hypot(ex, ey);

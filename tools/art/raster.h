@@ -2,6 +2,7 @@
 // A small anti-aliased rasteriser for generated art: shapes are signed distance functions
 // (negative inside), filled with a colour or a vertical gradient over an RGBA canvas.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -26,11 +27,27 @@ float Circle(P p, P c, float r);
 float RoundBox(P p, P c, P half, float r);
 float Capsule(P p, P a, P b, float r);
 float Triangle(P p, P a, P b, P c);
+// Approximate distance (exact on the axes), good enough for filling and outlining.
+float Ellipse(P p, P c, P radii);
 inline Sdf Union(Sdf a, Sdf b) {
   return [a, b](P p) { return std::min(a(p), b(p)); };
 }
 inline Sdf Cut(Sdf a, Sdf b) {
   return [a, b](P p) { return std::max(a(p), -b(p)); };
+}
+inline Sdf Intersect(Sdf a, Sdf b) {
+  return [a, b](P p) { return std::max(a(p), b(p)); };
+}
+// The shape grown (positive) or shrunk (negative) by `by` pixels.
+inline Sdf Grow(Sdf a, float by) {
+  return [a, by](P p) { return a(p) - by; };
+}
+// Everything above (smaller y than) the line y = `y`, or below it.
+inline Sdf Above(float y) {
+  return [y](P p) { return p.y - y; };
+}
+inline Sdf Below(float y) {
+  return [y](P p) { return y - p.y; };
 }
 inline Sdf Ring(Sdf a, float width) {
   return [a, width](P p) { return std::abs(a(p)) - width / 2; };
