@@ -113,17 +113,7 @@ Question* scr_scene_quiz::CurrentQuestion() {
 
 void scr_scene_quiz::Awake() {
   instance = this;
-  QuizSteps::SetUpHintTimer(hintTimer, hintButton, nullptr, hintImage, false);
-  // This page's effect is an animator clip: its call on the trigger, its rest on a reset.
-  auto fired = hintTimer.onTrigger, reset = hintTimer.onReset;
-  hintTimer.onTrigger = [this, fired] {
-    fired();
-    PlayHint(true);
-  };
-  hintTimer.onReset = [this, reset] {
-    reset();
-    PlayHint(false);
-  };
+  QuizSteps::SetUpHintTimer(hintTimer, hintButton, hintEffect, hintImage, false);
   hintTimer.Reset();
   MakeHorizontalFill(progressImage.get());
   MakeHorizontalFill(hintImage.get());
@@ -252,13 +242,7 @@ void scr_scene_quiz::ShowPicture(const Question& question) {
 }
 
 void scr_scene_quiz::ImageToggle(bool b) {
-  if (imageAnimation && !imageAnimation->Play(b ? kImageGrow : kImageShrink))
-    Engine::LogWarning("Picture frame without its clip", b ? kImageGrow : kImageShrink);
-}
-
-void scr_scene_quiz::PlayHint(bool attention) {
-  if (hintEffect && !hintEffect->Play(attention ? kHintPlay : kHintIdle))
-    Engine::LogWarning("Research effect without its clip", attention ? kHintPlay : kHintIdle);
+  QuizSteps::PlayPictureClip(imageAnimation.get(), b);
 }
 
 QuizSteps::RowToggles scr_scene_quiz::Toggles() const {

@@ -95,7 +95,6 @@ class scr_scene_quiz : public Engine::Behaviour<scr_scene_quiz> {
   void Advance();
   void ShowQuestion(const Question& question);
   void ShowPicture(const Question& question);
-  void PlayHint(bool attention);
   // Sizes a text to its content: scrolling in its frame when it is too tall, else best-fitted.
   Engine::Routine FitText(Engine::Ref<Engine::Text> text, int generation);
   // Bumped at each opening: picture loads of an earlier opening no longer count.

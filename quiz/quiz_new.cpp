@@ -208,7 +208,7 @@ void scr_scene_quiz_new::ShowPicture(const Question& question) {
 }
 
 void scr_scene_quiz_new::ImageToggle(bool b) {
-  QuizSteps::ScalePicture(image ? image->gameObject() : nullptr, b);
+  QuizSteps::PlayPictureClip(imageAnimation.get(), b);
 }
 
 QuizSteps::RowToggles scr_scene_quiz_new::Toggles() const {
@@ -267,6 +267,7 @@ void RegisterQuizNewComponents() {
       .Field("hintImage", &scr_scene_quiz_new::hintImage)
       .Field("hintEffect", &scr_scene_quiz_new::hintEffect)
       .Field("image", &scr_scene_quiz_new::image)
+      .Field("imageAnimation", &scr_scene_quiz_new::imageAnimation)
       .Field("imageToggle", &scr_scene_quiz_new::imageToggle)
       .Field("submitButton", &scr_scene_quiz_new::submitButton);
 }

@@ -12,6 +12,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/effects.h"
 #include "engine/ui/widgets.h"
 #include "net/records.h"
 #include "quiz/quiz_steps.h"
@@ -78,8 +79,9 @@ class scr_scene_quiz_new : public Engine::Behaviour<scr_scene_quiz_new> {
   Engine::Ref<Engine::GameObject> panelStopClick;
   Engine::Ref<Engine::Button> hintButton;
   Engine::Ref<Engine::Image> hintImage;
-  Engine::Ref<Engine::GameObject> hintEffect;
-  Engine::Ref<Engine::Image> image;  // shows the question's picture
+  Engine::Ref<Engine::Animator> hintEffect;
+  Engine::Ref<Engine::Image> image;              // shows the question's picture
+  Engine::Ref<Engine::Animator> imageAnimation;  // the picture's grow and shrink clips
   Engine::Ref<Engine::Toggle> imageToggle;
   Engine::Ref<Engine::Button> submitButton;
 

@@ -12,7 +12,6 @@
 namespace Zelkora::QuizSteps {
 namespace {
 
-constexpr float kGrownScale = 1.3f;
 constexpr int kSkipQuestionError = 3;
 
 // The decoded picture, also stored as the question's run-time sprite; null when it is none.
@@ -90,19 +89,29 @@ Engine::Routine SendAnswer(AnswerPage page, int index, int answer, bool searched
 }
 
 void SetUpHintTimer(Corvix::Timer& timer, Engine::Ref<Engine::Button> button,
-                    Engine::Ref<Engine::GameObject> effect, Engine::Ref<Engine::Image> fill,
+                    Engine::Ref<Engine::Animator> effect, Engine::Ref<Engine::Image> fill,
                     bool lockedOnReset) {
   timer = Corvix::Timer(false, [button, effect] {
     if (button) button->interactable = true;
-    SetActive(effect, true);
+    PlayHintClip(effect.get(), true);
   });
   timer.onReset = [button, effect, lockedOnReset] {
     if (button) button->interactable = !lockedOnReset;
-    SetActive(effect, false);
+    PlayHintClip(effect.get(), false);
   };
   timer.onUpdate = [fill](float progress) {
     if (fill) fill->fillAmount = progress;
   };
+}
+
+void PlayHintClip(Engine::Animator* effect, bool attention) {
+  const char* clip = attention ? scr_scene_quiz::kHintPlay : scr_scene_quiz::kHintIdle;
+  if (effect && !effect->Play(clip)) Engine::LogWarning("Research effect without its clip", clip);
+}
+
+void PlayPictureClip(Engine::Animator* frame, bool grown) {
+  const char* clip = grown ? scr_scene_quiz::kImageGrow : scr_scene_quiz::kImageShrink;
+  if (frame && !frame->Play(clip)) Engine::LogWarning("Picture frame without its clip", clip);
 }
 
 int ChosenAnswer(const Question& question, const RowToggles& toggles) {
@@ -130,12 +139,6 @@ void JoinGroup(Engine::Toggle* toggle, Engine::ToggleGroup* group) {
   if (Engine::ToggleGroup* old = toggle->group.get()) old->UnregisterToggle(toggle);
   toggle->group = group;
   if (group && toggle->isActiveAndEnabled()) group->RegisterToggle(toggle);
-}
-
-void ScalePicture(Engine::GameObject* picture, bool grown) {
-  if (!picture) return;
-  const float scale = grown ? kGrownScale : 1.0f;
-  picture->transform().localScale = {scale, scale, 1};
 }
 
 void SetActive(const Engine::Ref<Engine::GameObject>& object, bool active) {

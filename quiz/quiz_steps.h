@@ -1,7 +1,7 @@
 #pragma once
 // The steps both quiz layouts take alike: a question's picture downloaded into a run-time sprite,
 // an answer sent and the server's verdict played out, the research timer, the option toggles'
-// group and the picture's grow and shrink.
+// group, and the clips of the picture frame and of the research button's effect.
 
 #include <functional>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "engine/ui/controls.h"
+#include "engine/ui/effects.h"
 #include "engine/ui/widgets.h"
 #include "net/records.h"
 
@@ -45,11 +46,15 @@ struct AnswerPage {
 Engine::Routine SendAnswer(AnswerPage page, int index, int answer, bool searched);
 
 // The research timer: while it counts, `fill` shows its progress; when it fires the button can be
-// used and `effect` shows. A reset hides the effect and makes the button usable at once or, when
-// `lockedOnReset`, only once the timer fires.
+// used and `effect` plays its call for attention. A reset puts the effect at rest and makes the
+// button usable at once or, when `lockedOnReset`, only once the timer fires.
 void SetUpHintTimer(Corvix::Timer& timer, Engine::Ref<Engine::Button> button,
-                    Engine::Ref<Engine::GameObject> effect, Engine::Ref<Engine::Image> fill,
+                    Engine::Ref<Engine::Animator> effect, Engine::Ref<Engine::Image> fill,
                     bool lockedOnReset);
+// The research effect's looping call for attention, or its rest.
+void PlayHintClip(Engine::Animator* effect, bool attention);
+// The picture frame's grow clip (over its neighbours) or its shrink clip.
+void PlayPictureClip(Engine::Animator* frame, bool grown);
 
 // The option rows as their toggles, one per row in order (null for a row without one).
 using RowToggles = std::vector<Engine::Toggle*>;
@@ -61,8 +66,6 @@ void SelectItems(const Question& question, const RowToggles& toggles, int items)
 void MarkChosen(const RowToggles& toggles, const std::function<void(size_t row)>& mark);
 // Moves a row's toggle into `group` (none: a multiple-choice question, every row independent).
 void JoinGroup(Engine::Toggle* toggle, Engine::ToggleGroup* group);
-// The grow and shrink clips: the picture scaled up over its neighbours, or back in place.
-void ScalePicture(Engine::GameObject* picture, bool grown);
 void SetActive(const Engine::Ref<Engine::GameObject>& object, bool active);
 // "Aprender" on the page's research button when the question has a study link, else "Consultar".
 void ShowResearchLabel(Engine::GameObject* page, const Question& question);

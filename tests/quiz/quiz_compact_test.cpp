@@ -13,6 +13,7 @@
 #include "quiz/quiz_rules.h"
 #include "quiz/result.h"
 #include "quiz/subjects.h"
+#include "tests/quiz/clip_checks.h"
 #include "tests/quiz/server_fixture.h"
 #include "tests/quiz/stand_in_fixture.h"
 
@@ -138,10 +139,10 @@ class CompactQuizFlow : public ReferenceServerTest {
     EXPECT_FALSE(quiz->hintButton->interactable);
     Frames(290, 1.0 / 30);
     EXPECT_FALSE(quiz->hintButton->interactable);
-    EXPECT_FALSE(Active("Hint/glow"));
+    EXPECT_TRUE(quiz->hintEffect->IsName(scr_scene_quiz::kHintIdle));
     Frames(15, 1.0 / 30);
     EXPECT_TRUE(quiz->hintButton->interactable);
-    EXPECT_TRUE(Active("Hint/glow"));
+    EXPECT_TRUE(quiz->hintEffect->IsName(scr_scene_quiz::kHintPlay));
   }
   // The question's downloaded picture in the picture element, with the toggle on.
   void ExpectPictureShown(const Question& q) {
@@ -277,6 +278,36 @@ TEST_F(CompactPageTest, AnIconShowsTheLookOfItsStateAlone) {
       EXPECT_EQ(icon->gameObject()->Find(look)->activeSelf(), std::string(look) == shown)
           << int(state) << " " << look;
   }
+}
+
+TEST_F(CompactPageTest, ThePictureToggleGrowsAndShrinksTheFrameOverTime) {
+  scr_scene_quiz::questions = {Make(1, "@um.png")};
+  Reply("imgs/questions/@um.png", QuizTests::PngBytes());
+  ASSERT_NO_FATAL_FAILURE(OpenCompact());
+  ASSERT_TRUE(Active("picture"));
+  scr_scene_quiz_new* quiz = scr_scene_quiz_new::instance.get();
+  // The clips size the picture element itself.
+  ASSERT_NE(quiz->imageAnimation.get(), nullptr);
+  EXPECT_EQ(quiz->imageAnimation->gameObject(), quiz->image->gameObject());
+  ASSERT_NO_FATAL_FAILURE(
+      QuizTests::ExpectPictureToggleClips(quiz->imageAnimation.get(), quiz->imageToggle.get()));
+}
+
+TEST_F(CompactPageTest, TheResearchEffectCallsOnlyOnceTheLockedButtonOpensAfterTenSeconds) {
+  scr_scene_quiz::questions = {Make(1), Make(2)};
+  Reply("quiz/answer", R"({"error_code":0,"score":10})");
+  ASSERT_NO_FATAL_FAILURE(OpenCompact());
+  scr_scene_quiz_new* quiz = scr_scene_quiz_new::instance.get();
+  Engine::Animator* effect = quiz->hintEffect.get();
+  ASSERT_NO_FATAL_FAILURE(
+      QuizTests::ExpectHintCallsAfterTenSeconds(effect, quiz->hintButton.get(), true));
+  // The next question locks the button again and puts the effect back at rest.
+  quiz->SelectItems(1);
+  quiz->SubmitButton();
+  ASSERT_TRUE(RunUntil([] { return scr_scene_quiz_new::questionIndex == 1 && QuestionReady(); }));
+  EXPECT_FALSE(quiz->hintButton->interactable);
+  EXPECT_TRUE(effect->IsName(scr_scene_quiz::kHintIdle));
+  EXPECT_FLOAT_EQ(effect->gameObject()->GetComponent<Engine::Image>()->color.a, 0);
 }
 
 TEST_F(CompactPageTest, TheFolderComesFromTheSettingsLinkAndNamesAreEscaped) {

@@ -10,6 +10,7 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/effects.h"
 #include "engine/ui/ui_layout.h"
+#include "tests/quiz/clip_checks.h"
 #include "tests/quiz/stand_in_fixture.h"
 
 namespace {
@@ -43,19 +44,6 @@ class QuizLooks : public QuizTests::StandInTest {
     return nullptr;
   }
   static Engine::Animator* FrameClips() { return scr_scene_quiz::instance->imageAnimation.get(); }
-  // Where a clip of an animator leaves the size of its object.
-  static Engine::Vector2 EndSize(const Engine::Animator& animator, const std::string& clip) {
-    for (size_t i = 0; i < animator.states.size() && i < animator.tracks.size(); ++i) {
-      if (animator.states[i] != clip) continue;
-      for (const auto& track : Engine::ParseTracks(animator.tracks[i]).tracks)
-        if (track.property == Engine::PropertyTrack::Property::SizeDelta) {
-          Engine::Vector3 end = track.values.back();
-          return {end.x, end.y};
-        }
-    }
-    ADD_FAILURE() << "no size track in " << clip;
-    return {};
-  }
 };
 
 // What a fitted text looks like in its frame: scrolling at its own size, or best-fitted over
@@ -122,53 +110,30 @@ TEST_F(QuizLooks, ThePictureToggleGrowsAndShrinksTheFrameOverTime) {
   scr_scene_quiz::questions = {Make(1, "@um.png")};
   OpenOn(0);
   Engine::Animator* clips = FrameClips();
-  ASSERT_NE(clips, nullptr);
-  Engine::RectTransform* frame = clips->gameObject()->rectTransform();
-  const Engine::Vector2 grown = EndSize(*clips, scr_scene_quiz::kImageGrow);
-  const Engine::Vector2 shrunk = EndSize(*clips, scr_scene_quiz::kImageShrink);
-  ASSERT_NE(grown, shrunk);
-  // A question with a picture opens with it grown.
-  EXPECT_TRUE(clips->IsName(scr_scene_quiz::kImageGrow));
-  Frames(30);
-  EXPECT_EQ(frame->sizeDelta, grown);
-
-  scr_scene_quiz::instance->imageToggle->SetIsOn(false);  // as a tap on the picture button
-  EXPECT_TRUE(clips->IsName(scr_scene_quiz::kImageShrink));
-  Frames(1, Corvix::Extensions::Duration(*clips) / 2);
-  // Halfway: between the two sizes, not jumped to either.
-  EXPECT_LT(frame->sizeDelta.x, grown.x);
-  EXPECT_GT(frame->sizeDelta.x, shrunk.x);
-  Frames(30);
-  EXPECT_EQ(frame->sizeDelta, shrunk);
+  ASSERT_NO_FATAL_FAILURE(
+      QuizTests::ExpectPictureToggleClips(clips, scr_scene_quiz::instance->imageToggle.get()));
 
   // The library's wait for a clip ends when the clip has reached its end.
+  scr_scene_quiz::instance->imageToggle->SetIsOn(false);
+  Frames(30);
   Engine::Routine waiting = Corvix::Extensions::WaitAnimation(scr_scene_quiz::instance.get(), clips,
                                                               scr_scene_quiz::kImageGrow);
   ASSERT_TRUE(RunUntil([&] { return waiting.IsDone(); }, 2));
-  EXPECT_EQ(frame->sizeDelta, grown);
+  EXPECT_EQ(clips->gameObject()->rectTransform()->sizeDelta,
+            QuizTests::EndSize(*clips, scr_scene_quiz::kImageGrow));
 }
 
 TEST_F(QuizLooks, TheResearchButtonCallsForAttentionAfterTenSeconds) {
   scr_scene_quiz::questions = {Make(1), Make(2)};
   OpenOn(0);
   Engine::Animator* effect = scr_scene_quiz::instance->hintEffect.get();
-  ASSERT_NE(effect, nullptr);
-  auto* glow = effect->gameObject()->GetComponent<Engine::Image>();
-  Frames(9 * 30, 1.0 / 30);
-  EXPECT_TRUE(effect->IsName(scr_scene_quiz::kHintIdle));
-  EXPECT_FLOAT_EQ(glow->color.a, 0);
-  Frames(30, 1.0 / 30);
-  ASSERT_TRUE(effect->IsName(scr_scene_quiz::kHintPlay));
-  float brightest = 0;
-  for (int i = 0; i < 30; ++i) {
-    Frames(1, 1.0 / 30);
-    brightest = std::max(brightest, glow->color.a);
-  }
-  EXPECT_GT(brightest, 0.3f);  // it pulses
+  // This page's button can be used at once; only the effect waits.
+  ASSERT_NO_FATAL_FAILURE(QuizTests::ExpectHintCallsAfterTenSeconds(
+      effect, scr_scene_quiz::instance->hintButton.get(), false));
   // The next question puts it back at rest.
   AnswerAndWait(1);
   EXPECT_TRUE(effect->IsName(scr_scene_quiz::kHintIdle));
-  EXPECT_FLOAT_EQ(glow->color.a, 0);
+  EXPECT_FLOAT_EQ(effect->gameObject()->GetComponent<Engine::Image>()->color.a, 0);
 }
 
 }  // namespace
