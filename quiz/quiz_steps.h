@@ -53,7 +53,7 @@ void SetUpHintTimer(Corvix::Timer& timer, Engine::Ref<Engine::Button> button,
                     bool lockedOnReset);
 // The research effect's looping call for attention, or its rest.
 void PlayHintClip(Engine::Animator* effect, bool attention);
-// The picture frame's grow clip (over its neighbours) or its shrink clip.
+// The picture frame's grow clip or its shrink clip.
 void PlayPictureClip(Engine::Animator* frame, bool grown);
 
 // The option rows as their toggles, one per row in order (null for a row without one).
