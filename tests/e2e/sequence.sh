@@ -4,11 +4,16 @@
 #   sequence.sh CLIENT SCRIPT...
 # A script name may be preceded by "env:NAME=VALUE" words that apply to the next run only,
 # and by "rm:NAME" words that remove a file of the data folder before it.
+# With E2E_DATA set, the runs use that folder instead, and its owner removes it.
 set -u
 client="$1"
 shift
-data="$(mktemp -d)"
-trap 'rm -rf "$data"' EXIT
+if [[ -n "${E2E_DATA:-}" ]]; then
+  data="$E2E_DATA"
+else
+  data="$(mktemp -d)"
+  trap 'rm -rf "$data"' EXIT
+fi
 extra=()
 for script in "$@"; do
   if [[ "$script" == rm:* ]]; then

@@ -6,6 +6,13 @@
 # compact_bank.json (beside the script) is added.
 # MODE "late": the client starts first against a port where nothing listens yet; the server
 # comes up a few seconds later.
+# MODE "bank": the subjects of e2e_bank.json (beside the script) are added; SCRIPT and any
+# further scripts run one after another on this data folder (sequence.sh).
+# MODE "report": as "bank", and afterwards the server holds exactly one question report, with
+# the note "abc".
+# MODE "answer_elsewhere": the bank is added, the server runs on its own port, and beside the
+# client answer_elsewhere.py signs in as aluno04 and rightly answers the first question of the
+# quiz the client starts, so that the client's own answer to it is refused with code 3.
 set -u
 client="$1" server="$2" mode="$3" script="$4"
 data="$(mktemp -d)"
@@ -37,6 +44,34 @@ case "$mode" in
     "$server" serve --port "$port" --db "$data/server.db" --host 127.0.0.1 >/dev/null 2>&1 &
     server_pid=$!
     wait "$client_pid"
+    ;;
+  bank|report)
+    "$server" question import "$(dirname "$script")/e2e_bank.json" --db "$data/server.db" \
+      >/dev/null || exit 1
+    E2E_DATA="$data" bash "$(dirname "$0")/sequence.sh" "$client" "${@:4}" || exit 1
+    if [[ "$mode" == report ]]; then
+      python3 - "$data/server.db" <<'EOF'
+import sqlite3, sys
+notes = [row[0] for row in sqlite3.connect(sys.argv[1]).execute("SELECT note FROM question_reports")]
+ok = notes == ["abc"]
+print("reports on the server:" if ok else "FAIL: reports on the server:", notes)
+sys.exit(0 if ok else 1)
+EOF
+    fi
+    ;;
+  answer_elsewhere)
+    "$server" question import "$(dirname "$script")/e2e_bank.json" --db "$data/server.db" \
+      >/dev/null || exit 1
+    port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+    api="http://127.0.0.1:$port/api/v03/"
+    "$server" serve --port "$port" --db "$data/server.db" --host 127.0.0.1 >/dev/null 2>&1 &
+    server_pid=$!
+    python3 "$(dirname "$0")/answer_elsewhere.py" "$api" aluno04@escola.demo aluno123 1 &
+    helper_pid=$!
+    "$client" --headless --data "$data/client" --api "$api" --script "$script"
+    client_rc=$?
+    wait "$helper_pid" || { echo "FAILED: the outside answer"; exit 1; }
+    exit "$client_rc"
     ;;
   *)
     echo "unknown mode $mode"
