@@ -34,6 +34,9 @@ const std::map<std::string, Arity, std::less<>>& Verbs() {
       {"sleep", {1, 1, true}},
       {"expect-text", {1, 1, false}},
       {"expect-no-text", {1, 1, false}},
+      {"expect-text-at", {2, 2, false}},
+      {"expect-shown", {1, 1, false}},
+      {"expect-hidden", {1, 1, false}},
       {"screenshot", {1, 1, false}},
       {"quit", {0, 0, false}},
   };
@@ -168,6 +171,23 @@ struct ScriptSteps {
           if (GameObject* found = ActiveBelow(root.get(), std::span(names).subspan(1)))
             return found;
     return nullptr;
+  }
+
+  // Why the object at `path` does not show exactly `wanted` (empty when it does). The raw text
+  // is compared, so rich-text tags must be written as the text has them.
+  static std::string TextAtMismatch(const std::string& path, const std::string& wanted) {
+    GameObject* target = ActiveAt(path);
+    if (!target) return "no active object at " + path;
+    std::vector<std::string> shown;
+    for (auto* text : target->GetComponents<Text>())
+      if (text->enabled()) {
+        if (text->text == wanted) return {};
+        shown.push_back("\"" + text->text + "\"");
+      }
+    if (shown.empty()) return target->Path() + " has no enabled text";
+    std::string list = shown[0];
+    for (size_t i = 1; i < shown.size(); ++i) list += ", " + shown[i];
+    return target->Path() + " shows " + list;
   }
 
   // The interactable control whose own or child label contains `wanted`.
@@ -306,6 +326,12 @@ struct ScriptSteps {
       if (!TextShown(a[0])) *out = {false, "not on screen"};
     } else if (step->verb == "expect-no-text") {
       if (TextShown(a[0])) *out = {false, "on screen"};
+    } else if (step->verb == "expect-text-at") {
+      if (std::string why = TextAtMismatch(a[0], a[1]); !why.empty()) *out = {false, why};
+    } else if (step->verb == "expect-shown") {
+      if (!ActiveAt(a[0])) *out = {false, "no active object at " + a[0]};
+    } else if (step->verb == "expect-hidden") {
+      if (GameObject* shown = ActiveAt(a[0])) *out = {false, shown->Path() + " is active"};
     } else if (step->verb == "screenshot") {
       co_await EndOfFrame();
       std::string error;

@@ -10,6 +10,14 @@
 //   wait-text "Bem-vindo"
 //   screenshot out/login.png
 //   quit
+//
+// Text checks (wait-text, expect-text, expect-no-text) look for a part of any text on screen.
+// Checks on one object take a path like click does (a root of the scene, then child names; "*"
+// is the first active child that fits the rest):
+//   expect-text-at "Canvas/info/combo/value" 7   the object is active and one of its enabled
+//                                                texts is exactly "7", rich-text tags as written
+//   expect-shown Canvas/avatar/crown             the object is active in the hierarchy
+//   expect-hidden Canvas/avatar/crown            no such object, or it is not active
 
 #include <functional>
 #include <string>

@@ -36,6 +36,10 @@ TEST(ScriptParse, BadLinesNameFileAndLine) {
       {"wait-scene Login soon", "s.txt:1: \"soon\" is not a number of seconds"},
       {"sleep -1", "s.txt:1: \"-1\" is not a number of seconds"},
       {"type-placeholder \"E-mail x", "s.txt:1: unclosed quote"},
+      {"expect-text-at Canvas/count", "s.txt:1: \"expect-text-at\" takes 2 argument(s), got 1"},
+      {"expect-shown Canvas\nexpect-hidden",
+       "s.txt:2: \"expect-hidden\" takes 1 argument(s), got 0"},
+      {"expect-shown a b", "s.txt:1: \"expect-shown\" takes 1 argument(s), got 2"},
   };
   for (auto& c : cases) {
     auto parsed = ParseScript(c.text, "s.txt");
@@ -56,6 +60,7 @@ constexpr const char* kLogin = R"({"name": "Canvas", "rect": {"stretch": true},
      "components": [{"type": "Image"}, {"type": "Button"}],
      "children": [{"name": "Label", "components": [{"type": "Text", "text": "<b>Entrar</b>"}]}]},
     {"name": "hello", "active": false, "components": [{"type": "Text", "text": "Bem-vindo"}]},
+    {"name": "count", "components": [{"type": "Text", "text": "10"}]},
     {"name": "cover", "active": false, "rect": {"stretch": true}, "components": [{"type": "Image"}]}
   ]})";
 
@@ -114,6 +119,45 @@ TEST_F(ScriptTest, AStarInAPathMatchesTheFirstActiveChild) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1], "ok   line 2: click Canvas/*/Label");
   EXPECT_EQ(lines[3], "FAIL line 4: wait-path Canvas/hello/* 0.2 -- timed out");
+}
+
+TEST_F(ScriptTest, ObjectChecksPassOnTheObjectAtThePath) {
+  Run("expect-text-at Canvas/count 10\n"
+      "expect-text-at Canvas/*/Label \"<b>Entrar</b>\"\n"
+      "expect-hidden Canvas/hello\n"
+      "expect-hidden Canvas/nowhere\n"
+      "expect-shown Canvas/enter/Label\n"
+      "click Canvas/enter\n"
+      "expect-shown Canvas/hello\n"
+      "expect-text-at Canvas/hello Bem-vindo\n");
+  EXPECT_FALSE(ScriptRunner::failed());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "script finished: 8 steps passed");
+}
+
+TEST_F(ScriptTest, ObjectChecksFailNamingThePathAndWhatItShows) {
+  canvas->Find("email")->Find("Placeholder")->GetComponent<Text>()->SetEnabled(false);
+  struct Case {
+    const char* step;
+    const char* reason;
+  } cases[] = {
+      // "1" is part of "10", which expect-text would take; the object check wants it all.
+      {"expect-text-at Canvas/count 1", "Canvas/count shows \"10\""},
+      {"expect-text-at Canvas/*/Label Entrar", "Canvas/enter/Label shows \"<b>Entrar</b>\""},
+      {"expect-text-at Canvas/hello Bem-vindo", "no active object at Canvas/hello"},
+      {"expect-text-at Canvas/enter Entrar", "Canvas/enter has no enabled text"},
+      {"expect-text-at Canvas/email/Placeholder E-mail",
+       "Canvas/email/Placeholder has no enabled text"},
+      {"expect-shown Canvas/hello", "no active object at Canvas/hello"},
+      {"expect-hidden Canvas/*/Label", "Canvas/enter/Label is active"},
+  };
+  for (auto& c : cases) {
+    lines.clear();
+    Run(c.step);
+    EXPECT_TRUE(ScriptRunner::failed()) << c.step;
+    ASSERT_EQ(lines.size(), 1u) << c.step;
+    EXPECT_EQ(lines[0], std::string("FAIL line 1: ") + c.step + " -- " + c.reason);
+  }
 }
 
 TEST_F(ScriptTest, FirstFailingStepStopsTheRunWithItsReason) {
