@@ -37,8 +37,8 @@ struct Session {
 enum class Access { Public, Player, Admin };
 
 using Handler = Reply (*)(Session&, const Form&);
-// Slow work done before the request takes the database lock (password hashing). It may add
-// fields whose names start with '@'; such names never come from outside.
+// Slow work done before the request reaches the writer (password hashing), given a read
+// connection. It may add fields whose names start with '@'; such names never come from outside.
 using Prepare = void (*)(Database&, Form&);
 
 // Reads: the route never writes, so it runs on a read connection beside the writer.
