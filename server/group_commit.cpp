@@ -13,28 +13,43 @@ bool RunCached(Database& db, const char* sql) {
 
 }  // namespace
 
+GroupCommit::GroupCommit(Database& db) : db_(db), writer_([this] { WriterLoop(); }) {}
+
+GroupCommit::~GroupCommit() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  work_ready_.notify_one();
+  writer_.join();
+}
+
 std::optional<Reply> GroupCommit::Run(const Work& work) {
   Job job;
   job.work = &work;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_) return std::nullopt;
+    pending_.push_back(&job);
+  }
+  work_ready_.notify_one();
+  job.done.acquire();
+  return std::move(job.reply);
+}
+
+void GroupCommit::WriterLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
-  pending_.push_back(&job);
-  while (!job.done) {
-    if (leading_) {
-      finished_.wait(lock);
-      continue;
-    }
-    // This thread leads: it takes everything queued so far, its own request included.
-    leading_ = true;
+  for (;;) {
+    work_ready_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+    if (pending_.empty()) return;  // stopped, nothing left
+    // Everything queued while the previous transaction ran goes into the next one.
     std::vector<Job*> batch(pending_.begin(), pending_.end());
     pending_.clear();
     lock.unlock();
     RunBatch(batch);
+    for (Job* job : batch) job->done.release();  // the job may be gone right after this
     lock.lock();
-    for (Job* done : batch) done->done = true;
-    leading_ = false;
-    finished_.notify_all();
   }
-  return std::move(job.reply);
 }
 
 bool GroupCommit::RunInSavepoint(Job& job) {
