@@ -105,10 +105,13 @@ void CountAnswer(Database& db, std::int64_t user_id, bool right, int score) {
       "UPDATE users SET answers = answers + 1, right = right + ?1, wrong = wrong + (1 - ?1), "
       "combo = CASE WHEN ?1 = 1 THEN combo ELSE 0 END WHERE id = ?2");
   if (user) user->Bind(1, right ? 1 : 0).Bind(2, user_id).Run();
-  Statement* classes = db.Prepare(
-      "UPDATE classes SET right = right + ?1, wrong = wrong + (1 - ?1), score = score + ?2 "
-      "WHERE id IN (SELECT class_id FROM memberships WHERE user_id = ?3)");
-  if (classes) classes->Bind(1, right ? 1 : 0).Bind(2, score).Bind(3, user_id).Run();
+  // Class by class: an IN (SELECT ...) would build a temporary table on every answer.
+  for (std::int64_t class_id : UserClassIds(db, user_id)) {
+    Statement* classes = db.Prepare(
+        "UPDATE classes SET right = right + ?1, wrong = wrong + (1 - ?1), score = score + ?2 "
+        "WHERE id = ?3");
+    if (classes) classes->Bind(1, right ? 1 : 0).Bind(2, score).Bind(3, class_id).Run();
+  }
 }
 
 Reply QuizAnswer(Session& s, const Form& form) {
