@@ -145,9 +145,11 @@ Reply QuizAnswer(Session& s, const Form& form) {
 bool UpdateKings(Database& db, std::int64_t user_id) {
   bool crowned = false;
   for (std::int64_t class_id : UserClassIds(db, user_id)) {
+    // Written so that SQLite walks the magic power index and stops at the first member.
     Statement* best = db.Prepare(
-        "SELECT u.id FROM memberships m JOIN users u ON u.id = m.user_id WHERE m.class_id = ? "
-        "AND u.role_id = 2 ORDER BY u.magic_power DESC, u.id ASC LIMIT 1");
+        "SELECT u.id FROM users u WHERE u.role_id = 2 AND EXISTS (SELECT 1 FROM memberships m "
+        "WHERE m.user_id = u.id AND m.class_id = ?) ORDER BY u.magic_power DESC, u.id ASC "
+        "LIMIT 1");
     if (!best || !best->Bind(1, class_id).Step()) continue;
     std::int64_t king = best->Int(0);
     Statement* update = db.Prepare("UPDATE classes SET king_id = ? WHERE id = ? AND king_id <> ?");
