@@ -1,5 +1,7 @@
 #include "server/group_commit.h"
 
+#include <pthread.h>
+
 #include "server/database.h"
 #include "server/log.h"
 
@@ -13,7 +15,9 @@ bool RunCached(Database& db, const char* sql) {
 
 }  // namespace
 
-GroupCommit::GroupCommit(Database& db) : db_(db), writer_([this] { WriterLoop(); }) {}
+GroupCommit::GroupCommit(Database& db) : db_(db), writer_([this] { WriterLoop(); }) {
+  pthread_setname_np(writer_.native_handle(), "db-writer");  // named in profilers and top
+}
 
 GroupCommit::~GroupCommit() {
   {
