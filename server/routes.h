@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ std::vector<Route> SocialRoutes();
 std::vector<Route> WorldRoutes();
 
 Reply Ok(Json body = Json::object());
+// Like Ok, but the body is built when the reply is rendered, after the database is released:
+// `build` may only use what it captured.
+Reply OkBuiltLater(std::function<Json()> build);
 Reply Fail(int code, const std::string& message, int status = 200);
 
 // Form fields: an absent or malformed value gives std::nullopt.

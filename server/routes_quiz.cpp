@@ -24,34 +24,61 @@ Reply QuizAvailable(Session& s, const Form&) {
   return Ok({{"data", data}});
 }
 
-Json QuestionJson(Statement& q, int number) {
-  return {{"id", q.Int(0)},
+// A question of the quiz in progress, copied out of the database so that its JSON can be built
+// after the writer has moved on.
+struct QuizRow {
+  std::int64_t id = 0, correct = 0, answered = 0, score = 0;
+  std::string text, options[5], link, subject, image_filename;
+};
+
+Json QuestionJson(const QuizRow& row, int number) {
+  return {{"id", row.id},
           {"No", number},
-          {"text", q.Text(1)},
-          {"opt0", q.Text(2)},
-          {"opt1", q.Text(3)},
-          {"opt2", q.Text(4)},
-          {"opt3", q.Text(5)},
-          {"opt4", q.Text(6)},
-          {"link", q.Text(7)},
-          {"subject", q.Text(8)},
-          {"image_filename", q.Text(9)},
-          {"multichoice", __builtin_popcountll(q.Int(10)) > 1},
-          {"answered", q.Int(11) != 0},
-          {"score", q.Int(12)}};
+          {"text", row.text},
+          {"opt0", row.options[0]},
+          {"opt1", row.options[1]},
+          {"opt2", row.options[2]},
+          {"opt3", row.options[3]},
+          {"opt4", row.options[4]},
+          {"link", row.link},
+          {"subject", row.subject},
+          {"image_filename", row.image_filename},
+          {"multichoice", __builtin_popcountll(row.correct) > 1},
+          {"answered", row.answered != 0},
+          {"score", row.score}};
 }
 
-Json CurrentQuiz(Database& db, std::int64_t user_id) {
+std::vector<QuizRow> CurrentQuiz(Database& db, std::int64_t user_id) {
   Statement* query = db.Prepare(
       "SELECT q.id, q.text, q.opt0, q.opt1, q.opt2, q.opt3, q.opt4, q.link, sj.name, "
       "q.image_filename, q.correct, i.answered, i.score FROM quiz_items i "
       "JOIN questions q ON q.id = i.question_id JOIN subjects sj ON sj.id = q.subject_id "
       "WHERE i.user_id = ? ORDER BY i.position");
-  Json data = Json::array();
-  if (!query) return data;
+  std::vector<QuizRow> rows;
+  if (!query) return rows;
   query->Bind(1, user_id);
-  while (query->Step()) data.push_back(QuestionJson(*query, static_cast<int>(data.size()) + 1));
-  return data;
+  while (query->Step()) {
+    QuizRow& row = rows.emplace_back();
+    row.id = query->Int(0);
+    row.text = query->Text(1);
+    for (int i = 0; i < 5; ++i) row.options[i] = query->Text(2 + i);
+    row.link = query->Text(7);
+    row.subject = query->Text(8);
+    row.image_filename = query->Text(9);
+    row.correct = query->Int(10);
+    row.answered = query->Int(11);
+    row.score = query->Int(12);
+  }
+  return rows;
+}
+
+Reply QuizReply(std::vector<QuizRow> rows) {
+  return OkBuiltLater([rows = std::move(rows)] {
+    Json data = Json::array();
+    for (const QuizRow& row : rows)
+      data.push_back(QuestionJson(row, static_cast<int>(data.size()) + 1));
+    return Json{{"data", data}};
+  });
 }
 
 // Unanswered questions of one subject (or all), in random order.
@@ -75,8 +102,8 @@ std::vector<std::int64_t> DrawQuestions(Database& db, std::int64_t user_id,
 }
 
 Reply QuizGet(Session& s, const Form& form) {
-  Json current = CurrentQuiz(s.db, s.user_id);
-  if (!current.empty()) return Ok({{"data", current}});  // resume the quiz in progress
+  std::vector<QuizRow> current = CurrentQuiz(s.db, s.user_id);
+  if (!current.empty()) return QuizReply(std::move(current));  // resume the quiz in progress
   auto quiz_text = FormText(form, "quiz_id", 16);
   auto count = FormInt(form, "questions");
   if (!quiz_text || !count) return MissingField("quiz_id/questions");
@@ -96,7 +123,7 @@ Reply QuizGet(Session& s, const Form& form) {
     if (!insert->Bind(1, s.user_id).Bind(2, static_cast<int>(i)).Bind(3, ids[i]).Run())
       return InternalError();
   }
-  return Ok({{"data", CurrentQuiz(s.db, s.user_id)}});
+  return QuizReply(CurrentQuiz(s.db, s.user_id));
 }
 
 void CountAnswer(Database& db, std::int64_t user_id, bool right, int score) {
