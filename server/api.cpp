@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "server/group_commit.h"
 #include "server/log.h"
 #include "server/routes.h"
 #include "server/security.h"
@@ -40,9 +41,25 @@ Reply RunGuarded(const Route& route, Session& session, const Form& form) {
   return Fail(kGameError, "Erro interno do servidor.", 500);
 }
 
+Reply Serve(const Route& route, Database& db, const Form& form, const std::string& token) {
+  Session session{db};
+  std::optional<Caller> caller = FindCaller(db, token);
+  if (caller) {
+    session.user_id = caller->user_id;
+    session.role_id = caller->role_id;
+  } else if (route.access != Access::Public) {
+    // An application error, not an HTTP one: the client shows the message and signs out.
+    return Fail(kNotSignedIn, "Sessão expirada. Entre novamente.", 200);
+  }
+  if (route.access == Access::Admin && session.role_id != kRoleAdmin)
+    return Fail(kForbidden, "Acesso restrito aos administradores.", 200);
+  return RunGuarded(route, session, form);
+}
+
 }  // namespace
 
-Api::Api(Database& db) : db_(db), routes_(std::make_unique<Routes>()) {
+Api::Api(Database& db)
+    : db_(db), routes_(std::make_unique<Routes>()), writes_(std::make_unique<GroupCommit>(db)) {
   for (auto group : {AccountRoutes, QuizRoutes, SocialRoutes, WorldRoutes})
     for (const Route& route : group()) routes_->table.emplace(route.name, route);
 }
@@ -70,30 +87,21 @@ Reply Api::Post(const std::string& route_name, const Form& form, const std::stri
   Form fields;
   for (const auto& [key, value] : form)
     if (key.empty() || key[0] != '@') fields.emplace(key, value);
-  if (route.prepare) route.prepare(db_, fields);
+  if (route.prepare) route.prepare(Reader(), fields);
   Reply reply = Run(route, fields, token);
   if (reply.render) reply.body = reply.render();
   return reply;
 }
 
 Reply Api::Run(const Route& route, const Form& fields, const std::string& token) {
-  const bool reads = route.mode == Mode::Reads;
-  Database& db = reads ? Reader() : db_;
-  Transaction transaction(db, !reads);
-  Session session{db};
-  std::optional<Caller> caller = FindCaller(db, token);
-  if (caller) {
-    session.user_id = caller->user_id;
-    session.role_id = caller->role_id;
-  } else if (route.access != Access::Public) {
-    // An application error, not an HTTP one: the client shows the message and signs out.
-    return Fail(kNotSignedIn, "Sessão expirada. Entre novamente.", 200);
+  if (route.mode == Mode::Reads) {
+    Database& db = Reader();
+    Transaction transaction(db, false);
+    return Serve(route, db, fields, token);
   }
-  if (route.access == Access::Admin && session.role_id != kRoleAdmin)
-    return Fail(kForbidden, "Acesso restrito aos administradores.", 200);
-  Reply reply = RunGuarded(route, session, fields);
-  if (!reply.commit) transaction.Fail();
-  return reply;
+  auto work = [&](Database& db) { return Serve(route, db, fields, token); };
+  std::optional<Reply> reply = writes_->Run(work);
+  return reply ? std::move(*reply) : InternalError();
 }
 
 }  // namespace Server

@@ -13,6 +13,7 @@
 namespace Server {
 
 class Database;
+class GroupCommit;
 struct Route;
 
 using Form = std::map<std::string, std::string>;
@@ -47,12 +48,14 @@ class Api {
 
  private:
   struct Routes;
-  // The handler inside one transaction, with the caller's token checked.
+  // The handler inside a transaction, with the caller's token checked: read routes on a read
+  // connection, write routes through the group commit of the writer.
   Reply Run(const Route& route, const Form& fields, const std::string& token);
   // A read connection, or the writer when there is none.
   Database& Reader();
   Database& db_;
   std::unique_ptr<Routes> routes_;
+  std::unique_ptr<GroupCommit> writes_;
   std::vector<std::unique_ptr<Database>> readers_;
   std::atomic<unsigned> next_reader_{0};
 };

@@ -14,6 +14,8 @@
 namespace Server {
 namespace {
 
+constexpr int kServeThreads = 256;
+
 const char* const kUsage =
     "usage:\n"
     "  zelkora-server serve --port N --db FILE [--cert C --key K] [--host 127.0.0.1]"
@@ -74,6 +76,9 @@ int Report(const std::string& error, std::ostream& out, std::ostream& err, const
 
 int Serve(const Parsed& p, std::ostream& err) {
   ServerOptions options;
+  // A worker per open connection (the game keeps its connection between requests): enough for
+  // a whole school playing at once.
+  options.threads = kServeThreads;
   options.db_path = Value(p, "--db");
   if (!Value(p, "--host").empty()) options.host = Value(p, "--host");
   if (!Value(p, "--base").empty()) options.base = Value(p, "--base");

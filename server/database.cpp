@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 #include "server/log.h"
 #include "server/schema.h"
 
@@ -93,7 +95,17 @@ Database::~Database() {
   if (db_) sqlite3_close(db_);
 }
 
+namespace {
+// SQLite's memory statistics take one global lock on every allocation, which every connection
+// would contend for. Only possible before SQLite starts; otherwise it stays on (harmless).
+void ConfigureSqliteOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+}  // namespace
+
 bool Database::Open(const std::string& path) {
+  ConfigureSqliteOnce();
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
     LogError("Cannot open the database " + path + ": " + sqlite3_errmsg(db_));
     sqlite3_close(db_);
@@ -115,6 +127,7 @@ bool Database::Open(const std::string& path) {
 }
 
 bool Database::OpenReader(const std::string& path) {
+  ConfigureSqliteOnce();
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     LogError("Cannot open the database " + path + ": " + sqlite3_errmsg(db_));
     sqlite3_close(db_);

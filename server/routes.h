@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,8 +38,8 @@ struct Session {
 enum class Access { Public, Player, Admin };
 
 using Handler = Reply (*)(Session&, const Form&);
-// Slow work done before the request takes the database lock (password hashing). It may add
-// fields whose names start with '@'; such names never come from outside.
+// Slow work done before the request reaches the writer (password hashing), given a read
+// connection. It may add fields whose names start with '@'; such names never come from outside.
 using Prepare = void (*)(Database&, Form&);
 
 // Reads: the route never writes, so it runs on a read connection beside the writer.
@@ -58,6 +59,9 @@ std::vector<Route> SocialRoutes();
 std::vector<Route> WorldRoutes();
 
 Reply Ok(Json body = Json::object());
+// Like Ok, but the body is built when the reply is rendered, after the database is released:
+// `build` may only use what it captured.
+Reply OkBuiltLater(std::function<Json()> build);
 Reply Fail(int code, const std::string& message, int status = 200);
 
 // Form fields: an absent or malformed value gives std::nullopt.

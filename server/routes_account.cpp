@@ -35,7 +35,8 @@ bool UsernameTaken(Database& db, const std::string& name, std::int64_t self = 0)
                    self);
 }
 
-// Checks the password outside the database lock: Argon2id is slow on purpose.
+// Checks the password outside the writer's lock, on a read connection: Argon2id is slow on
+// purpose.
 void VerifySignIn(Database& db, Form& form) {
   auto login = FormText(form, "email", 120);
   auto password = FormText(form, "password", 256);
@@ -44,7 +45,7 @@ void VerifySignIn(Database& db, Form& form) {
   std::int64_t id = 0;
   std::string hash;
   {
-    Transaction transaction(db);
+    Transaction transaction(db, false);
     Statement* find = db.Prepare(
         "SELECT id, IFNULL(password_hash, '') FROM users WHERE email = ? COLLATE NOCASE "
         "OR username = ? COLLATE NOCASE");

@@ -8,13 +8,23 @@
 
 namespace Server {
 
-Reply Ok(Json body) {
+namespace {
+std::string Envelope(Json body) {
   body["error_code"] = kOk;
   if (!body.contains("message")) body["message"] = "";
+  return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+}  // namespace
+
+Reply Ok(Json body) {
   Reply reply;
-  reply.render = [body = std::move(body)] {
-    return body.dump(-1, ' ', false, Json::error_handler_t::replace);
-  };
+  reply.render = [body = std::move(body)] { return Envelope(body); };
+  return reply;
+}
+
+Reply OkBuiltLater(std::function<Json()> build) {
+  Reply reply;
+  reply.render = [build = std::move(build)] { return Envelope(build()); };
   return reply;
 }
 

@@ -24,34 +24,61 @@ Reply QuizAvailable(Session& s, const Form&) {
   return Ok({{"data", data}});
 }
 
-Json QuestionJson(Statement& q, int number) {
-  return {{"id", q.Int(0)},
+// A question of the quiz in progress, copied out of the database so that its JSON can be built
+// after the writer has moved on.
+struct QuizRow {
+  std::int64_t id = 0, correct = 0, answered = 0, score = 0;
+  std::string text, options[5], link, subject, image_filename;
+};
+
+Json QuestionJson(const QuizRow& row, int number) {
+  return {{"id", row.id},
           {"No", number},
-          {"text", q.Text(1)},
-          {"opt0", q.Text(2)},
-          {"opt1", q.Text(3)},
-          {"opt2", q.Text(4)},
-          {"opt3", q.Text(5)},
-          {"opt4", q.Text(6)},
-          {"link", q.Text(7)},
-          {"subject", q.Text(8)},
-          {"image_filename", q.Text(9)},
-          {"multichoice", __builtin_popcountll(q.Int(10)) > 1},
-          {"answered", q.Int(11) != 0},
-          {"score", q.Int(12)}};
+          {"text", row.text},
+          {"opt0", row.options[0]},
+          {"opt1", row.options[1]},
+          {"opt2", row.options[2]},
+          {"opt3", row.options[3]},
+          {"opt4", row.options[4]},
+          {"link", row.link},
+          {"subject", row.subject},
+          {"image_filename", row.image_filename},
+          {"multichoice", __builtin_popcountll(row.correct) > 1},
+          {"answered", row.answered != 0},
+          {"score", row.score}};
 }
 
-Json CurrentQuiz(Database& db, std::int64_t user_id) {
+std::vector<QuizRow> CurrentQuiz(Database& db, std::int64_t user_id) {
   Statement* query = db.Prepare(
       "SELECT q.id, q.text, q.opt0, q.opt1, q.opt2, q.opt3, q.opt4, q.link, sj.name, "
       "q.image_filename, q.correct, i.answered, i.score FROM quiz_items i "
       "JOIN questions q ON q.id = i.question_id JOIN subjects sj ON sj.id = q.subject_id "
       "WHERE i.user_id = ? ORDER BY i.position");
-  Json data = Json::array();
-  if (!query) return data;
+  std::vector<QuizRow> rows;
+  if (!query) return rows;
   query->Bind(1, user_id);
-  while (query->Step()) data.push_back(QuestionJson(*query, static_cast<int>(data.size()) + 1));
-  return data;
+  while (query->Step()) {
+    QuizRow& row = rows.emplace_back();
+    row.id = query->Int(0);
+    row.text = query->Text(1);
+    for (int i = 0; i < 5; ++i) row.options[i] = query->Text(2 + i);
+    row.link = query->Text(7);
+    row.subject = query->Text(8);
+    row.image_filename = query->Text(9);
+    row.correct = query->Int(10);
+    row.answered = query->Int(11);
+    row.score = query->Int(12);
+  }
+  return rows;
+}
+
+Reply QuizReply(std::vector<QuizRow> rows) {
+  return OkBuiltLater([rows = std::move(rows)] {
+    Json data = Json::array();
+    for (const QuizRow& row : rows)
+      data.push_back(QuestionJson(row, static_cast<int>(data.size()) + 1));
+    return Json{{"data", data}};
+  });
 }
 
 // Unanswered questions of one subject (or all), in random order.
@@ -75,8 +102,8 @@ std::vector<std::int64_t> DrawQuestions(Database& db, std::int64_t user_id,
 }
 
 Reply QuizGet(Session& s, const Form& form) {
-  Json current = CurrentQuiz(s.db, s.user_id);
-  if (!current.empty()) return Ok({{"data", current}});  // resume the quiz in progress
+  std::vector<QuizRow> current = CurrentQuiz(s.db, s.user_id);
+  if (!current.empty()) return QuizReply(std::move(current));  // resume the quiz in progress
   auto quiz_text = FormText(form, "quiz_id", 16);
   auto count = FormInt(form, "questions");
   if (!quiz_text || !count) return MissingField("quiz_id/questions");
@@ -96,7 +123,7 @@ Reply QuizGet(Session& s, const Form& form) {
     if (!insert->Bind(1, s.user_id).Bind(2, static_cast<int>(i)).Bind(3, ids[i]).Run())
       return InternalError();
   }
-  return Ok({{"data", CurrentQuiz(s.db, s.user_id)}});
+  return QuizReply(CurrentQuiz(s.db, s.user_id));
 }
 
 void CountAnswer(Database& db, std::int64_t user_id, bool right, int score) {
@@ -105,10 +132,13 @@ void CountAnswer(Database& db, std::int64_t user_id, bool right, int score) {
       "UPDATE users SET answers = answers + 1, right = right + ?1, wrong = wrong + (1 - ?1), "
       "combo = CASE WHEN ?1 = 1 THEN combo ELSE 0 END WHERE id = ?2");
   if (user) user->Bind(1, right ? 1 : 0).Bind(2, user_id).Run();
-  Statement* classes = db.Prepare(
-      "UPDATE classes SET right = right + ?1, wrong = wrong + (1 - ?1), score = score + ?2 "
-      "WHERE id IN (SELECT class_id FROM memberships WHERE user_id = ?3)");
-  if (classes) classes->Bind(1, right ? 1 : 0).Bind(2, score).Bind(3, user_id).Run();
+  // Class by class: an IN (SELECT ...) would build a temporary table on every answer.
+  for (std::int64_t class_id : UserClassIds(db, user_id)) {
+    Statement* classes = db.Prepare(
+        "UPDATE classes SET right = right + ?1, wrong = wrong + (1 - ?1), score = score + ?2 "
+        "WHERE id = ?3");
+    if (classes) classes->Bind(1, right ? 1 : 0).Bind(2, score).Bind(3, class_id).Run();
+  }
 }
 
 Reply QuizAnswer(Session& s, const Form& form) {
@@ -142,9 +172,11 @@ Reply QuizAnswer(Session& s, const Form& form) {
 bool UpdateKings(Database& db, std::int64_t user_id) {
   bool crowned = false;
   for (std::int64_t class_id : UserClassIds(db, user_id)) {
+    // Written so that SQLite walks the magic power index and stops at the first member.
     Statement* best = db.Prepare(
-        "SELECT u.id FROM memberships m JOIN users u ON u.id = m.user_id WHERE m.class_id = ? "
-        "AND u.role_id = 2 ORDER BY u.magic_power DESC, u.id ASC LIMIT 1");
+        "SELECT u.id FROM users u WHERE u.role_id = 2 AND EXISTS (SELECT 1 FROM memberships m "
+        "WHERE m.user_id = u.id AND m.class_id = ?) ORDER BY u.magic_power DESC, u.id ASC "
+        "LIMIT 1");
     if (!best || !best->Bind(1, class_id).Step()) continue;
     std::int64_t king = best->Int(0);
     Statement* update = db.Prepare("UPDATE classes SET king_id = ? WHERE id = ? AND king_id <> ?");

@@ -110,6 +110,10 @@ INSERT INTO features(name, message, value) VALUES
   ('quiz', 'O quiz está em manutenção.', 0), ('battle', 'A caçada está fechada agora.', 0),
   ('ranking', 'O ranking está em manutenção.', 0), ('potion', '', 0);
 )sql",
+    // Class kings and rankings read players by magic power: walk an index instead of sorting.
+    R"sql(
+CREATE INDEX users_power ON users(magic_power DESC, id);
+)sql",
 };
 
 int CurrentVersion(Database& db) {

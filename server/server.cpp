@@ -1,6 +1,7 @@
 #include "server/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <charconv>
@@ -18,6 +19,9 @@ namespace {
 
 constexpr size_t kMaxBody = 1024 * 1024;
 constexpr int kReaders = 4;
+// The library listens with a backlog of 5: a class signing in at the same instant overflows it
+// and the refused clients must retry. Linux lets a second listen() raise it.
+constexpr int kListenBacklog = 1024;
 
 std::string NormalBase(std::string base) {
   if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
@@ -74,6 +78,7 @@ struct GameServer::Impl {
   std::unique_ptr<Api> api;
   std::unique_ptr<httplib::Server> http;
   std::thread thread;
+  int listen_socket = -1;
   int port = -1;
   std::string address;
 
@@ -151,6 +156,11 @@ int GameServer::Start(const ServerOptions& options) {
   impl_->http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   std::string base = NormalBase(options.base);
   impl_->Routes(base);
+  impl_->listen_socket = -1;
+  impl_->http->set_socket_options([impl = impl_.get()](socket_t sock) {
+    httplib::default_socket_options(sock);
+    impl->listen_socket = sock;
+  });
   int port = options.port == 0
                  ? impl_->http->bind_to_any_port(options.host)
                  : (impl_->http->bind_to_port(options.host, options.port) ? options.port : -1);
@@ -159,6 +169,8 @@ int GameServer::Start(const ServerOptions& options) {
     impl_->http.reset();
     return -1;
   }
+  if (::listen(impl_->listen_socket, kListenBacklog) != 0)
+    LogWarning("Cannot widen the listen backlog; a burst of connections may be refused");
   impl_->port = port;
   impl_->address =
       std::string(tls ? "https://" : "http://") + options.host + ":" + std::to_string(port) + base;
