@@ -1,9 +1,11 @@
 #include "engine/core/layout.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -52,14 +54,15 @@ struct PendingReference {
   ReferenceSlot slot;
   GameObject* holder;
   std::string path;
-  std::string where;
+  std::string where;  // file and position, for log lines
 };
 
 // One build of a layout: the file name and the position for log lines, and the references
-// to resolve once every object exists.
+// to resolve once every object exists. Included files are built by the same builder, so their
+// objects are part of the layout that includes them.
 class Builder {
  public:
-  explicit Builder(std::string origin) : origin_(std::move(origin)) {}
+  explicit Builder(std::string origin) : origin_(std::move(origin)), files_{origin_} {}
 
   std::unique_ptr<GameObject> Node(const json& node, const std::string& where, bool parent_ui,
                                    int depth);
@@ -75,13 +78,16 @@ class Builder {
   }
   std::unique_ptr<GameObject> FromPrefab(const json& node, const std::string& where, bool ui,
                                          int depth);
+  std::unique_ptr<GameObject> FromInclude(const json& node, const std::string& where,
+                                          bool parent_ui, int depth);
   void ApplyRect(RectTransform& rect, const json& desc, const std::string& where);
   void ApplyTransform(Transform& t, const json& desc, const std::string& where);
   void AddComponentFrom(GameObject& object, const json& desc, const std::string& where);
   void SetField(Component& c, const TypeInfo& type, const std::string& key, const json& value,
                 const std::string& where);
 
-  std::string origin_;
+  std::string origin_;              // the file being read
+  std::vector<std::string> files_;  // the chain of includes that led to it, outermost first
   std::vector<PendingReference> references_;
 };
 
@@ -219,7 +225,8 @@ void Builder::SetField(Component& c, const TypeInfo& type, const std::string& ke
       }
       auto slots = type.reference_slots.at(key)(c, paths.size());
       for (size_t i = 0; i < slots.size(); ++i)
-        references_.push_back({slots[i], c.gameObject(), paths[i], where + "/" + key});
+        references_.push_back(
+            {slots[i], c.gameObject(), paths[i], origin_ + ": " + where + "/" + key});
       break;
     }
   }
@@ -305,6 +312,38 @@ std::unique_ptr<GameObject> Builder::FromPrefab(const json& node, const std::str
   return object;
 }
 
+// The object of another layout file, spliced in place of {"include": path}: built as if its
+// text were written here, so references reach across the files in both directions.
+std::unique_ptr<GameObject> Builder::FromInclude(const json& node, const std::string& where,
+                                                 bool parent_ui, int depth) {
+  const json& ref = node["include"];
+  if (!ref.is_string()) {
+    Fail(where, "\"include\" must be a resource path");
+    return nullptr;
+  }
+  for (auto& [key, value] : node.items())
+    if (key != "include") Warn(where + "/" + key, "Left out: an include takes no other key");
+  std::string path = ref.get<std::string>();
+  if (std::find(files_.begin(), files_.end(), path) != files_.end()) {
+    std::string chain;
+    for (auto& file : files_) chain += file + " -> ";
+    Fail(where, "Include cycle: " + chain + path);
+    return nullptr;
+  }
+  auto layout = LoadLayout(path, origin_ + ": " + where);
+  if (!layout) return nullptr;
+  if (!layout->is_object() || layout->contains("objects")) {
+    Fail(where, "An included file must hold one object: " + path);
+    return nullptr;
+  }
+  std::string outer = std::exchange(origin_, path);
+  files_.push_back(path);
+  auto object = Node(*layout, "", parent_ui, depth + 1);
+  files_.pop_back();
+  origin_ = std::move(outer);
+  return object;
+}
+
 std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& where,
                                           bool parent_ui, int depth) {
   if (depth > kMaxDepth) {
@@ -315,6 +354,7 @@ std::unique_ptr<GameObject> Builder::Node(const json& node, const std::string& w
     Fail(where, "An object must be a JSON object");
     return nullptr;
   }
+  if (node.contains("include")) return FromInclude(node, where, parent_ui, depth);
   std::unique_ptr<GameObject> object;
   if (node.contains("prefab")) {
     object = FromPrefab(node, where, parent_ui || node.contains("rect"), depth);
@@ -374,7 +414,7 @@ void Builder::ResolveReferences(const std::vector<GameObject*>& roots) {
     }
     std::string_view path = ref.path;
     if (!path.starts_with('@')) {
-      Warn(ref.where, "A reference must start with @: " + ref.path);
+      LogWarning("A reference must start with @: " + ref.path, ref.where);
       continue;
     }
     path.remove_prefix(1);
@@ -390,9 +430,9 @@ void Builder::ResolveReferences(const std::vector<GameObject*>& roots) {
       target = ref.holder->Find(path);
     }
     if (!target)
-      Warn(ref.where, "No object at " + ref.path);
+      LogWarning("No object at " + ref.path, ref.where);
     else if (!ref.slot.assign(target))
-      Warn(ref.where, "The object at " + ref.path + " lacks the component the field needs");
+      LogWarning("The object at " + ref.path + " lacks the component the field needs", ref.where);
   }
   references_.clear();
 }

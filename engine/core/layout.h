@@ -1,6 +1,8 @@
 #pragma once
 // Scenes and prefabs described as data (see docs/layouts.md). A scene "Login" is the file
 // "scenes/Login.json" under the assets folder; a prefab is any layout file naming one object.
+// A node {"include": path} is replaced by the object of another file, so a large scene can be
+// kept as one file per page.
 
 #include <string>
 #include <string_view>

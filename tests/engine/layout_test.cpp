@@ -1,8 +1,11 @@
 #include "engine/core/layout.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/registry.h"
@@ -157,6 +160,150 @@ TEST_F(LayoutTest, ScenesComeFromTheAssetsFolderAndMissingOnesKeepTheCurrentScen
   Resources::SetRoot(old_root);
   Layouts::ClearCache();
   std::filesystem::remove_all(dir);
+}
+
+// Layout files by path under the assets folder, with their text.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// A throw-away assets folder holding the given files, made the resource root for one test.
+class AssetsFolder {
+ public:
+  explicit AssetsFolder(const Files& files)
+      : dir_(std::filesystem::temp_directory_path() /
+             ("zelkora-layout-" + std::to_string(::getpid()))),
+        old_root_(Resources::Root()) {
+    std::filesystem::remove_all(dir_);
+    for (auto& [name, text] : files) {
+      std::filesystem::create_directories((dir_ / name).parent_path());
+      std::ofstream(dir_ / name) << text;
+    }
+    Resources::SetRoot(dir_);
+    Layouts::ClearCache();
+  }
+  ~AssetsFolder() {
+    Resources::SetRoot(old_root_);
+    Layouts::ClearCache();
+    std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path old_root_;
+};
+
+// A scene frame whose page lives in a file of its own; the page itself includes its panel.
+// References go from the frame into the page, from the page to the frame, and inside each file.
+const Files kSplitScene = {
+    {"scenes/Home.json", R"({"objects": [{"name": "Canvas", "rect": {"stretch": true},
+      "children": [{"name": "Menu",
+        "components": [{"type": "Screen1", "title": "@Page/panel/title", "panel": "@Page"}],
+        "children": [{"name": "first"}, {"include": "scenes/Home/Page"}, {"name": "last"}]}]}]})"},
+    {"scenes/Home/Page.json", R"({"name": "Page", "active": false,
+      "components": [{"type": "Screen1", "title": "@panel/title", "panel": "@/Canvas/Menu/last",
+                      "buttons": ["@panel/ok"]}],
+      "children": [{"include": "scenes/Home/Panel"}]})"},
+    {"scenes/Home/Panel.json", R"({"name": "panel", "rect": {"anchoredPosition": [0, 40]},
+      "children": [{"name": "title", "components": [{"type": "Text", "text": "Temas"}]},
+                   {"name": "ok", "components": [{"type": "Button"}]}]})"},
+};
+
+TEST_F(LayoutTest, AnIncludeSplicesTheFilesObjectInPlaceAndReferencesCrossFiles) {
+  AssetsFolder assets(kSplitScene);
+  ASSERT_TRUE(Layouts::LoadScene("Home"));
+  Frames(1);
+  GameObject* menu = World::Get().FindPath("Canvas/Menu");
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->childCount(), 3u);
+  EXPECT_EQ(menu->child(1)->name(), "Page");  // in the include's place among its siblings
+  GameObject* page = menu->Find("Page");
+  EXPECT_FALSE(page->activeSelf());
+  EXPECT_NE(page->rectTransform(), nullptr);  // a rectangle, as its parent is one
+  EXPECT_EQ(page->Find("panel")->rectTransform()->anchoredPosition, (Vector2{0, 40}));
+
+  auto* frame_screen = menu->GetComponent<Screen1>();
+  EXPECT_EQ(frame_screen->title->text, "Temas");
+  EXPECT_EQ(frame_screen->panel.get(), page);
+  auto* page_screen = page->GetComponent<Screen1>();
+  EXPECT_EQ(page_screen->title.get(), page->Find("panel/title")->GetComponent<Text>());
+  EXPECT_EQ(page_screen->panel.get(), menu->Find("last"));
+  ASSERT_EQ(page_screen->buttons.size(), 1u);
+  EXPECT_EQ(page_screen->buttons[0].get(), page->Find("panel/ok")->GetComponent<Button>());
+  EXPECT_TRUE(logged.empty()) << logged[0];
+}
+
+TEST_F(LayoutTest, ABadIncludeIsLeftOutWithOneLineNamingTheFileAndPosition) {
+  struct Case {
+    const char* name;
+    Files files;  // besides scenes/Bad.json
+    const char* include;
+    std::vector<std::string> expected;  // in the first logged line
+  } cases[] = {
+      {"missing file",
+       {},
+       R"("scenes/Bad/Nope")",
+       {"Layout not found: scenes/Bad/Nope", "scenes/Bad: objects/0/children/1"}},
+      {"not a path", {}, "3", {"\"include\" must be a resource path", "objects/0/children/1"}},
+      {"malformed file",
+       {{"scenes/Bad/Page.json", R"({"name": "Page", )"}},
+       R"("scenes/Bad/Page")",
+       {"Malformed layout", "scenes/Bad/Page"}},
+      {"a scene, not an object",
+       {{"scenes/Bad/Page.json", R"({"objects": []})"}},
+       R"("scenes/Bad/Page")",
+       {"An included file must hold one object", "objects/0/children/1"}},
+      {"includes itself",
+       {{"scenes/Bad/Page.json", R"({"include": "scenes/Bad/Page"})"}},
+       R"("scenes/Bad/Page")",
+       {"Include cycle: scenes/Bad -> scenes/Bad/Page -> scenes/Bad/Page"}},
+      {"a cycle of two files",
+       {{"scenes/Bad/A.json", R"({"name": "A", "children": [{"include": "scenes/Bad/B"}]})"},
+        {"scenes/Bad/B.json", R"({"name": "B", "children": [{"include": "scenes/Bad/A"}]})"}},
+       R"("scenes/Bad/A")",
+       {"Include cycle: scenes/Bad -> scenes/Bad/A -> scenes/Bad/B -> scenes/Bad/A",
+        "scenes/Bad/B: /children/0"}},
+      {"includes the scene",
+       {{"scenes/Bad/Page.json", R"({"include": "scenes/Bad"})"}},
+       R"("scenes/Bad/Page")",
+       {"Include cycle: scenes/Bad -> scenes/Bad/Page -> scenes/Bad"}},
+      {"an error inside the included file",
+       {{"scenes/Bad/Page.json",
+         R"({"name": "Page", "children": [{"name": "x", "components": [{"type": "Nope"}]}]})"}},
+       R"("scenes/Bad/Page")",
+       {"Unknown component type", "scenes/Bad/Page: /children/0/components/0"}},
+      {"a reference that names nothing",
+       {{"scenes/Bad/Page.json",
+         R"({"name": "Page", "components": [{"type": "Screen1", "title": "@nowhere"}]})"}},
+       R"("scenes/Bad/Page")",
+       {"No object at @nowhere", "scenes/Bad/Page: /components/0/title"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto files = c.files;
+    files.push_back({"scenes/Bad.json", std::string(R"({"objects": [{"name": "Canvas",
+        "children": [{"name": "before"}, {"include": )") +
+                                            c.include + R"(}, {"name": "after"}]}]})"});
+    AssetsFolder assets(files);
+    logged.clear();
+    ASSERT_TRUE(Layouts::LoadScene("Bad"));
+    Frames(1);
+    ASSERT_FALSE(logged.empty());
+    for (auto& part : c.expected) EXPECT_NE(logged[0].find(part), std::string::npos) << logged[0];
+    // The rest of the scene is built.
+    EXPECT_NE(World::Get().FindPath("Canvas/before"), nullptr);
+    EXPECT_NE(World::Get().FindPath("Canvas/after"), nullptr);
+  }
+}
+
+TEST_F(LayoutTest, KeysBesideAnIncludeAreLeftOutWithAWarning) {
+  AssetsFolder assets(Files{{"Prefabs/page.json", R"({"name": "page"})"}});
+  GameObject* root = Layouts::InstantiateText(
+      R"({"name": "root", "children": [{"include": "Prefabs/page", "name": "other"}]})",
+      "frame.json");
+  ASSERT_NE(root, nullptr);
+  EXPECT_NE(root->Find("page"), nullptr);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("an include takes no other key"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[0].find("frame.json: /children/0/name"), std::string::npos) << logged[0];
 }
 
 }  // namespace
