@@ -14,7 +14,6 @@
 #include "accounts/user_data.h"
 #include "app/embedded_server.h"
 #include "app/options.h"
-#include "corvix/audio.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
 #include "engine/audio/audio.h"
@@ -35,6 +34,7 @@
 #include "net/web_server.h"
 #include "quiz/quiz.h"
 #include "shell/general.h"
+#include "shell/sfx.h"
 #include "shell/ui_setup.h"
 #include "social/profile.h"
 
