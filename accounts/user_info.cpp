@@ -1,11 +1,9 @@
 // The client's completion of the player's record: role, dates, health, level and avatar.
 
-#include <ctime>
-
 #include "avatar/avatar.h"
 #include "battle/stats_math.h"
+#include "corvix/dates.h"
 #include "corvix/text.h"
-#include "engine/core/time.h"
 #include "engine/json/json.h"
 #include "net/api.h"
 #include "net/records.h"
@@ -14,19 +12,6 @@ namespace Zelkora {
 namespace {
 
 constexpr double kFullRefillSeconds = 21600;
-
-// The wall clock as a local date and time, the form in which the server's dates are read.
-Corvix::DateTime LocalNow() {
-  using namespace std::chrono;
-  const auto now = Engine::Time::Now();
-  std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const auto day = local_days{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
-  const auto sub = duration_cast<Corvix::TimeSpan>(now - floor<seconds>(now));
-  return Corvix::DateTime{day.time_since_epoch()} + hours{local.tm_hour} + minutes{local.tm_min} +
-         seconds{local.tm_sec} + sub;
-}
 
 Corvix::DateTime DayOf(Corvix::DateTime moment) {
   return std::chrono::floor<std::chrono::days>(moment);
@@ -71,7 +56,7 @@ void UserInfo::ParseValues() {
 }
 
 int UserInfo::Health() const {
-  const double seconds = std::chrono::duration<double>(LocalNow() - healthChanged).count();
+  const double seconds = std::chrono::duration<double>(Corvix::LocalNow() - healthChanged).count();
   const double value = seconds * max_health / kFullRefillSeconds + health;
   if (value <= 0) return 0;
   if (value >= max_health) return max_health;
@@ -80,7 +65,7 @@ int UserInfo::Health() const {
 
 void UserInfo::Health(int value) {
   health = std::clamp(value, 0, std::max(0, max_health));
-  healthChanged = LocalNow();
+  healthChanged = Corvix::LocalNow();
 }
 
 void UserInfo::Experience(int value) {

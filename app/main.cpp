@@ -14,7 +14,6 @@
 #include "accounts/user_data.h"
 #include "app/embedded_server.h"
 #include "app/options.h"
-#include "corvix/audio.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
 #include "engine/audio/audio.h"
@@ -35,6 +34,7 @@
 #include "net/web_server.h"
 #include "quiz/quiz.h"
 #include "shell/general.h"
+#include "shell/sfx.h"
 #include "shell/ui_setup.h"
 #include "social/profile.h"
 
@@ -120,9 +120,18 @@ void ReadTestToken() {
   if (const char* token = std::getenv("ZELKORA_TEST_TOKEN")) Zelkora::WebServer::testToken = token;
 }
 
+// The engine names no product: the program tells it who it is before anything starts.
+void NameTheApplication() {
+  Engine::Application::name = "Zelkora";
+  Engine::Application::id = "org.zelkora";
+  Engine::Application::version = ZELKORA_VERSION;
+  Engine::Application::dataFolderName = "zelkora";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  NameTheApplication();
   std::string error;
   auto options = App::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
@@ -145,7 +154,6 @@ int main(int argc, char** argv) {
     }
   }
   if (!api.empty() && api.back() != '/') api += '/';
-  Engine::Application::apiUrl = api;
   Zelkora::ApiZelkora::apiUrl = api;
   ReadTestToken();
   Engine::Application::headless = options->headless;

@@ -4,7 +4,6 @@
 
 #include "accounts/player_info.h"
 #include "avatar/catalogue.h"
-#include "corvix/audio.h"
 #include "corvix/configs.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
@@ -14,6 +13,7 @@
 #include "net/records.h"
 #include "net/web_server.h"
 #include "shell/general.h"
+#include "shell/sfx.h"
 
 namespace Zelkora {
 namespace {

@@ -163,14 +163,6 @@ Engine::AudioSource* Audio::audioSourceBGM() {
   return Instance()->bgm;
 }
 
-template <>
-const std::vector<std::string>& EnumNames<Zelkora::SFX>() {
-  static const std::vector<std::string> names = {
-      "achieve", "back",     "bubble",  "charge_shot", "confirm",    "error",        "hit",
-      "launch",  "navigate", "neglect", "page",        "party_horn", "slime_splash", "ufo_charge"};
-  return names;
-}
-
 void RegisterAudioComponents() {
   Engine::Registry::Type<HiddenClasses::AudioSyncVolume>("AudioSyncVolume")
       .Field("audioType", &HiddenClasses::AudioSyncVolume::type)

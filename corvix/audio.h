@@ -1,7 +1,7 @@
 #pragma once
-// The game's music and sound effects: one looping music channel that changes only for a
-// different clip, ten effect channels used in turn, and the two master volumes, stored in the
-// platform preferences and announced to every listener when they change.
+// Music and sound effects: one looping music channel that changes only for a different clip,
+// ten effect channels used in turn, and the two master volumes, stored in the platform
+// preferences and announced to every listener when they change. The game names its effects.
 
 #include <array>
 #include <functional>
@@ -87,38 +87,7 @@ class AudioSyncVolume : public Engine::Behaviour<AudioSyncVolume> {
 
 }  // namespace HiddenClasses
 
-namespace Zelkora {
-
-// Every sound effect of the game; the values follow the names' alphabetical order, which is
-// also the order the effects folder's clips load in.
-enum class SFX : int {
-  achieve,
-  back,
-  bubble,
-  charge_shot,
-  confirm,
-  error,
-  hit,
-  launch,
-  navigate,
-  neglect,
-  page,
-  party_horn,
-  slime_splash,
-  ufo_charge,
-};
-
-struct EnumCast {
-  static void Play(SFX sfx, float pitch = 1, float volume = 1) {
-    Corvix::Audio::PlaySFX(int(sfx), pitch, volume);
-  }
-};
-
-}  // namespace Zelkora
-
 namespace Corvix {
-template <>
-const std::vector<std::string>& EnumNames<Zelkora::SFX>();
 // Layout names of the audio components.
 void RegisterAudioComponents();
 }  // namespace Corvix

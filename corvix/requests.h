@@ -3,7 +3,6 @@
 // the transport failure policy (error texts, logging, forced retry with back-off, the retry
 // question) and typed JSON replies.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvix/dates.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
@@ -24,15 +24,6 @@
 
 namespace Corvix {
 
-// Durations and dates count 100-nanosecond ticks; dates are local wall-clock times.
-using TimeSpan = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
-using DateTime = std::chrono::local_time<TimeSpan>;
-// 0001-01-01 00:00:00, the value of an unreadable date.
-inline constexpr DateTime kMinDateTime{
-    std::chrono::local_days{std::chrono::year{1} / std::chrono::January / 1}.time_since_epoch()};
-
-// [-][d.]hh:mm:ss[.fffffff], the fraction only when there is one.
-std::string TimeSpanText(TimeSpan span);
 // Percent-encoding of everything but letters, digits and "-_.~".
 std::string UrlEncode(std::string_view text);
 

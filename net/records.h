@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "corvix/dates.h"
 #include "corvix/inventory.h"
-#include "corvix/requests.h"
+#include "engine/core/routine.h"
+#include "engine/http/image.h"
 #include "engine/json/json.h"
 
 namespace Zelkora {

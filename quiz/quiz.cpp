@@ -17,6 +17,7 @@
 #include "quiz/subjects.h"
 #include "quiz/text_style.h"
 #include "shell/general.h"
+#include "shell/sfx.h"
 
 namespace Zelkora {
 namespace {

@@ -1,6 +1,5 @@
 #include "quiz/quiz_steps.h"
 
-#include "corvix/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/sprites.h"
 #include "engine/http/image.h"
@@ -8,6 +7,7 @@
 #include "quiz/quiz.h"
 #include "quiz/quiz_rules.h"
 #include "shell/general.h"
+#include "shell/sfx.h"
 
 namespace Zelkora::QuizSteps {
 namespace {

@@ -15,6 +15,7 @@
 #include "quiz/quiz.h"
 #include "quiz/quiz_rules.h"
 #include "shell/general.h"
+#include "shell/sfx.h"
 
 namespace Zelkora {
 namespace {

@@ -18,6 +18,7 @@
 #include "engine/device/device.h"
 #include "net/web_server.h"
 #include "shell/log_console.h"
+#include "shell/sfx.h"
 #include "shell/version_text.h"
 
 namespace Zelkora {

@@ -1,7 +1,6 @@
 #include "social/profile.h"
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 
 #include "accounts/player_info.h"
@@ -10,13 +9,13 @@
 #include "avatar/wardrobe.h"
 #include "corvix/audio.h"
 #include "corvix/configs.h"
+#include "corvix/dates.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prefs.h"
 #include "corvix/prompts.h"
 #include "corvix/templates.h"
 #include "corvix/text.h"
 #include "engine/core/registry.h"
-#include "engine/core/time.h"
 #include "net/api.h"
 #include "net/web_server.h"
 #include "shell/general.h"
@@ -45,17 +44,6 @@ void Bind(const Engine::Ref<Engine::Button>& button, std::function<void()> actio
 }
 
 }  // namespace
-
-Corvix::DateTime scr_scene_profile::LocalNow() {
-  using namespace std::chrono;
-  const auto now = Engine::Time::Now();
-  std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const auto day = local_days{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
-  return Corvix::DateTime{day.time_since_epoch()} + hours{local.tm_hour} + minutes{local.tm_min} +
-         seconds{local.tm_sec};
-}
 
 std::string scr_scene_profile::IdText(const UserInfo& user, const std::string& guestId) {
   return user.is_guest ? "id convidado: " + guestId : "id:" + std::to_string(user.id);
@@ -125,7 +113,7 @@ void scr_scene_profile::EditNick() {
 Engine::Routine scr_scene_profile::_TryHunt() {
   if (WebServer::FeatureBlocked("battle", true)) co_return;
   UserInfo& user = UserInfo::User;
-  const Corvix::DateTime now = LocalNow();
+  const Corvix::DateTime now = Corvix::LocalNow();
   switch (HuntChoice(user, now)) {
     case Hunt::TooWeak: {
       auto shown =
@@ -255,7 +243,7 @@ Engine::Routine scr_scene_profile::Messages() {
     co_await policy;
     Corvix::Prefs::B["policy acepted"] = true;
   }
-  if (DailyRewardDue(UserInfo::User, LocalNow())) {
+  if (DailyRewardDue(UserInfo::User, Corvix::LocalNow())) {
     Engine::Routine reward = DailyReward();
     co_await reward;
   }
@@ -269,7 +257,7 @@ Engine::Routine scr_scene_profile::Messages() {
 }
 
 Engine::Routine scr_scene_profile::DailyReward() {
-  const Corvix::DateTime now = LocalNow();
+  const Corvix::DateTime now = Corvix::LocalNow();
   const int experience = UserInfo::User.Experience() + kDailyExperience;
   auto request = ApiZelkora::PlayerUpdate(DailyRewardFields(now, experience));
   Engine::Routine sending = request->Send(true, 0);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "corvix/requests.h"
+#include "corvix/dates.h"
 #include "corvix/timers.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
@@ -56,7 +56,6 @@ class scr_scene_profile : public Engine::Behaviour<scr_scene_profile> {
   // The one player update of the reward: the date and the experience it adds, together, so
   // that the next account fetch keeps the experience.
   static std::string DailyRewardFields(Corvix::DateTime now, int experience);
-  static Corvix::DateTime LocalNow();
   Engine::Routine entry;
 
  private:

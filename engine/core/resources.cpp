@@ -10,8 +10,8 @@ namespace Engine {
 namespace {
 
 std::filesystem::path& RootPath() {
-#ifdef ZELKORA_ASSETS_DIR
-  static std::filesystem::path root = ZELKORA_ASSETS_DIR;
+#ifdef ENGINE_ASSETS_DIR
+  static std::filesystem::path root = ENGINE_ASSETS_DIR;
 #else
   static std::filesystem::path root = "assets";
 #endif

@@ -10,11 +10,12 @@
 #include <memory>
 #include <tuple>
 
+#include "engine/core/application.h"
 #include "engine/core/log.h"
-#include "engine/device/device.h"
 #include "engine/core/loop.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
+#include "engine/device/device.h"
 #include "engine/sdl/painter.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/event_system.h"
@@ -124,8 +125,9 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
                                                SDL_PIXELFORMAT_RGB888);
     s.renderer = s.surface ? SDL_CreateSoftwareRenderer(s.surface) : nullptr;
   } else {
-    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, options.width, options.height,
+    const std::string& title = options.title.empty() ? Application::name : options.title;
+    s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                options.width, options.height,
                                 // Window points are pixels: no high-density scaling, so
                                 // pointer positions and the frame agree.
                                 SDL_WINDOW_RESIZABLE);
@@ -135,8 +137,7 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
       s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
       SDL_StartTextInput();
       Device::fullscreenHandler = [](bool on) {
-        if (S().window)
-          SDL_SetWindowFullscreen(S().window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (S().window) SDL_SetWindowFullscreen(S().window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       };
     }
   }

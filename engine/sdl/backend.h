@@ -13,7 +13,7 @@ class SdlBackend {
     bool headless = false;
     int width = 450;  // a portrait window; the canvas scales to its height
     int height = 920;
-    std::string title = "Zelkora";
+    std::string title;  // empty: the application's name
   };
   // Opens the window (or the off-screen surface) and hooks pumping and drawing into the frame
   // loop. Returns false with `error` set when SDL cannot start.

@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/storage/data_folder.h"
 #include "engine/storage/sqlite_db.h"
 
-#ifdef ZELKORA_HAVE_LIBSECRET
+#ifdef ENGINE_HAVE_LIBSECRET
 #include <libsecret/secret.h>
 #endif
 
@@ -37,11 +38,13 @@ Storage::SqliteDb& File() {
   return db;
 }
 
-#ifdef ZELKORA_HAVE_LIBSECRET
+#ifdef ENGINE_HAVE_LIBSECRET
 const SecretSchema* Schema() {
+  // Made at first use, when the program has already named itself.
+  static const std::string name = Application::id + ".AccessToken";
   static const SecretSchema schema = [] {
     SecretSchema s{};
-    s.name = "org.zelkora.AccessToken";
+    s.name = name.c_str();
     s.flags = SECRET_SCHEMA_NONE;
     s.attributes[0] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
     return s;
@@ -59,8 +62,9 @@ bool Check(GError* error, const char* what) {
 
 bool SecretStore(const std::string& account, const std::string& secret) {
   GError* error = nullptr;
-  secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, "Zelkora access token",
-                             secret.c_str(), nullptr, &error, "account", account.c_str(), nullptr);
+  const std::string label = Application::name + " access token";
+  secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+                             nullptr, &error, "account", account.c_str(), nullptr);
   return Check(error, "store");
 }
 
@@ -86,11 +90,11 @@ Credentials::Backend Decide() {
   auto& state = S();
   if (state.active != Credentials::Backend::Auto) return state.active;
   state.active = Credentials::Backend::File;
-#ifdef ZELKORA_HAVE_LIBSECRET
+#ifdef ENGINE_HAVE_LIBSECRET
   bool bus = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
   if (state.wanted != Credentials::Backend::File && bus) {
     bool failed = false;
-    SecretLoad("zelkora-probe", &failed);
+    SecretLoad("probe", &failed);
     if (!failed) state.active = Credentials::Backend::SecretService;
   }
 #endif
@@ -116,7 +120,7 @@ void Credentials::Close() {
 }
 
 bool Credentials::Store(std::string_view account, std::string_view secret) {
-#ifdef ZELKORA_HAVE_LIBSECRET
+#ifdef ENGINE_HAVE_LIBSECRET
   if (Decide() == Backend::SecretService) {
     return SecretStore(std::string(account), std::string(secret));
   }
@@ -128,7 +132,7 @@ bool Credentials::Store(std::string_view account, std::string_view secret) {
 }
 
 std::optional<std::string> Credentials::Load(std::string_view account) {
-#ifdef ZELKORA_HAVE_LIBSECRET
+#ifdef ENGINE_HAVE_LIBSECRET
   if (Decide() == Backend::SecretService) {
     bool failed = false;
     return SecretLoad(std::string(account), &failed);
@@ -141,7 +145,7 @@ std::optional<std::string> Credentials::Load(std::string_view account) {
 }
 
 bool Credentials::Remove(std::string_view account) {
-#ifdef ZELKORA_HAVE_LIBSECRET
+#ifdef ENGINE_HAVE_LIBSECRET
   if (Decide() == Backend::SecretService) return SecretRemove(std::string(account));
 #endif
   Decide();

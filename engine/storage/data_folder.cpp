@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 
 namespace Engine {
@@ -28,11 +29,12 @@ FolderState& State() {
 }
 
 std::string DefaultPath() {
+  const std::string& name = Application::dataFolderName;
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/zelkora";
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + name;
   const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.local/share/zelkora";
-  return (fs::temp_directory_path() / ("zelkora-" + std::to_string(getuid()))).string();
+  if (home && home[0] == '/') return std::string(home) + "/.local/share/" + name;
+  return (fs::temp_directory_path() / (name + "-" + std::to_string(getuid()))).string();
 }
 
 void Prepare(const std::string& path) {

@@ -9,8 +9,9 @@
 
 namespace Engine::DataFolder {
 
-// The folder: the one set by SetPath (command line, tests), else $XDG_DATA_HOME/zelkora, else
-// ~/.local/share/zelkora. Created, readable by its owner only, on first use.
+// The folder: the one set by SetPath (command line, tests), else $XDG_DATA_HOME/<name>, else
+// ~/.local/share/<name>, <name> being Application::dataFolderName. Created, readable by its
+// owner only, on first use.
 const std::string& Path();
 void SetPath(std::string path);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "avatar/avatar.h"
+#include "corvix/requests.h"
 #include "engine/core/time.h"
 #include "net/records.h"
 

@@ -14,7 +14,15 @@
 
 using namespace Engine;
 using Corvix::Audio;
-using Zelkora::SFX;
+
+// A few effect names of a game, in the alphabetical order the folder's clips load in.
+enum class SFX : int { bubble, hit, launch, page, ufo_charge };
+
+template <>
+const std::vector<std::string>& Corvix::EnumNames<SFX>() {
+  static const std::vector<std::string> names = {"bubble", "hit", "launch", "page", "ufo_charge"};
+  return names;
+}
 
 namespace {
 
@@ -67,7 +75,7 @@ class AudioTest : public EngineTest {
 TEST_F(AudioTest, InitLoadsEffectsInNameOrderAndTakesStoredOrInitialVolumes) {
   stored["MyAudioSFX"] = 0.25f;
   Audio::Init();
-  ASSERT_EQ(Audio::sfxs.size(), 14u);
+  ASSERT_EQ(Audio::sfxs.size(), 5u);
   EXPECT_EQ(Audio::sfxs[int(SFX::page)]->name, "Audio/SFX/page");
   EXPECT_EQ(Audio::sfxs[int(SFX::ufo_charge)]->name, "Audio/SFX/ufo_charge");
   EXPECT_EQ(Audio::pathBGM, "Audio/BGM/");
@@ -88,7 +96,7 @@ TEST_F(AudioTest, ElevenEffectsRotateThroughTheTenChannels) {
 TEST_F(AudioTest, EffectVolumeIsTheMasterTimesTheAskedVolume) {
   Audio::Init();
   Audio::VolumeSFX(0.3f);
-  Zelkora::EnumCast::Play(SFX::page, 1, 1.2f);
+  Audio::PlaySFX(int(SFX::page), 1, 1.2f);
   ASSERT_EQ(recorder->played.size(), 1u);
   EXPECT_EQ(recorder->played[0].clip, "Audio/SFX/page");
   EXPECT_NEAR(recorder->played[0].volume, 0.36f, 1e-5);
@@ -170,9 +178,9 @@ TEST_F(AudioTest, TypedLoaderReportsEachMissingClip) {
   auto id = Logger::Subscribe([&](const LogEntry& e) { errors.push_back(e.message); });
   Audio::LoadClips<SFX>("Audio/BGM/", "Audio/Nowhere/");
   Logger::Unsubscribe(id);
-  EXPECT_EQ(Audio::sfxs.size(), 14u);
+  EXPECT_EQ(Audio::sfxs.size(), 5u);
   ASSERT_FALSE(errors.empty());
-  EXPECT_EQ(errors.front(), "SFX not found: Audio/Nowhere/achieve");
+  EXPECT_EQ(errors.front(), "SFX not found: Audio/Nowhere/bubble");
   Audio::LoadClips<SFX>("Audio/BGM/", "Audio/SFX/");
   EXPECT_EQ(Audio::sfxs[int(SFX::bubble)]->name, "Audio/SFX/bubble");
 }

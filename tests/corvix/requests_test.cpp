@@ -418,15 +418,6 @@ TEST(RequestTexts, DatesAndTimeSpansAreReadOrFallBack) {
       {"", TimeSpan::zero()},
   };
   for (const auto& c : spans) EXPECT_EQ(WebRequest::ToTimeSpan(c.text), c.expected) << c.text;
-
-  const SpanCase texts[] = {
-      {"01:30:00", minutes{90}},
-      {"-01:30:00", -minutes{90}},
-      {"2.03:04:05", days{2} + hours{3} + minutes{4} + seconds{5}},
-      {"00:00:01.5000000", milliseconds{1500}},
-      {"00:00:00", TimeSpan::zero()},
-  };
-  for (const auto& c : texts) EXPECT_EQ(Corvix::TimeSpanText(c.expected), c.text);
 }
 
 }  // namespace

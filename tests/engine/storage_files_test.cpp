@@ -1,7 +1,10 @@
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
+#include "engine/core/application.h"
 #include "engine/storage/data_folder.h"
 #include "storage_test_util.h"
 
@@ -23,6 +26,48 @@ TEST_F(DataFiles, FolderIsCreatedForItsOwnerOnly) {
   EXPECT_TRUE(fs::is_directory(dir_));
   EXPECT_EQ(ModeOf(dir_.string()), 0700u);
   EXPECT_EQ(DataFolder::File("myconfigs.conf"), dir_.string() + "/myconfigs.conf");
+}
+
+// The default folder is named by the program, under the data home; a relative data home is
+// not trusted (it would depend on the working folder).
+TEST_F(DataFiles, DefaultFolderIsTheApplicationsNameUnderTheDataHome) {
+  auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+  const std::string name = Application::dataFolderName;
+  Application::dataFolderName = "quizgame";
+  const std::string base = fs::absolute(dir_).string();
+  setenv("HOME", (base + "/home").c_str(), 1);
+  struct Case {
+    const char* xdg;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/xdg", base + "/xdg/quizgame"},
+      {"relative/xdg", base + "/home/.local/share/quizgame"},
+      {nullptr, base + "/home/.local/share/quizgame"},
+  };
+  for (const auto& c : cases) {
+    if (c.xdg && c.xdg[0] == '/')
+      setenv("XDG_DATA_HOME", (base + c.xdg).c_str(), 1);
+    else if (c.xdg)
+      setenv("XDG_DATA_HOME", c.xdg, 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+    DataFolder::SetPath("");
+    EXPECT_EQ(DataFolder::Path(), c.expected) << (c.xdg ? c.xdg : "no XDG_DATA_HOME");
+    EXPECT_TRUE(fs::is_directory(c.expected));
+  }
+  Application::dataFolderName = name;
+  for (auto& [key, value] : {std::pair{"XDG_DATA_HOME", xdg}, std::pair{"HOME", home}}) {
+    if (value)
+      setenv(key, value->c_str(), 1);
+    else
+      unsetenv(key);
+  }
+  DataFolder::SetPath(dir_.string());
 }
 
 TEST_F(DataFiles, NamesThatLeaveTheFolderAreRefused) {

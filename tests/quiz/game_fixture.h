@@ -11,6 +11,7 @@
 #include "accounts/login.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
+#include "engine/core/application.h"
 #include "engine/core/layout.h"
 #include "engine/core/resources.h"
 #include "engine/storage/data_folder.h"
@@ -28,6 +29,7 @@ class GameTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    version_ = Engine::Application::version;
     dir_ = std::filesystem::temp_directory_path() /
            ("zelkora-quiz-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -61,13 +63,16 @@ class GameTest : public EngineTest {
     Zelkora::WebServer::Logout();
     EngineTest::TearDown();
     Zelkora::General::ResetForTests();
+    Engine::Application::version = version_;
     Zelkora::scr_scene_quiz::questions.clear();
     Zelkora::scr_scene_profile::pokerTimer.reset();
     std::filesystem::remove_all(dir_);
   }
 
-  // The manager and the service, started as the client starts them.
+  // The manager and the service, started as the client starts them (the client's own version,
+  // which the reference server requires).
   void StartManager(const std::string& api) {
+    Engine::Application::version = ZELKORA_VERSION;
     Zelkora::ApiZelkora::apiUrl = api;
     Zelkora::WebServer::Init(Zelkora::General::OnInitialization);
     Zelkora::General::Init();
@@ -116,4 +121,5 @@ class GameTest : public EngineTest {
   }
 
   std::filesystem::path dir_;
+  std::string version_;
 };

@@ -113,7 +113,7 @@ TEST_F(ProfilePage, AFailedDailyRewardGivesNothing) {
   EXPECT_EQ(UserInfo::User.inventory.Count(1), 0);
   EXPECT_EQ(UserInfo::User.experience, 0);
   // The date stays, so the next entry tries again.
-  EXPECT_TRUE(scr_scene_profile::DailyRewardDue(UserInfo::User, scr_scene_profile::LocalNow()));
+  EXPECT_TRUE(scr_scene_profile::DailyRewardDue(UserInfo::User, Corvix::LocalNow()));
 }
 
 TEST_F(ProfilePage, AnEmptyNicknameGoesToTheWardrobeFirst) {

@@ -189,8 +189,7 @@ TEST_F(QuizPage, TheDailyRewardSendsItsExperienceWithTheDate) {
   }
   EXPECT_NE(form.find("mission_daily%3D%27"), std::string::npos) << form;
   EXPECT_NE(form.find("%2Cexperience%3D50"), std::string::npos) << form;
-  EXPECT_FALSE(Zelkora::scr_scene_profile::DailyRewardDue(UserInfo::User,
-                                                          Zelkora::scr_scene_profile::LocalNow()));
+  EXPECT_FALSE(Zelkora::scr_scene_profile::DailyRewardDue(UserInfo::User, Corvix::LocalNow()));
   // The same day again: nothing more is sent.
   Menu().Open("Temas");
   Menu().BackTo("Perfil");

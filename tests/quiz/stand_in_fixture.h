@@ -71,8 +71,7 @@ class StandInTest : public GameTest {
     UserInfo::User.combo = 2;
     UserInfo::User.in_quiz = true;
     // Today's reward was given; the test of the reward says otherwise.
-    UserInfo::User.dailyMissionDate =
-        std::chrono::floor<std::chrono::days>(Zelkora::scr_scene_profile::LocalNow());
+    UserInfo::User.dailyMissionDate = std::chrono::floor<std::chrono::days>(Corvix::LocalNow());
     LoadPerfil();
   }
   void TearDown() override {
