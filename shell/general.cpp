@@ -18,6 +18,7 @@
 #include "engine/device/device.h"
 #include "net/web_server.h"
 #include "shell/log_console.h"
+#include "shell/sign_out.h"
 #include "shell/version_text.h"
 
 namespace Zelkora {
@@ -106,12 +107,6 @@ void General::BindControls() {
     if (auto* close = ingameDebug->panel->Find("close")) {
       if (auto* button = close->GetComponent<Engine::Button>())
         button->onClick += [] { SetActive(errorLogPanel.get(), false); };
-    }
-  }
-  if (auto* info = Child(gameObject(), "Info/close")) {
-    if (auto* button = info->GetComponent<Engine::Button>()) {
-      button->onClick +=
-          [] { SetActive(instance ? instance->gameObject()->Find("Info") : nullptr, false); };
     }
   }
 }
@@ -297,14 +292,6 @@ Engine::Routine General::ShowPrivacyPolicy() {
   return wait.routine();
 }
 
-void General::LoadSceneB(const std::string& scene) {
-  LoadScene(scene, true);
-}
-
-void General::ToogleActive(Engine::GameObject* object) {
-  if (object) object->SetActive(!object->activeSelf());
-}
-
 void General::GetDBLink(const std::string& name) {
   for (const auto& link : WebServer::siteLinks) {
     if (link.name == name) {
@@ -318,8 +305,9 @@ void General::OpenLink(const std::string& url) {
   Engine::Device::OpenUrl(url);
 }
 
-void General::InfoButton() {
-  SetActive(gameObject()->Find("Info"), true);
+void General::ResetToLoginScreen() {
+  StopRoutines();
+  WebServer::Logout();
 }
 
 void General::Fullscreen(bool b) {
