@@ -12,7 +12,6 @@
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "net/api.h"
-#include "net/web_server.h"
 #include "quiz/fireworks.h"
 #include "quiz/quiz.h"
 #include "quiz/quiz_rules.h"
