@@ -1,5 +1,6 @@
 #include "accounts/login.h"
 
+#include "accounts/account_service.h"
 #include "accounts/user_data.h"
 #include "corvix/audio.h"
 #include "corvix/prompts.h"
@@ -11,6 +12,7 @@
 #include "net/api.h"
 #include "net/web_server.h"
 #include "shell/general.h"
+#include "shell/sign_out.h"
 
 namespace Zelkora {
 namespace {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "accounts/user_info.h"
 #include "avatar/avatar.h"
 #include "engine/core/log.h"
 #include "engine/nrbf/lists.h"
@@ -297,7 +298,7 @@ void UserData::Init() {
   for (auto& user : records) {
     // A token found in an old file is kept; the store's copy wins.
     if (auto token = Engine::Credentials::Load(Identity(user))) user.apiToken = *token;
-    user.ParseValues();
+    ParseValues(user);
     users.push_back(std::move(user));
   }
   lastUserIndex = last;

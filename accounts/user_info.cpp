@@ -1,17 +1,14 @@
-// The client's completion of the player's record: role, dates, health, level and avatar.
+#include "accounts/user_info.h"
+
+#include <chrono>
+#include <memory>
 
 #include "avatar/avatar.h"
 #include "battle/stats_math.h"
-#include "corvix/dates.h"
 #include "corvix/text.h"
-#include "engine/json/json.h"
-#include "net/api.h"
-#include "net/records.h"
 
 namespace Zelkora {
 namespace {
-
-constexpr double kFullRefillSeconds = 21600;
 
 Corvix::DateTime DayOf(Corvix::DateTime moment) {
   return std::chrono::floor<std::chrono::days>(moment);
@@ -22,72 +19,32 @@ UserRole RoleOf(int role_id) {
   return static_cast<UserRole>(value);
 }
 
-int LevelFor(int experience) {
-  int n = 0;
-  int needed = 0;
-  do {
-    needed = BattleEngine::StatsMath::ExpNeeded(n + 2);
-    ++n;
-  } while (needed <= experience && n < BattleEngine::StatsMath::MaxLevel);
-  return n;
-}
-
 }  // namespace
 
-void UserInfo::ParseValues() {
-  role = RoleOf(role_id);
-  if (!unlocked_elements.empty()) {
+void ParseValues(UserInfo& user) {
+  user.role = RoleOf(user.role_id);
+  if (!user.unlocked_elements.empty()) {
     // Rebuilt each time, so that a second parse does not repeat the elements; a piece that is
     // not a number (a trailing comma, a typo) is skipped.
-    elements.clear();
-    for (const auto& piece : Corvix::Extensions::Split(unlocked_elements, ',')) {
-      if (auto number = Corvix::Extensions::ParseInt(piece)) elements.push_back(*number);
+    user.elements.clear();
+    for (const auto& piece : Corvix::Extensions::Split(user.unlocked_elements, ',')) {
+      if (auto number = Corvix::Extensions::ParseInt(piece)) user.elements.push_back(*number);
     }
   }
-  healthChanged = Corvix::WebRequest::ToDateTime(health_date);
-  dailyMissionDate = DayOf(Corvix::WebRequest::ToDateTime(mission_daily));
-  huntDate = DayOf(Corvix::WebRequest::ToDateTime(hunt_date));
-  huntTime = Corvix::WebRequest::ToTimeSpan(hunt_time);
-  maxHuntTime = Corvix::WebRequest::ToTimeSpan(max_hunt_time);
-  max_health = magic_power * 2 + 1000;
-  if (!avatar) avatar = std::make_shared<AvatarSet>();
-  avatar->ReadSQL(avatar_parts, avatar_colors);
-  level = LevelFor(experience);
+  user.healthChanged = Corvix::WebRequest::ToDateTime(user.health_date);
+  user.dailyMissionDate = DayOf(Corvix::WebRequest::ToDateTime(user.mission_daily));
+  user.huntDate = DayOf(Corvix::WebRequest::ToDateTime(user.hunt_date));
+  user.huntTime = Corvix::WebRequest::ToTimeSpan(user.hunt_time);
+  user.maxHuntTime = Corvix::WebRequest::ToTimeSpan(user.max_hunt_time);
+  user.max_health = user.magic_power * 2 + 1000;
+  if (!user.avatar) user.avatar = std::make_shared<AvatarSet>();
+  user.avatar->ReadSQL(user.avatar_parts, user.avatar_colors);
+  user.level = BattleEngine::StatsMath::ExpCalcLevel(user.experience);
 }
 
-int UserInfo::Health() const {
-  const double seconds = std::chrono::duration<double>(Corvix::LocalNow() - healthChanged).count();
-  const double value = seconds * max_health / kFullRefillSeconds + health;
-  if (value <= 0) return 0;
-  if (value >= max_health) return max_health;
-  return static_cast<int>(value);
-}
-
-void UserInfo::Health(int value) {
-  health = std::clamp(value, 0, std::max(0, max_health));
-  healthChanged = Corvix::LocalNow();
-}
-
-void UserInfo::Experience(int value) {
-  experience = value;
-  level = LevelFor(experience);
-}
-
-bool UserInfo::ElementUnlocked(int element) const {
-  return std::find(elements.begin(), elements.end(), element) != elements.end();
-}
-
-Engine::Routine UserInfo::UpdateBattleStats() {
-  const std::string set = "health=" + std::to_string(Health()) +
-                          ",health_date=" + Corvix::Extensions::SQL(healthChanged) +
-                          ",experience=" + std::to_string(experience);
-  auto request = ApiZelkora::PlayerUpdate(set);
-  Engine::Routine sending = request->Send(true, 0);
-  co_await sending;
-}
-
-std::string UserInfo::ToString() const {
-  return Engine::Json::ToJson(*this);
+void Experience(UserInfo& user, int value) {
+  user.experience = value;
+  user.level = BattleEngine::StatsMath::ExpCalcLevel(user.experience);
 }
 
 }  // namespace Zelkora

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "accounts/player_info.h"
+#include "avatar/avatar_save.h"
 #include "avatar/catalogue.h"
 #include "corvix/configs.h"
 #include "corvix/menu_controller.h"
@@ -10,6 +10,7 @@
 #include "corvix/templates.h"
 #include "engine/core/registry.h"
 #include "net/api.h"
+#include "net/player_info.h"
 #include "net/records.h"
 #include "net/web_server.h"
 #include "shell/general.h"
@@ -189,12 +190,8 @@ void scr_scene_wardobe::SubmitAvatar() {
 }
 
 Engine::Routine scr_scene_wardobe::Save(AvatarSet set, std::string nick) {
-  if (saveAvatar) {
-    Engine::Routine stored = saveAvatar(set, nick);
-    co_await stored;
-  } else {
-    Engine::LogError("The wardrobe has no avatar save");
-  }
+  Engine::Routine stored = WebServer::SaveAvatar(set, nick);
+  co_await stored;
   Corvix::Configs::S["guest_nick"] = nick;
   if (WebServer::noAvatar)
     (void)Corvix::UserInput::Popup("Houve um erro ao salvar seu avatar.\nVerifique sua conexão");

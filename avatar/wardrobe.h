@@ -4,7 +4,6 @@
 // nickname gets one proposed by the server.
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +20,6 @@ class scr_scene_wardobe_piece;
 class scr_scene_wardobe : public Engine::Behaviour<scr_scene_wardobe> {
  public:
   static inline Engine::Ref<scr_scene_wardobe> instance;
-  // The server service's save (WebServer::SaveAvatar), given by the module that has it.
-  static inline std::function<Engine::Routine(const AvatarSet&, const std::string&)> saveAvatar;
 
   std::array<Engine::Ref<scr_scene_wardobe_piece>, AvatarSet::Length> pieces;
   int colorPieceIndex = 0;

@@ -1,6 +1,8 @@
 #pragma once
-// Server records of the game's screens, as the API sends them. Only the fields read from JSON
-// live here; each screen adds its own client state and behaviour.
+// Server records of the game's screens, as the API sends them, with the client state every screen
+// shares and the behaviour that needs nothing above the API (net/records.cpp, net/user_info.cpp).
+// What needs a higher floor is added there: the player's record is completed by ParseValues in
+// accounts/user_info.h, which decodes the avatar and applies the experience curve.
 
 #include <limits>
 #include <memory>
@@ -54,7 +56,7 @@ struct UserInfo {
                      unlocked_elements, mission_board, health_date, mission_daily, hunt_time,
                      max_hunt_time, hunt_date)
 
-  // Completed by the client (ParseValues); the behaviour lives in the accounts module.
+  // Completed by the client: ParseValues (accounts/user_info.h) fills these from the fields above.
   UserRole role = UserRole::player;
   std::shared_ptr<AvatarSet> avatar;
   std::vector<int> elements;
@@ -71,14 +73,16 @@ struct UserInfo {
   // The signed-in player's record.
   static UserInfo User;
 
-  void ParseValues();
+  // The stored health plus what has come back since healthChanged, within 0..max_health; the
+  // setter stores a value clamped to that range as of now.
   int Health() const;
   void Health(int value);
+  // Written with Experience(user, value) of accounts/user_info.h, which also sets the level.
   int Experience() const { return experience; }
-  void Experience(int value);
   bool HasPermission(UserRole minimum) const { return role >= minimum; }
   bool IsAdmin() const { return role == UserRole::admin; }
   bool ElementUnlocked(int element) const;
+  // Sends the health and the experience to the server ("user/set").
   Engine::Routine UpdateBattleStats();
   std::string ToString() const;
 };
@@ -108,7 +112,7 @@ struct Question {
   ENGINE_JSON_RECORD(id, No, score, text, opt0, opt1, opt2, opt3, opt4, link, subject,
                      image_filename, multichoice, answered)
 
-  // Completed by the client; the behaviour lives in the quiz module.
+  // Completed by the client (ConvertOptionsToArray).
   struct Option {
     int id = 0;     // 0 for opt0 ... 4 for opt4
     int value = 0;  // the answer bit, 1 << id

@@ -4,23 +4,23 @@
 #include "corvix/prompts.h"
 #include "net/web_server.h"
 
-namespace Zelkora {
+namespace Zelkora::WebServer {
 
-Engine::Until WebServer::WaitInitialization() {
+Engine::Until WaitInitialization() {
   return Engine::Until([] { return UserReady; });
 }
 
-int WebServer::AvailableQuestions() {
+int AvailableQuestions() {
   int total = 0;
   for (const auto& quiz : QuizList) total += quiz.questions;
   return total;
 }
 
-bool WebServer::Blocked(const features_status& feature) {
+bool Blocked(const features_status& feature) {
   return feature.value && UserInfo::User.role != UserRole::admin;
 }
 
-bool WebServer::FeatureBlocked(const std::string& name, bool popup) {
+bool FeatureBlocked(const std::string& name, bool popup) {
   for (const auto& feature : features) {
     if (feature.name != name) continue;
     bool blocked = Blocked(feature);
@@ -30,4 +30,4 @@ bool WebServer::FeatureBlocked(const std::string& name, bool popup) {
   return false;
 }
 
-}  // namespace Zelkora
+}  // namespace Zelkora::WebServer

@@ -1,8 +1,9 @@
 #include "net/web_server.h"
 
 #include <map>
+#include <utility>
 
-namespace Zelkora {
+namespace Zelkora::WebServer {
 namespace {
 
 std::string Unescape(std::string text) {
@@ -30,34 +31,7 @@ bool Take(const std::map<std::string, std::string>& settings, const char* name,
   return true;
 }
 
-}  // namespace
-
-void WebServer::Init(Engine::Event<void()>& onInitialization) {
-  onInitialization += [] { CreateInstance(); };
-}
-
-void WebServer::CreateInstance() {
-  if (instance) return;
-  Engine::GameObject* object = Engine::GameObject::Create("WebServer");
-  instance = object->AddComponent<WebServer>();
-  Engine::DontDestroyOnLoad(object);
-}
-
-Engine::Routine WebServer::DownloadSettings(bool personal) {
-  CreateInstance();
-  return instance->StartRoutine(Download(personal));
-}
-
-Engine::Routine WebServer::Download(bool personal) {
-  auto request = ApiZelkora::Settings(personal);
-  Engine::Routine sending = request->Send(true, 0);
-  co_await sending;
-  // After an HTTP error or an unreadable reply the settings on hand stay.
-  if (!request->Suceed() || !request->result) co_return;
-  Apply(*request->result);
-}
-
-void WebServer::Apply(const ApiZelkora::csettings& reply) {
+void Apply(const ApiZelkora::csettings& reply) {
   ++settingsDownloads;
   features = reply.block_features;
   siteLinks = reply.links;
@@ -71,7 +45,49 @@ void WebServer::Apply(const ApiZelkora::csettings& reply) {
   quiz_layout = layout == settings.end() ? "" : layout->second;
 }
 
-std::string WebServer::QuestionImagesFolder() {
+Engine::Routine Download(bool personal) {
+  auto request = ApiZelkora::Settings(personal);
+  Engine::Routine sending = request->Send(true, 0);
+  co_await sending;
+  // After an HTTP error or an unreadable reply the settings on hand stay.
+  if (!request->Suceed() || !request->result) co_return;
+  Apply(*request->result);
+}
+
+Engine::Routine MoreQuestions() {
+  auto request = ApiZelkora::RequestMoreQuestions();
+  Engine::Routine sending = request->Send(true, 0);
+  co_await sending;
+  (void)request->NoError();
+}
+
+}  // namespace
+
+void Init(Engine::Event<void()>& onInitialization) {
+  onInitialization += [] { CreateInstance(); };
+}
+
+void CreateInstance() {
+  if (instance) return;
+  Engine::GameObject* object = Engine::GameObject::Create("WebServer");
+  instance = object->AddComponent<Service>();
+  Engine::DontDestroyOnLoad(object);
+}
+
+Engine::Routine StartRoutine(Engine::Routine routine) {
+  CreateInstance();
+  return instance->StartRoutine(std::move(routine));
+}
+
+Engine::Routine DownloadSettings(bool personal) {
+  return StartRoutine(Download(personal));
+}
+
+Engine::Routine RequestMoreQuestions() {
+  return StartRoutine(MoreQuestions());
+}
+
+std::string QuestionImagesFolder() {
   for (const auto& link : siteLinks) {
     if (link.name != "imgs_questions" || link.value.empty()) continue;
     // File names are appended to it: it must end as a folder does.
@@ -80,4 +96,4 @@ std::string WebServer::QuestionImagesFolder() {
   return ApiZelkora::apiUrl + "imgs/questions/";
 }
 
-}  // namespace Zelkora
+}  // namespace Zelkora::WebServer

@@ -1,5 +1,7 @@
 #include "quiz/result.h"
 
+#include "accounts/account_service.h"
+#include "accounts/user_info.h"
 #include "corvix/audio.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
@@ -10,7 +12,6 @@
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "net/api.h"
-#include "net/web_server.h"
 #include "quiz/fireworks.h"
 #include "quiz/quiz.h"
 #include "quiz/quiz_rules.h"
@@ -153,7 +154,7 @@ Engine::Routine scr_scene_result::Submit() {
     details->JsonOverwrite(user);
     // The overlay brings the server's texts and numbers; the values derived from them (level,
     // maximum health, dates, avatar) must follow.
-    user.ParseValues();
+    ParseValues(user);
   }
   Engine::Routine subjects = WebServer::GetAllSubjects();
   co_await subjects;

@@ -84,10 +84,6 @@ class Reader {
 
 }  // namespace
 
-bool IsWritableColumn(std::string_view column) {
-  return FindColumn(column) != nullptr;
-}
-
 FieldParse ParseFieldAssignments(std::string_view text) {
   FieldParse result;
   Reader reader(text);

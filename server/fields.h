@@ -23,7 +23,4 @@ struct FieldParse {
 
 FieldParse ParseFieldAssignments(std::string_view text);
 
-// True for the columns a player may write on their own record.
-bool IsWritableColumn(std::string_view column);
-
 }  // namespace Server

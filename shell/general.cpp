@@ -19,6 +19,7 @@
 #include "net/web_server.h"
 #include "shell/log_console.h"
 #include "shell/sfx.h"
+#include "shell/sign_out.h"
 #include "shell/version_text.h"
 
 namespace Zelkora {
@@ -107,12 +108,6 @@ void General::BindControls() {
     if (auto* close = ingameDebug->panel->Find("close")) {
       if (auto* button = close->GetComponent<Engine::Button>())
         button->onClick += [] { SetActive(errorLogPanel.get(), false); };
-    }
-  }
-  if (auto* info = Child(gameObject(), "Info/close")) {
-    if (auto* button = info->GetComponent<Engine::Button>()) {
-      button->onClick +=
-          [] { SetActive(instance ? instance->gameObject()->Find("Info") : nullptr, false); };
     }
   }
 }
@@ -298,14 +293,6 @@ Engine::Routine General::ShowPrivacyPolicy() {
   return wait.routine();
 }
 
-void General::LoadSceneB(const std::string& scene) {
-  LoadScene(scene, true);
-}
-
-void General::ToogleActive(Engine::GameObject* object) {
-  if (object) object->SetActive(!object->activeSelf());
-}
-
 void General::GetDBLink(const std::string& name) {
   for (const auto& link : WebServer::siteLinks) {
     if (link.name == name) {
@@ -319,8 +306,9 @@ void General::OpenLink(const std::string& url) {
   Engine::Device::OpenUrl(url);
 }
 
-void General::InfoButton() {
-  SetActive(gameObject()->Find("Info"), true);
+void General::ResetToLoginScreen() {
+  StopRoutines();
+  WebServer::Logout();
 }
 
 void General::Fullscreen(bool b) {

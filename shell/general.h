@@ -78,12 +78,9 @@ class General : public Engine::Behaviour<General> {
   static Engine::Routine ShowPrivacyPolicy();
 
   // Actions of the manager's controls.
-  void LoadSceneB(const std::string& scene);
-  void ToogleActive(Engine::GameObject* object);
   static void GetDBLink(const std::string& name);
   static void OpenLink(const std::string& url);
   void ResetToLoginScreen();
-  void InfoButton();
   void Fullscreen(bool b);
 
   // Version texts: dotted numbers, anything but digits and points dropped.

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "accounts/player_info.h"
+#include "accounts/account_service.h"
 #include "accounts/user_data.h"
+#include "accounts/user_info.h"
 #include "avatar/avatar.h"
 #include "avatar/wardrobe.h"
 #include "corvix/audio.h"
@@ -17,6 +18,7 @@
 #include "corvix/text.h"
 #include "engine/core/registry.h"
 #include "net/api.h"
+#include "net/player_info.h"
 #include "net/web_server.h"
 #include "shell/general.h"
 
@@ -266,7 +268,7 @@ Engine::Routine scr_scene_profile::DailyReward() {
   UserInfo& user = UserInfo::User;
   user.mission_daily = Corvix::Extensions::DateTimeText(now);
   user.dailyMissionDate = std::chrono::floor<std::chrono::days>(now);
-  user.Experience(experience);
+  Experience(user, experience);
   user.inventory.Add(kDailyPotion, kDailyPotions);
   UserData::SaveCurrentUser();
   auto shown = Corvix::UserInput::Popup(kRewardText);
@@ -301,9 +303,6 @@ void RegisterSocialComponents() {
       .Field("gray", &scr_scene_profile_btn_cacar::gray)
       .Field("button", &scr_scene_profile_btn_cacar::button);
   RegisterWardrobeComponents();
-  scr_scene_wardobe::saveAvatar = [](const AvatarSet& set, const std::string& nick) {
-    return WebServer::SaveAvatar(set, nick);
-  };
   Engine::Registry::Type<scr_scene_profile>("scr_scene_profile")
       .Field("bgm", &scr_scene_profile::bgm)
       .Field("avatar", &scr_scene_profile::avatar)

@@ -1,4 +1,5 @@
-#include "accounts/player_info.h"
+#include "net/player_info.h"
+#include "accounts/user_info.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,9 @@ TEST(PlayerInfoFeatures, EachFeatureOpensAtItsLevel) {
 
 TEST(PlayerInfoFeatures, TheLevelComesFromTheExperience) {
   UserInfo::User = {};
-  UserInfo::User.Experience(49);
+  Experience(UserInfo::User, 49);
   EXPECT_FALSE(PlayerInfo::CheckFeature(LevelFeature::Power2));
-  UserInfo::User.Experience(110);  // level 3
+  Experience(UserInfo::User, 110);  // level 3
   EXPECT_TRUE(PlayerInfo::CheckFeature(LevelFeature::Power2));
   EXPECT_FALSE(PlayerInfo::CheckFeature(LevelFeature::Poke));
   UserInfo::User = {};

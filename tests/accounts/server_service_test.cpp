@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "accounts/account_service.h"
 #include "avatar/avatar.h"
+#include "avatar/avatar_save.h"
+#include "shell/sign_out.h"
 #include "tests/accounts/accounts_fixture.h"
 
 namespace {
@@ -10,7 +13,7 @@ namespace {
 using Zelkora::ApiZelkora;
 using Zelkora::UserData;
 using Zelkora::UserInfo;
-using Zelkora::WebServer;
+namespace WebServer = Zelkora::WebServer;
 
 using Service = WithServer;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "accounts/user_info.h"
 #include "tests/accounts/accounts_fixture.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST_F(MonoReader, BinaryFormatterReadsTheAccountsWithoutTokens) {
   a.health_date = "2026-03-01 10:20:30";
   a.hunt_time = "00:15:00";
   a.apiToken = "SECRET-TOKEN-0123456789";
-  a.ParseValues();
+  ParseValues(a);
   a.inventory.Add(1, 2);
   a.inventory.Add(2, 1);
   a.inventory.Remove(2, 1);
@@ -53,7 +54,7 @@ TEST_F(MonoReader, BinaryFormatterReadsTheAccountsWithoutTokens) {
   guest.is_guest = true;
   guest.username = "Convidado9";
   guest.apiToken = "SECRET-GUEST-0123456789";
-  guest.ParseValues();
+  ParseValues(guest);
   UserData::Add(a);
   UserData::Add(guest);
   UserData::lastUserIndex = 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "accounts/user_info.h"
 #include "avatar/avatar.h"
 #include "corvix/requests.h"
 #include "engine/core/time.h"
@@ -17,12 +18,12 @@ TEST(UserInfoParse, RoleFromTheServersRoleNumber) {
   for (const auto& [role_id, role] : cases) {
     UserInfo user;
     user.role_id = role_id;
-    user.ParseValues();
+    ParseValues(user);
     EXPECT_EQ(user.role, role) << role_id;
   }
   UserInfo prof;
   prof.role_id = 3;
-  prof.ParseValues();
+  ParseValues(prof);
   EXPECT_TRUE(prof.HasPermission(UserRole::player));
   EXPECT_TRUE(prof.HasPermission(UserRole::prof));
   EXPECT_FALSE(prof.HasPermission(UserRole::manager));
@@ -34,12 +35,12 @@ TEST(UserInfoParse, LevelFollowsTheExperienceCurve) {
   for (const auto& [experience, level] : cases) {
     UserInfo user;
     user.experience = experience;
-    user.ParseValues();
+    ParseValues(user);
     EXPECT_EQ(user.level, level) << experience;
   }
   UserInfo user;
-  user.ParseValues();
-  user.Experience(110);
+  ParseValues(user);
+  Experience(user, 110);
   EXPECT_EQ(user.level, 3);
   EXPECT_EQ(user.Experience(), 110);
 }
@@ -47,16 +48,16 @@ TEST(UserInfoParse, LevelFollowsTheExperienceCurve) {
 TEST(UserInfoParse, UnlockedElementsAreRebuiltAndBadPiecesSkipped) {
   UserInfo user;
   EXPECT_TRUE(user.elements.empty());
-  user.ParseValues();
+  ParseValues(user);
   EXPECT_TRUE(user.elements.empty());  // nothing unlocked leaves the list as it was
   user.unlocked_elements = "1,2,4";
-  user.ParseValues();
-  user.ParseValues();  // a second parse (after a save and a new start) adds nothing
+  ParseValues(user);
+  ParseValues(user);  // a second parse (after a save and a new start) adds nothing
   EXPECT_EQ(user.elements, (std::vector<int>{1, 2, 4}));
   EXPECT_TRUE(user.ElementUnlocked(2));
   EXPECT_FALSE(user.ElementUnlocked(3));
   user.unlocked_elements = "1,,x, 4,";
-  user.ParseValues();
+  ParseValues(user);
   EXPECT_EQ(user.elements, (std::vector<int>{1, 4}));
 }
 
@@ -67,7 +68,7 @@ TEST(UserInfoParse, DatesSpansHealthAndAvatar) {
   user.hunt_date = "2026-03-02 23:59:00";
   user.hunt_time = "00:15:00";
   user.max_hunt_time = "nonsense";
-  user.ParseValues();
+  ParseValues(user);
   EXPECT_EQ(user.max_health, 1500);
   EXPECT_EQ(user.healthChanged, Corvix::WebRequest::ToDateTime("2026-03-01 10:20:30"));
   EXPECT_EQ(user.huntDate, Corvix::WebRequest::ToDateTime("2026-03-02 00:00:00"));
@@ -90,7 +91,7 @@ class Clocked : public ::testing::Test {
 TEST_F(Clocked, HealthRefillsInSixHoursAndIsClamped) {
   UserInfo user;
   user.magic_power = 250;
-  user.ParseValues();
+  ParseValues(user);
   user.Health(0);
   now_ += std::chrono::hours(3);
   EXPECT_EQ(user.Health(), 750);

@@ -14,7 +14,7 @@
 namespace {
 
 using Zelkora::ApiZelkora;
-using Zelkora::WebServer;
+namespace WebServer = Zelkora::WebServer;
 using namespace std::chrono_literals;
 
 struct Seen {

@@ -22,6 +22,7 @@
 #include "quiz/quiz.h"
 #include "quiz/quiz_new.h"
 #include "shell/general.h"
+#include "shell/sign_out.h"
 #include "social/profile.h"
 #include "tests/engine/engine_fixture.h"
 

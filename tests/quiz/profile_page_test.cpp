@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "accounts/player_info.h"
 #include "accounts/user_data.h"
+#include "accounts/user_info.h"
 #include "corvix/prompts.h"
 #include "corvix/templates.h"
+#include "net/player_info.h"
 #include "tests/quiz/stand_in_fixture.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST_F(ProfilePage, TheHuntButtonWaitsForTheRecovery) {
 
 TEST_F(ProfilePage, TheDailyRewardGivesTwoPotionsOnce) {
   UserInfo::User.mission_daily = "2020-01-01 00:00:00";
-  UserInfo::User.ParseValues();
+  ParseValues(UserInfo::User);
   UserInfo::User.inventory.Add(1, 1);  // one potion already carried
   Menu().Open("Temas");
   Menu().BackTo("Perfil");
@@ -104,7 +105,7 @@ TEST_F(ProfilePage, TheDailyRewardGivesTwoPotionsOnce) {
 TEST_F(ProfilePage, AFailedDailyRewardGivesNothing) {
   Reply("user/set", R"({"error_code":1,"message":"Erro no servidor"})");
   UserInfo::User.mission_daily = "2020-01-01 00:00:00";
-  UserInfo::User.ParseValues();
+  ParseValues(UserInfo::User);
   Menu().Open("Temas");
   Menu().BackTo("Perfil");
   ASSERT_TRUE(RunUntil([&] { return Sent("user/set") == 1; }));

@@ -23,7 +23,7 @@ using Zelkora::Question;
 using Zelkora::scr_scene_quiz;
 using Zelkora::scr_scene_quiz_new;
 using Zelkora::UserInfo;
-using Zelkora::WebServer;
+namespace WebServer = Zelkora::WebServer;
 using Icon = scr_scene_quiz_new::AnswerIcon;
 
 constexpr const char* kPage = "QuizCompacto";

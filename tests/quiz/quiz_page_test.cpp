@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/user_info.h"
 #include "corvix/text.h"
 #include "engine/core/sprites.h"
 #include "engine/device/device.h"
@@ -176,7 +177,7 @@ TEST_F(QuizPage, AFailedSubmitGoesBackHomeAndKeepsTheQuizOpen) {
 TEST_F(QuizPage, TheDailyRewardSendsItsExperienceWithTheDate) {
   UserInfo::User.experience = 30;
   UserInfo::User.mission_daily = "2020-01-01 00:00:00";
-  UserInfo::User.ParseValues();
+  ParseValues(UserInfo::User);
   // The home page enters again with the reward due.
   Menu().Open("Temas");
   Menu().BackTo("Perfil");

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "accounts/account_service.h"
+#include "accounts/user_info.h"
 #include "server/content.h"
 #include "server/database.h"
 #include "server/security.h"
@@ -54,7 +56,7 @@ class ReferenceServerTest : public GameTest {
     EXPECT_TRUE(RunUntil([&] { return sending.IsDone(); }));
     Zelkora::UserInfo record;
     request->JsonOverwrite(record);
-    record.ParseValues();
+    ParseValues(record);
     return record;
   }
 

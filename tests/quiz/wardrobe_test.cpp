@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/user_info.h"
 #include "avatar/catalogue.h"
 #include "corvix/configs.h"
 #include "net/web_server.h"
@@ -14,7 +15,7 @@ namespace {
 using Zelkora::AvatarCatalogue;
 using Zelkora::scr_scene_wardobe;
 using Zelkora::UserInfo;
-using Zelkora::WebServer;
+namespace WebServer = Zelkora::WebServer;
 
 class Wardrobe : public QuizTests::StandInTest {
  protected:
@@ -51,7 +52,7 @@ TEST(WardrobeRules, SaveNeedsAFirstNicknameOrAvatarOrLevelTen) {
 
 TEST_F(Wardrobe, LevelNineWithASavedAvatarCannotSave) {
   UserInfo::User.experience = 0;
-  UserInfo::User.Experience(0);
+  Experience(UserInfo::User, 0);
   Open();
   EXPECT_FALSE(At<Engine::Button>("Vestiario", "Salvar")->interactable);
   EXPECT_EQ(TextAt("Vestiario", "Salvar/Text"), "Mudar Avatar requer Level 10");
@@ -77,7 +78,7 @@ TEST_F(Wardrobe, LevelThirteenChangesAndRecoloursFully) {
 TEST_F(Wardrobe, StepsWrapAndAMissingPieceStartsOnTheFirst) {
   UserInfo::User.avatar_parts = "0&0&0&0&0&0&no_such_hair&0";
   UserInfo::User.avatar_colors = "0.5:1:1";
-  UserInfo::User.ParseValues();
+  ParseValues(UserInfo::User);
   scr_scene_wardobe* page = Open();
   auto* hair = page->pieces[int(Zelkora::AvatarPart::hair)].get();
   ASSERT_NE(hair, nullptr);

@@ -29,7 +29,7 @@
 namespace {
 
 using Zelkora::General;
-using Zelkora::WebServer;
+namespace WebServer = Zelkora::WebServer;
 
 class StartUp : public EngineTest {
  protected:

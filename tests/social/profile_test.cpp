@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/user_info.h"
 #include "corvix/requests.h"
 
 namespace {
@@ -30,10 +31,10 @@ TEST(ProfileTexts, IdLineAndWholeQuizzes) {
 TEST(ProfileDailyReward, DueOncePerCalendarDay) {
   UserInfo user;
   user.mission_daily = "2026-12-22 23:59:00";
-  user.ParseValues();
+  ParseValues(user);
   EXPECT_TRUE(scr_scene_profile::DailyRewardDue(user, At(2026, 12, 23, 0, 1)));
   user.mission_daily = "2026-12-23 00:00:10";
-  user.ParseValues();
+  ParseValues(user);
   EXPECT_FALSE(scr_scene_profile::DailyRewardDue(user, At(2026, 12, 23, 23, 0)));
   // Never given (no date): due.
   EXPECT_TRUE(scr_scene_profile::DailyRewardDue(UserInfo{}, At(2026, 12, 23)));
@@ -66,7 +67,7 @@ TEST(ProfileHunt, ChoiceFollowsPowerTimeAndDay) {
     user.hunt_time = "0" + std::to_string(c.huntedMinutes / 60) + ":" +
                      (c.huntedMinutes % 60 < 10 ? "0" : "") + std::to_string(c.huntedMinutes % 60) +
                      ":00";
-    user.ParseValues();
+    ParseValues(user);
     EXPECT_EQ(scr_scene_profile::HuntChoice(user, At(2026, 12, 23, 12)), c.expected)
         << c.power << " " << c.huntedMinutes << " " << c.huntDate;
   }

@@ -1,4 +1,4 @@
-#include "accounts/player_info.h"
+#include "net/player_info.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,7 @@
 #pragma once
 // Zelkora::PlayerInfo: game rules tied to the player — the level at which each feature opens,
-// the battle's power combos and the recovery period after a lost battle.
-//
-// The feature checks are inline and need only the record of net/records.h, so lower modules
-// (the wardrobe) can use them without linking the accounts module.
+// the battle's power combos and the recovery period after a lost battle. They read only the
+// player's record, so they stand beside it for every floor above (the wardrobe among them).
 
 #include <array>
 #include <chrono>
