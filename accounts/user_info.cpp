@@ -5,6 +5,7 @@
 
 #include "avatar/avatar.h"
 #include "battle/stats_math.h"
+#include "corvix/requests.h"
 #include "corvix/text.h"
 
 namespace Zelkora {
