@@ -4,10 +4,7 @@
 #include <vector>
 
 #include "engine/core/layout.h"
-#include "engine/ui/event_system.h"
-#include "engine/ui/input.h"
-#include "engine/ui/widgets.h"
-#include "engine_fixture.h"
+#include "support/ui_test.h"
 
 using namespace Engine;
 
@@ -64,13 +61,10 @@ constexpr const char* kLogin = R"({"name": "Canvas", "rect": {"stretch": true},
     {"name": "cover", "active": false, "rect": {"stretch": true}, "components": [{"type": "Image"}]}
   ]})";
 
-class ScriptTest : public EngineTest {
+class ScriptTest : public UiTestBase {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Input::Reset();
-    RegisterUiComponents();
-    EventSystem::Install();
+    UiTestBase::SetUp();
     ScriptRunner::quitWhenDone = false;
     ScriptRunner::print = [this](const std::string& line) { lines.push_back(line); };
     canvas = Layouts::InstantiateText(kLogin, "login.json");
@@ -82,7 +76,7 @@ class ScriptTest : public EngineTest {
   }
   void TearDown() override {
     ScriptRunner::print = nullptr;
-    EngineTest::TearDown();
+    UiTestBase::TearDown();
   }
   // Runs the script to its end (or 20 simulated seconds).
   void Run(const char* text) {

@@ -6,7 +6,7 @@
 #include "accounts/user_data.h"
 #include "corvix/prompts.h"
 #include "corvix/templates.h"
-#include "tests/quiz/stand_in_fixture.h"
+#include "support/game_stand_in_test.h"
 
 namespace {
 
