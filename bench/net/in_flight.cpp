@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "engine/http/http.h"
-#include "tests/engine/http_test_server.h"
+#include "support/run_until.h"
+#include "support/stand_in_server.h"
 
 namespace {
 
 void BM_PollWith100InFlight(benchmark::State& state) {
-  TestHttp::LocalServer server;
+  TestSupport::StandInServer server;
   std::atomic<bool> release{false};
   server.server.new_task_queue = [] { return new httplib::ThreadPool(110); };
   server.server.Get("/hold", [&](const httplib::Request&, httplib::Response& res) {
@@ -36,7 +37,7 @@ void BM_PollWith100InFlight(benchmark::State& state) {
   for (auto _ : state) Engine::Http::Poll();
   state.counters["in_flight"] = Engine::Http::InFlight();
   release = true;
-  TestHttp::PollUntil([] { return Engine::Http::InFlight() == 0; }, std::chrono::seconds(10));
+  TestSupport::PollUntil([] { return Engine::Http::InFlight() == 0; }, std::chrono::seconds(10));
 }
 BENCHMARK(BM_PollWith100InFlight)->Unit(benchmark::kMicrosecond);
 

@@ -3,45 +3,206 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
-#include <span>
 
-#include "engine/core/log.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/ui/event_system.h"
+#include "engine/script/screen_queries.h"
 #include "engine/ui/input.h"
 #include "engine/ui/widgets.h"
 
 namespace Engine {
-namespace {
 
-struct Arity {
+// A kind of step: how many arguments it takes (the optional last one a number of seconds where
+// `lastIsSeconds`), and the routine that runs a step, which sets `failure` when it fails.
+struct ScriptVerb {
   size_t min, max;
-  bool last_is_seconds;  // the optional last argument is a wait in seconds
+  bool lastIsSeconds;
+  Routine (*run)(const ScriptStep* step, std::string* failure);
 };
 
-const std::map<std::string, Arity, std::less<>>& Verbs() {
-  static const std::map<std::string, Arity, std::less<>> verbs = {
-      {"wait-scene", {1, 2, true}},
-      {"wait-path", {1, 2, true}},
-      {"wait-text", {1, 2, true}},
-      {"click", {1, 1, false}},
-      {"click-text", {1, 1, false}},
-      {"type", {2, 2, false}},
-      {"type-placeholder", {2, 2, false}},
-      {"key", {1, 1, false}},
-      {"sleep", {1, 1, true}},
-      {"expect-text", {1, 1, false}},
-      {"expect-no-text", {1, 1, false}},
-      {"expect-text-at", {2, 2, false}},
-      {"expect-shown", {1, 1, false}},
-      {"expect-hidden", {1, 1, false}},
-      {"screenshot", {1, 1, false}},
-      {"quit", {0, 0, false}},
+namespace {
+
+using namespace ScriptQueries;
+
+// ---- checks of the screen as it is now ------------------------------------------------------
+
+// Each tells why it fails on the screen as it is (empty when it passes).
+using Check = std::string (*)(const std::vector<std::string>& args);
+
+std::string SceneLoaded(const std::vector<std::string>& a) {
+  World& world = World::Get();
+  if (world.ActiveScene().Name() == a[0] && !world.SceneLoadPending()) return {};
+  return "the scene is \"" + world.ActiveScene().Name() + "\"";
+}
+
+std::string ExpectText(const std::vector<std::string>& a) {
+  return TextShownAt(a[0]) ? "" : "not on screen";
+}
+
+std::string ExpectNoText(const std::vector<std::string>& a) {
+  GameObject* at = TextShownAt(a[0]);
+  return at ? "shown at " + at->Path() : "";
+}
+
+std::string ExpectTextAt(const std::vector<std::string>& a) {
+  return TextAtMismatch(a[0], a[1]);
+}
+
+std::string ExpectShown(const std::vector<std::string>& a) {
+  return ActiveAt(a[0]) ? "" : "no active object at " + a[0];
+}
+
+std::string ExpectHidden(const std::vector<std::string>& a) {
+  GameObject* shown = ActiveAt(a[0]);
+  return shown ? shown->Path() + " is active" : "";
+}
+
+std::string Nothing(const std::vector<std::string>&) {
+  return {};
+}
+
+// A step that checks at once.
+template <Check check>
+Routine Checked(const ScriptStep* step, std::string* failure) {
+  *failure = check(step->args);
+  co_return;
+}
+
+// ---- waiting ----------------------------------------------------------------------------
+
+Routine WaitFor(std::function<bool()> condition, float seconds, bool* met) {
+  double deadline = Time::unscaledTimeAsDouble() + seconds;
+  auto done = [condition, deadline] {
+    return condition() || Time::unscaledTimeAsDouble() >= deadline;
+  };
+  co_await Until(done);
+  *met = condition();
+}
+
+// A step that waits up to its seconds until `check` passes. On time-out the failure says so,
+// with the check's reason when `tell` (what is still there, where the run is instead).
+template <Check check, bool tell>
+Routine Awaited(const ScriptStep* step, std::string* failure) {
+  std::vector<std::string> args = step->args;
+  auto passes = [args] { return check(args).empty(); };
+  bool met = false;
+  co_await WaitFor(passes, step->seconds, &met);
+  if (!met) *failure = tell ? "timed out; " + check(args) : "timed out";
+}
+
+Routine Sleep(const ScriptStep* step, std::string*) {
+  co_await SecondsRealtime(step->seconds);
+}
+
+// ---- acting as a player -------------------------------------------------------------------
+
+// Clicks the centre of what `target` finds once it can be clicked.
+Routine ClickOn(std::function<GameObject*()> target, std::string* failure) {
+  auto clickable = [target] { return Unclickable(target()).empty(); };
+  bool met = false;
+  co_await WaitFor(clickable, kScriptWait, &met);
+  if (!met) {
+    *failure = Unclickable(target());
+    co_return;
+  }
+  Vector2 center = target()->rectTransform()->ScreenRect().Center();
+  Input::FeedPointer({PointerEvent::Kind::Down, center});
+  Input::FeedPointer({PointerEvent::Kind::Up, center});
+  co_await NextFrame();  // the click is delivered in the next frame's input phase
+  co_await NextFrame();
+}
+
+Routine ClickPath(const ScriptStep* step, std::string* failure) {
+  std::string path = step->args[0];
+  return ClickOn([path] { return ActiveAt(path); }, failure);
+}
+
+Routine ClickText(const ScriptStep* step, std::string* failure) {
+  std::string text = step->args[0];
+  auto control = [text]() -> GameObject* {
+    Selectable* s = ControlWithText(text);
+    return s ? s->gameObject() : nullptr;
+  };
+  return ClickOn(control, failure);
+}
+
+// Types into what `field` finds once it takes text, as a player would: focus, clear, type,
+// leave the field.
+Routine TypeInto(std::function<InputField*()> field, std::string text, std::string* failure) {
+  auto usable = [field] { return field() && field()->IsInteractable(); };
+  bool met = false;
+  co_await WaitFor(usable, kScriptWait, &met);
+  if (!met) {
+    *failure = "no interactable text field";
+    co_return;
+  }
+  InputField* f = field();
+  f->Focus();
+  f->SetText("");
+  f->Type(text);
+  f->EndEdit();
+  co_await NextFrame();
+}
+
+Routine TypePath(const ScriptStep* step, std::string* failure) {
+  std::string path = step->args[0];
+  auto field = [path]() -> InputField* {
+    GameObject* o = ActiveAt(path);
+    return o ? o->GetComponent<InputField>() : nullptr;
+  };
+  return TypeInto(field, step->args[1], failure);
+}
+
+Routine TypePlaceholder(const ScriptStep* step, std::string* failure) {
+  std::string placeholder = step->args[0];
+  return TypeInto([placeholder] { return FieldWithPlaceholder(placeholder); }, step->args[1],
+                  failure);
+}
+
+Routine Key(const ScriptStep* step, std::string*) {
+  std::string key = step->args[0];
+  Input::FeedKey(key, true);
+  co_await NextFrame();
+  Input::FeedKey(key, false);
+  co_await NextFrame();
+}
+
+Routine Screenshot(const ScriptStep* step, std::string* failure) {
+  co_await EndOfFrame();
+  std::string error;
+  if (!ScriptRunner::screenshot)
+    *failure = "no drawing back-end for screenshots";
+  else if (!ScriptRunner::screenshot(step->args[0], error))
+    *failure = error;
+}
+
+// Every step, by its verb.
+const std::map<std::string, ScriptVerb, std::less<>>& Verbs() {
+  static const std::map<std::string, ScriptVerb, std::less<>> verbs = {
+      {"wait-scene", {1, 2, true, Awaited<SceneLoaded, true>}},
+      {"wait-path", {1, 2, true, Awaited<ExpectShown, false>}},
+      {"wait-hidden", {1, 2, true, Awaited<ExpectHidden, true>}},
+      {"wait-text", {1, 2, true, Awaited<ExpectText, false>}},
+      {"wait-no-text", {1, 2, true, Awaited<ExpectNoText, true>}},
+      {"click", {1, 1, false, ClickPath}},
+      {"click-text", {1, 1, false, ClickText}},
+      {"type", {2, 2, false, TypePath}},
+      {"type-placeholder", {2, 2, false, TypePlaceholder}},
+      {"key", {1, 1, false, Key}},
+      {"sleep", {1, 1, true, Sleep}},
+      {"expect-text", {1, 1, false, Checked<ExpectText>}},
+      {"expect-no-text", {1, 1, false, Checked<ExpectNoText>}},
+      {"expect-text-at", {2, 2, false, Checked<ExpectTextAt>}},
+      {"expect-shown", {1, 1, false, Checked<ExpectShown>}},
+      {"expect-hidden", {1, 1, false, Checked<ExpectHidden>}},
+      {"screenshot", {1, 1, false, Screenshot}},
+      {"quit", {0, 0, false, Checked<Nothing>}},
   };
   return verbs;
 }
+
+// ---- reading the text of a script -----------------------------------------------------------
 
 bool ParseSeconds(const std::string& text, float& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -82,6 +243,23 @@ bool Tokenize(std::string_view line, std::vector<std::string>& out, std::string&
   return true;
 }
 
+// The step of one line, or why the line is not one.
+std::string ParseStep(std::vector<std::string> tokens, int line, ScriptStep& step) {
+  step = {line, tokens[0], {tokens.begin() + 1, tokens.end()}};
+  auto verb = Verbs().find(step.verb);
+  if (verb == Verbs().end()) return "unknown step \"" + step.verb + "\"";
+  const ScriptVerb& kind = verb->second;
+  if (step.args.size() < kind.min || step.args.size() > kind.max)
+    return "\"" + step.verb + "\" takes " + std::to_string(kind.min) +
+           (kind.max > kind.min ? " to " + std::to_string(kind.max) : "") + " argument(s), got " +
+           std::to_string(step.args.size());
+  if (kind.lastIsSeconds && step.args.size() == kind.max &&
+      !ParseSeconds(step.args.back(), step.seconds))
+    return "\"" + step.args.back() + "\" is not a number of seconds";
+  step.kind = &kind;
+  return {};
+}
+
 }  // namespace
 
 std::string ScriptStep::Describe() const {
@@ -101,246 +279,23 @@ ParsedScript ParseScript(std::string_view text, std::string_view file) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '#') continue;
-    auto fail = [&](const std::string& why) {
-      parsed.error = std::string(file) + ":" + std::to_string(number) + ": " + why;
-      parsed.steps.clear();
-      return parsed;
-    };
     std::vector<std::string> tokens;
     std::string error;
-    if (!Tokenize(line, tokens, error)) return fail(error);
-    ScriptStep step{number, tokens[0], {tokens.begin() + 1, tokens.end()}};
-    auto verb = Verbs().find(step.verb);
-    if (verb == Verbs().end()) return fail("unknown step \"" + step.verb + "\"");
-    const Arity& arity = verb->second;
-    if (step.args.size() < arity.min || step.args.size() > arity.max)
-      return fail("\"" + step.verb + "\" takes " + std::to_string(arity.min) +
-                  (arity.max > arity.min ? " to " + std::to_string(arity.max) : "") +
-                  " argument(s), got " + std::to_string(step.args.size()));
-    float seconds;
-    if (arity.last_is_seconds && step.args.size() == arity.max &&
-        !ParseSeconds(step.args.back(), seconds))
-      return fail("\"" + step.args.back() + "\" is not a number of seconds");
+    ScriptStep step;
+    if (Tokenize(line, tokens, error)) error = ParseStep(std::move(tokens), number, step);
+    if (!error.empty()) {
+      parsed.error = std::string(file) + ":" + std::to_string(number) + ": " + error;
+      parsed.steps.clear();
+      return parsed;
+    }
     parsed.steps.push_back(std::move(step));
   }
   return parsed;
 }
 
-// The steps themselves: each finds its target, waits when the step waits, and reports.
+// Runs the steps one after another and reports each.
 struct ScriptSteps {
-  struct Outcome {
-    bool ok = true;
-    std::string detail;
-  };
-
-  static bool TextShown(const std::string& wanted) {
-    bool found = false;
-    EventSystem::ForEachInDrawOrder([&](GameObject& o) {
-      if (found) return;
-      for (auto* text : o.GetComponents<Text>())
-        if (text->enabled() && text->PlainText().find(wanted) != std::string::npos) found = true;
-    });
-    return found;
-  }
-
-  // The first active object down `names` from `at`; a "*" name matches any active child.
-  static GameObject* ActiveBelow(GameObject* at, std::span<const std::string> names) {
-    if (!at->activeInHierarchy()) return nullptr;
-    if (names.empty()) return at;
-    for (auto& child : at->children()) {
-      if (names[0] != "*" && child->name() != names[0]) continue;
-      if (GameObject* found = ActiveBelow(child.get(), names.subspan(1))) return found;
-    }
-    return nullptr;
-  }
-
-  // Paths start at a root of the active scene or of the surviving objects.
-  static GameObject* ActiveAt(const std::string& path) {
-    std::vector<std::string> names;
-    for (size_t start = 0; start <= path.size();) {
-      size_t slash = path.find('/', start);
-      if (slash == std::string::npos) slash = path.size();
-      if (slash > start) names.push_back(path.substr(start, slash - start));
-      start = slash + 1;
-    }
-    if (names.empty()) return nullptr;
-    World& world = World::Get();
-    for (Scene* scene : {&world.ActiveScene(), &world.PersistentScene()})
-      for (auto& root : scene->roots())
-        if (root->name() == names[0] || names[0] == "*")
-          if (GameObject* found = ActiveBelow(root.get(), std::span(names).subspan(1)))
-            return found;
-    return nullptr;
-  }
-
-  // Why the object at `path` does not show exactly `wanted` (empty when it does). The raw text
-  // is compared, so rich-text tags must be written as the text has them.
-  static std::string TextAtMismatch(const std::string& path, const std::string& wanted) {
-    GameObject* target = ActiveAt(path);
-    if (!target) return "no active object at " + path;
-    std::vector<std::string> shown;
-    for (auto* text : target->GetComponents<Text>())
-      if (text->enabled()) {
-        if (text->text == wanted) return {};
-        shown.push_back("\"" + text->text + "\"");
-      }
-    if (shown.empty()) return target->Path() + " has no enabled text";
-    std::string list = shown[0];
-    for (size_t i = 1; i < shown.size(); ++i) list += ", " + shown[i];
-    return target->Path() + " shows " + list;
-  }
-
-  // The interactable control whose own or child label contains `wanted`.
-  static Selectable* ControlWithText(const std::string& wanted) {
-    Selectable* found = nullptr;
-    EventSystem::ForEachInDrawOrder([&](GameObject& o) {
-      if (found) return;
-      for (auto* s : o.GetComponents<Selectable>()) {
-        if (!s->IsInteractable()) continue;
-        for (auto* text : o.GetComponentsInChildren<Text>())
-          if (text->PlainText().find(wanted) != std::string::npos) {
-            found = s;
-            return;
-          }
-      }
-    });
-    return found;
-  }
-
-  static InputField* FieldWithPlaceholder(const std::string& wanted) {
-    InputField* found = nullptr;
-    EventSystem::ForEachInDrawOrder([&](GameObject& o) {
-      if (found) return;
-      for (auto* field : o.GetComponents<InputField>())
-        if (field->placeholder && field->placeholder->PlainText().find(wanted) != std::string::npos)
-          found = field;
-    });
-    return found;
-  }
-
-  // Why the pointer cannot click `target` now (empty when it can).
-  static std::string Unclickable(GameObject* target) {
-    if (!target) return "no such active object";
-    RectTransform* rect = target->rectTransform();
-    if (!rect) return "not a user-interface object";
-    if (auto* s = target->GetComponent<Selectable>(); s && !s->IsInteractable())
-      return "not interactable";
-    Vector2 center = rect->ScreenRect().Center();
-    GameObject* hit = EventSystem::Raycast(center);
-    if (!hit) return "nothing under its centre takes the pointer";
-    PointerHandler* wanted = EventSystem::HandlerFor(target);
-    if (!wanted) return "it does not take clicks";
-    if (EventSystem::HandlerFor(hit) != wanted) return "covered by " + hit->Path();
-    return {};
-  }
-
-  static Routine WaitFor(std::function<bool()> condition, float seconds, bool* met) {
-    double deadline = Time::unscaledTimeAsDouble() + seconds;
-    auto done = [condition, deadline] {
-      return condition() || Time::unscaledTimeAsDouble() >= deadline;
-    };
-    co_await Until(done);
-    *met = condition();
-  }
-
-  static Routine Click(GameObject* target) {
-    Vector2 center = target->rectTransform()->ScreenRect().Center();
-    Input::FeedPointer({PointerEvent::Kind::Down, center});
-    Input::FeedPointer({PointerEvent::Kind::Up, center});
-    co_await NextFrame();  // the click is delivered in the next frame's input phase
-    co_await NextFrame();
-  }
-
   static Routine RunAll(std::vector<ScriptStep> steps);
-
-  static Routine Run(const ScriptStep* step, Outcome* out) {
-    const auto& a = step->args;
-    float wait = ScriptRunner::kDefaultWait;
-    if (step->verb.starts_with("wait-") && a.size() == 2) ParseSeconds(a[1], wait);
-    bool met = false;
-    if (step->verb == "wait-scene") {
-      std::string name = a[0];
-      auto loaded = [name] {
-        return World::Get().ActiveScene().Name() == name && !World::Get().SceneLoadPending();
-      };
-      co_await WaitFor(loaded, wait, &met);
-      if (!met)
-        *out = {false, "timed out; the scene is \"" + World::Get().ActiveScene().Name() + "\""};
-    } else if (step->verb == "wait-path") {
-      std::string path = a[0];
-      auto active = [path] { return ActiveAt(path) != nullptr; };
-      co_await WaitFor(active, wait, &met);
-      if (!met) *out = {false, "timed out"};
-    } else if (step->verb == "wait-text") {
-      std::string text = a[0];
-      auto shown = [text] { return TextShown(text); };
-      co_await WaitFor(shown, wait, &met);
-      if (!met) *out = {false, "timed out"};
-    } else if (step->verb == "click" || step->verb == "click-text") {
-      bool by_text = step->verb == "click-text";
-      std::string what = a[0];
-      auto target = [by_text, what]() -> GameObject* {
-        if (!by_text) return ActiveAt(what);
-        Selectable* s = ControlWithText(what);
-        return s ? s->gameObject() : nullptr;
-      };
-      auto clickable = [target] { return Unclickable(target()).empty(); };
-      co_await WaitFor(clickable, ScriptRunner::kDefaultWait, &met);
-      if (!met) {
-        *out = {false, Unclickable(target())};
-        co_return;
-      }
-      co_await Click(target());
-    } else if (step->verb == "type" || step->verb == "type-placeholder") {
-      bool by_placeholder = step->verb == "type-placeholder";
-      std::string what = a[0];
-      auto field = [by_placeholder, what]() -> InputField* {
-        if (by_placeholder) return FieldWithPlaceholder(what);
-        GameObject* o = ActiveAt(what);
-        return o ? o->GetComponent<InputField>() : nullptr;
-      };
-      auto usable = [field] { return field() && field()->IsInteractable(); };
-      co_await WaitFor(usable, ScriptRunner::kDefaultWait, &met);
-      if (!met) {
-        *out = {false, "no interactable text field"};
-        co_return;
-      }
-      // As a player would: focus, clear, type, leave the field.
-      InputField* f = field();
-      f->Focus();
-      f->SetText("");
-      f->Type(a[1]);
-      f->EndEdit();
-      co_await NextFrame();
-    } else if (step->verb == "key") {
-      std::string key = a[0];
-      Input::FeedKey(key, true);
-      co_await NextFrame();
-      Input::FeedKey(key, false);
-      co_await NextFrame();
-    } else if (step->verb == "sleep") {
-      float seconds = 0;
-      ParseSeconds(a[0], seconds);
-      co_await SecondsRealtime(seconds);
-    } else if (step->verb == "expect-text") {
-      if (!TextShown(a[0])) *out = {false, "not on screen"};
-    } else if (step->verb == "expect-no-text") {
-      if (TextShown(a[0])) *out = {false, "on screen"};
-    } else if (step->verb == "expect-text-at") {
-      if (std::string why = TextAtMismatch(a[0], a[1]); !why.empty()) *out = {false, why};
-    } else if (step->verb == "expect-shown") {
-      if (!ActiveAt(a[0])) *out = {false, "no active object at " + a[0]};
-    } else if (step->verb == "expect-hidden") {
-      if (GameObject* shown = ActiveAt(a[0])) *out = {false, shown->Path() + " is active"};
-    } else if (step->verb == "screenshot") {
-      co_await EndOfFrame();
-      std::string error;
-      if (!ScriptRunner::screenshot)
-        *out = {false, "no drawing back-end for screenshots"};
-      else if (!ScriptRunner::screenshot(a[0], error))
-        *out = {false, error};
-    }
-  }
 };
 
 namespace {
@@ -360,11 +315,11 @@ void Print(const std::string& line) {
 
 Routine ScriptSteps::RunAll(std::vector<ScriptStep> steps) {
   for (const ScriptStep& step : steps) {
-    ScriptSteps::Outcome outcome;
-    co_await ScriptSteps::Run(&step, &outcome);
+    std::string failure = step.kind ? "" : "not a parsed step";
+    if (step.kind) co_await step.kind->run(&step, &failure);
     std::string where = "line " + std::to_string(step.line) + ": " + step.Describe();
-    if (!outcome.ok) {
-      Print("FAIL " + where + " -- " + outcome.detail);
+    if (!failure.empty()) {
+      Print("FAIL " + where + " -- " + failure);
       ScriptRunner::failed_ = true;
       if (ScriptRunner::quitWhenDone) Loop::Quit(1);
       co_return;

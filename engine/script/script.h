@@ -11,13 +11,17 @@
 //   screenshot out/login.png
 //   quit
 //
-// Text checks (wait-text, expect-text, expect-no-text) look for a part of any text on screen.
-// Checks on one object take a path like click does (a root of the scene, then child names; "*"
-// is the first active child that fits the rest):
+// Text checks (wait-text, wait-no-text, expect-text, expect-no-text) look for a part of any
+// text on screen. Checks on one object take a path like click does (a root of the scene, then
+// child names; "*" is the first active child that fits the rest):
 //   expect-text-at "Canvas/info/combo/value" 7   the object is active and one of its enabled
 //                                                texts is exactly "7", rich-text tags as written
 //   expect-shown Canvas/avatar/crown             the object is active in the hierarchy
 //   expect-hidden Canvas/avatar/crown            no such object, or it is not active
+// A wait (wait-scene, wait-path, wait-hidden, wait-text, wait-no-text) takes an optional last
+// argument, the seconds it may take (10 unless given); a check that something is gone should
+// wait for it (wait-no-text, wait-hidden) or follow a wait for what comes after it, never a
+// sleep, so that a run neither passes falsely on a slow machine nor fails on a slower one.
 
 #include <functional>
 #include <string>
@@ -28,10 +32,16 @@
 
 namespace Engine {
 
+inline constexpr float kScriptWait = 10;  // seconds a step waits unless it says otherwise
+
+struct ScriptVerb;  // how steps of one kind are checked and run
+
 struct ScriptStep {
   int line = 0;
   std::string verb;
   std::vector<std::string> args;
+  float seconds = kScriptWait;       // how long the step waits or sleeps
+  const ScriptVerb* kind = nullptr;  // set by ParseScript
   std::string Describe() const;
 };
 
@@ -44,7 +54,6 @@ ParsedScript ParseScript(std::string_view text, std::string_view file);
 
 class ScriptRunner {
  public:
-  static constexpr float kDefaultWait = 10;
   // Where step lines go (stdout by default).
   static inline std::function<void(const std::string&)> print;
   // Draws the current frame into a PNG; set by the drawing back-end.

@@ -2,11 +2,8 @@
 // A fresh data folder, credential file and preferences per test; with a seeded reference
 // server on a loopback port for the conversations.
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "accounts/user_data.h"
@@ -17,22 +14,15 @@
 #include "engine/storage/preferences.h"
 #include "net/api.h"
 #include "net/web_server.h"
-#include "server/content.h"
-#include "server/database.h"
-#include "server/security.h"
-#include "server/server.h"
-#include "tests/engine/engine_fixture.h"
-#include "tests/shell/run_until.h"
+#include "support/engine_test.h"
+#include "support/fresh_folder.h"
+#include "support/reference_server.h"
 
 class AccountsTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::path(ZELKORA_BINARY_DIR) / "accounts_test" /
-           (std::string(test->test_suite_name()) + "." + test->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = TestSupport::TestFolder("accounts_test");
     Engine::DataFolder::SetPath(dir_.string());
     Engine::Credentials::Close();
     Engine::Credentials::UseBackend(Engine::Credentials::Backend::File);
@@ -65,17 +55,7 @@ class WithServer : public AccountsTest {
  protected:
   void SetUp() override {
     AccountsTest::SetUp();
-    Server::SetHashCost(Server::HashCost::Minimum);
-    {
-      Server::Database db;
-      ASSERT_TRUE(db.Open(File("server.db")));
-      ASSERT_EQ(Server::SeedDemo(db, Server::DefaultDemoPath(), nullptr), "");
-      Configure(db);
-    }
-    Server::ServerOptions options;
-    options.db_path = File("server.db");
-    options.threads = 2;
-    ASSERT_GT(server_.Start(options), 0);
+    ASSERT_TRUE(server_.Start(File("server.db"), [this](Server::Database& db) { Configure(db); }));
     Corvix::WebRequest::ResetDefaults();
     Zelkora::ApiZelkora::apiUrl = server_.Address();
     popups_.clear();
@@ -94,7 +74,6 @@ class WithServer : public AccountsTest {
   virtual void Configure(Server::Database&) {}
   static Engine::Routine Done() { co_return; }
 
-  static bool RunUntil(const std::function<bool()>& done) { return ShellTest::RunUntil(done); }
   static bool Finish(Engine::Routine routine) {
     return RunUntil([&] { return routine.IsDone(); });
   }
@@ -104,6 +83,6 @@ class WithServer : public AccountsTest {
     return Zelkora::ApiZelkora::Token();
   }
 
-  Server::GameServer server_;
+  TestSupport::ReferenceServer server_;
   std::vector<std::string> popups_;
 };

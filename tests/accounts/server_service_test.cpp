@@ -6,6 +6,7 @@
 #include "avatar/avatar.h"
 #include "avatar/avatar_save.h"
 #include "shell/sign_out.h"
+#include "support/log_capture.h"
 #include "tests/accounts/accounts_fixture.h"
 
 namespace {
@@ -130,20 +131,17 @@ TEST_F(Service, TheTestSignInUsesTheConfiguredTokenOnlyWhenSignedOut) {
   const std::string token = SignIn("aluno03@escola.demo", "aluno123");
   ApiZelkora::Logout();
   WebServer::testToken = token;
-  std::vector<std::string> logged;
-  int id =
-      Engine::Logger::Subscribe([&](const Engine::LogEntry& e) { logged.push_back(e.message); });
+  TestSupport::LogCapture log;
   ASSERT_TRUE(Finish(WebServer::TestADMLogin()));
   EXPECT_TRUE(WebServer::UserReady);
   EXPECT_EQ(UserInfo::User.email, "aluno03@escola.demo");
-  EXPECT_NE(std::find(logged.begin(), logged.end(), "Loaded test account"), logged.end());
+  EXPECT_GE(log.Count("Loaded test account"), 1);
 
   // Already signed in: nothing happens.
   UserInfo::User = {};
   WebServer::UserReady = false;
   ASSERT_TRUE(Finish(WebServer::TestADMLogin()));
   EXPECT_FALSE(WebServer::UserReady);
-  Engine::Logger::Unsubscribe(id);
   WebServer::testToken.clear();
 }
 

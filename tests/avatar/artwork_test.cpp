@@ -15,7 +15,7 @@
 #include "avatar/avatar.h"
 #include "avatar/catalogue.h"
 #include "engine/core/resources.h"
-#include "tests/engine/draw_fixture.h"
+#include "support/draw_test.h"
 #include "tools/art/avatar.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "avatar/catalogue.h"
 #include "engine/core/log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -29,18 +30,15 @@ class AvatarTest : public ::testing::Test {
   void SetUp() override {
     Engine::Logger::SetEcho(false);
     ASSERT_TRUE(AvatarCatalogue::LoadText(kCatalogue));
-    subscription = Engine::Logger::Subscribe([this](const Engine::LogEntry& e) {
-      if (e.type != Engine::LogType::Log) ++problems;
-    });
+    log.Clear();  // only what the test itself does counts
   }
-  void TearDown() override { Engine::Logger::Unsubscribe(subscription); }
+  size_t Problems() const { return log.Problems().size(); }
 
   static std::string Name(const AvatarSet& set, int p) {
     return set.parts[p] ? set.parts[p]->name : "<none>";
   }
 
-  int subscription = 0;
-  int problems = 0;
+  TestSupport::LogCapture log;
 };
 
 TEST_F(AvatarTest, NewSetHasNoPiecesAndNeutralColours) {
@@ -66,7 +64,7 @@ TEST_F(AvatarTest, MissingStoredAvatarGivesDefaultPiecesAndTrue) {
       EXPECT_EQ(set.matParams[p], (Corvix::Vector3{0, 1, 1}));
     }
   }
-  EXPECT_EQ(problems, 0);
+  EXPECT_EQ(Problems(), 0u);
 }
 
 TEST_F(AvatarTest, ShortTextsArePaddedWithDefaults) {
@@ -121,7 +119,7 @@ TEST_F(AvatarTest, NamesMissingFromTheCatalogueComeBackAsEmptyFields) {
   EXPECT_EQ(set.parts[0]->name, "");
   EXPECT_EQ(set.parts[0]->shader, "");
   EXPECT_EQ(set.parts[0]->SubId, 0);
-  EXPECT_EQ(problems, 0);
+  EXPECT_EQ(Problems(), 0u);
 }
 
 TEST_F(AvatarTest, MalformedColoursKeepNeutralValuesAndAreLoggedOnce) {
@@ -141,13 +139,13 @@ TEST_F(AvatarTest, MalformedColoursKeepNeutralValuesAndAreLoggedOnce) {
       {"0.5:0.5:0.5:junk", {0.5f, 0.5f, 0.5f}},
   };
   for (const auto& c : cases) {
-    problems = 0;
+    log.Clear();
     AvatarSet set;
     EXPECT_FALSE(set.ReadSQL("pale&boots", c.colors + "&0.25:1:1"));
     EXPECT_EQ(set.matParams[0], c.first) << c.colors;
     EXPECT_EQ(set.matParams[1], (Corvix::Vector3{0.25f, 1, 1})) << c.colors;
     EXPECT_EQ(Name(set, 1), "boots");
-    EXPECT_EQ(problems, c.colors == "0.5:0.5:0.5:junk" ? 0 : 1) << c.colors;
+    EXPECT_EQ(Problems(), c.colors == "0.5:0.5:0.5:junk" ? 0u : 1u) << c.colors;
   }
 }
 
@@ -187,7 +185,7 @@ TEST_F(AvatarTest, MalformedCatalogueEntriesAreSkipped) {
   ASSERT_EQ(body.size(), 2u);
   EXPECT_EQ(body[1]->name, "e");
   EXPECT_EQ(body[1]->SubId, 1);
-  EXPECT_GT(problems, 0);
+  EXPECT_GT(Problems(), 0u);
 }
 
 TEST_F(AvatarTest, UnreadableCatalogueLeavesItEmpty) {

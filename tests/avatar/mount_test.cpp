@@ -6,7 +6,8 @@
 #include "avatar/avatar.h"
 #include "avatar/catalogue.h"
 #include "engine/ui/widgets.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -37,16 +38,13 @@ class MountTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ASSERT_TRUE(AvatarCatalogue::LoadText(kCatalogue));
-    problems = Engine::Logger::Subscribe([this](const Engine::LogEntry& e) {
-      if (e.type != Engine::LogType::Log) ++logged;
-    });
+    log.Clear();  // only what the test itself does counts
     holder = GameObject::CreateUI("avatar");
     parts = GameObject::CreateUI("parts", holder);
     GameObject* auras = GameObject::CreateUI("auras", holder);
     for (const char* name : {"0", "1", "5", "glow"}) GameObject::CreateUI(name, auras);
   }
   void TearDown() override {
-    Engine::Logger::Unsubscribe(problems);
     AvatarCatalogue::Unload();
     EngineTest::TearDown();
   }
@@ -67,8 +65,7 @@ class MountTest : public EngineTest {
     return layer ? layer->GetComponent<T>() : nullptr;
   }
 
-  int problems = 0;
-  int logged = 0;
+  TestSupport::LogCapture log;
   GameObject* holder = nullptr;
   GameObject* parts = nullptr;
 };
@@ -166,7 +163,7 @@ TEST_F(MountTest, AHolderWithoutLayersIsLoggedAndLeftAlone) {
   set.Mount(bare, 3, true);
   EXPECT_EQ(parts->childCount(), 0u);
   EXPECT_EQ(AurasShown(), (std::vector<bool>{true, true, true, true}));  // untouched
-  EXPECT_EQ(logged, 3);
+  EXPECT_EQ(log.Problems().size(), 3u);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "battle/btl_power2.h"
 #include "battle/engine_hook.h"
 #include "corvix/random.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "corvix/random.h"
 #include "engine/core/resources.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
 
 using namespace Engine;
 using Corvix::Audio;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/log_capture.h"
+
 namespace {
 
 namespace Ext = Corvix::Extensions;
@@ -74,10 +76,7 @@ TEST_F(Quiet, PopManyTakesARunInListOrder) {
 }
 
 TEST_F(Quiet, EmptyListsAndBadIndexesGiveTheEmptyValue) {
-  int errors = 0;
-  const int id = Engine::Logger::Subscribe([&](const Engine::LogEntry& e) {
-    if (e.type == Engine::LogType::Error) ++errors;
-  });
+  TestSupport::LogCapture log;
   Ints empty;
   EXPECT_EQ(Ext::Pop(empty), 0);
   EXPECT_EQ(Ext::Dequeue(empty), 0);
@@ -87,8 +86,8 @@ TEST_F(Quiet, EmptyListsAndBadIndexesGiveTheEmptyValue) {
   EXPECT_EQ(Ext::Pop(list, -1), 0);
   Ext::Swap(list, 0, 5);
   EXPECT_EQ(list, (Ints{1, 2}));
-  Engine::Logger::Unsubscribe(id);
-  EXPECT_EQ(errors, 6);
+  log.Stop();
+  EXPECT_EQ(log.Count(Engine::LogType::Error), 6);
   Ext::Swap(list, 0, 1);
   EXPECT_EQ(list, (Ints{2, 1}));
 }

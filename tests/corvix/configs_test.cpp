@@ -5,6 +5,7 @@
 
 #include "corvix_storage_fixture.h"
 #include "engine/storage/data_folder.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -43,12 +44,10 @@ TEST_F(ConfigsTest, MissingKeysReadAsDefaultsAndWrongTypesAreErrors) {
   EXPECT_EQ(Configs::D["x"].Get(), ConfigDateTime{});
   EXPECT_TRUE(std::holds_alternative<std::monostate>(Configs::O["x"].Get()));
   Configs::F["ratio"] = 0.5f;
-  std::vector<std::string> errors;
-  int id = Engine::Logger::Subscribe([&](const Engine::LogEntry& e) {
-    if (e.type == Engine::LogType::Error) errors.push_back(e.message);
-  });
+  TestSupport::LogCapture log;
   EXPECT_EQ(Configs::I["ratio"], 0);
-  Engine::Logger::Unsubscribe(id);
+  log.Stop();
+  const auto errors = log.Messages(Engine::LogType::Error);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("\"ratio\" does not hold a int"), std::string::npos) << errors[0];
   EXPECT_EQ(std::get<float>(Configs::O["ratio"].Get()), 0.5f);
@@ -125,13 +124,11 @@ TEST_F(ConfigsTest, DamagedOrHostileFilesAreSetAsideAndTheStoreStartsEmpty) {
         std::tuple{"not a stream", std::vector<uint8_t>(50, 0xEE), "no stream header"}}) {
     SCOPED_TRACE(what);
     Install(content);
-    std::vector<std::string> errors;
-    int id = Engine::Logger::Subscribe([&](const Engine::LogEntry& e) {
-      if (e.type == Engine::LogType::Error) errors.push_back(e.message);
-    });
+    TestSupport::LogCapture log;
     Configs::I["before"] = 1;
     EXPECT_FALSE(Configs::Load(Configs::kFileName));
-    Engine::Logger::Unsubscribe(id);
+    log.Stop();
+    const auto errors = log.Messages(Engine::LogType::Error);
     EXPECT_TRUE(Configs::values.empty());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(error), std::string::npos) << errors[0];

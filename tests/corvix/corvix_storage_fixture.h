@@ -2,11 +2,11 @@
 // A fresh data folder and preference store per test.
 
 #include "engine/storage/preferences.h"
-#include "tests/engine/storage_test_util.h"
+#include "support/fresh_folder.h"
 
 namespace CorvixTest {
 
-class FreshStorage : public StorageTest::TempFolder {
+class FreshStorage : public TestSupport::TempFolder {
  protected:
   void SetUp() override {
     TempFolder::SetUp();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -10,14 +11,8 @@ using Piece = Corvix::CustomizableAvatar::Piece;
 
 class PieceText : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Engine::Logger::SetEcho(false);
-    id = Engine::Logger::Subscribe(
-        [this](const Engine::LogEntry& e) { logged.push_back(e.message); });
-  }
-  void TearDown() override { Engine::Logger::Unsubscribe(id); }
-  int id = 0;
-  std::vector<std::string> logged;
+  void SetUp() override { Engine::Logger::SetEcho(false); }
+  TestSupport::LogCapture log;
 };
 
 TEST_F(PieceText, WritesChannelsTimes255Truncated) {
@@ -35,7 +30,7 @@ TEST_F(PieceText, ReadsBackNameSpriteAndColour) {
   EXPECT_FLOAT_EQ(piece.color.r, 1);
   EXPECT_FLOAT_EQ(piece.color.g, 0.5f);
   EXPECT_FLOAT_EQ(piece.color.a, 0.2f);
-  EXPECT_TRUE(logged.empty());
+  EXPECT_TRUE(log.entries().empty());
   EXPECT_EQ(piece.ToString(), "hat,red,255,127,0,51");
 }
 
@@ -54,14 +49,14 @@ TEST_F(PieceText, WrongFormatKeepsTheColour) {
   };
   for (const auto& c : cases) {
     Piece piece{"old", 0, "Avatar/old/x", {0.1f, 0.2f, 0.3f, 0.4f}};
-    logged.clear();
+    log.Clear();
     piece.FromString(c.text);
     EXPECT_EQ(piece.name, c.name) << c.text;
     EXPECT_EQ(piece.Sprite, c.sprite) << c.text;
-    ASSERT_FALSE(logged.empty()) << c.text;
+    ASSERT_FALSE(log.entries().empty()) << c.text;
     const bool hadSixFields = std::string(c.text).find(",1,1,1,1") != std::string::npos;
     if (!hadSixFields) {
-      EXPECT_EQ(logged.back(), std::string("string in wrong format: ") + c.text);
+      EXPECT_EQ(log.Messages().back(), std::string("string in wrong format: ") + c.text);
       EXPECT_FLOAT_EQ(piece.color.g, 0.2f);
     }
   }

@@ -8,7 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/effects.h"
 #include "engine/ui/widgets.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
 
 namespace {
 

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/event_system.h"
-#include "engine/ui/input.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/ui_test.h"
 
 namespace {
 
@@ -15,12 +13,10 @@ using Corvix::EventTriggerType;
 using Engine::Input;
 using Engine::PointerEvent;
 
-class EventTriggerTest : public EngineTest {
+class EventTriggerTest : public UiTestBase {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Input::Reset();
-    Engine::EventSystem::Install();
+    UiTestBase::SetUp();
     Engine::GameObject* canvas = Engine::GameObject::CreateUI("Canvas");
     canvas->AddComponent<Engine::Canvas>();
     pad = Engine::GameObject::CreateUI("pad", canvas);

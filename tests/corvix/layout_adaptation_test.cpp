@@ -6,7 +6,7 @@
 
 #include "engine/ui/controls.h"
 #include "engine/ui/widgets.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
 
 using namespace Engine;
 using namespace Corvix::Components;

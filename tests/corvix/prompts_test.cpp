@@ -12,6 +12,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "support/log_capture.h"
 
 using Corvix::UserInput;
 using HiddenClasses::UserInputMonoAll;
@@ -191,15 +192,13 @@ TEST_F(PromptTest, SceneChangeClosesThePromptWithoutAnswerAndReleasesTheWaiter) 
 }
 
 TEST_F(PromptTest, MissingConfigurationIsReported) {
-  std::vector<std::string> errors;
-  int id = Engine::Logger::Subscribe([&](const Engine::LogEntry& e) {
-    if (e.type == Engine::LogType::Error) errors.push_back(e.message);
-  });
+  TestSupport::LogCapture log;
   auto root = Engine::Resources::Root();
   Engine::Resources::SetRoot("/nonexistent");
   auto wait = UserInput::Popup("x");
   Engine::Resources::SetRoot(root);
-  Engine::Logger::Unsubscribe(id);
+  log.Stop();
+  const auto errors = log.Messages(Engine::LogType::Error);
   EXPECT_FALSE(wait.pending());
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors[0], "UserInput not configured. Create a UserInputConfig in Resources folder");

@@ -12,8 +12,9 @@
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "tests/engine/engine_fixture.h"
-#include "tests/engine/http_test_server.h"
+#include "support/engine_test.h"
+#include "support/log_capture.h"
+#include "support/stand_in_server.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ class Requests : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     WebRequest::ResetDefaults();
-    logId_ = Engine::Logger::Subscribe([this](const Engine::LogEntry& e) { log_.push_back(e); });
     WebRequest::Log = [this](const std::string& text) { errors_.push_back(text); };
     // A question answered "no" at once unless a test asks otherwise.
     WebRequest::RetryAsk = [] { return Engine::Routines::Start(nullptr, Noop()); };
@@ -69,21 +69,10 @@ class Requests : public EngineTest {
     ASSERT_TRUE(server_.Start());
   }
   void TearDown() override {
-    Engine::Logger::Unsubscribe(logId_);
     EngineTest::TearDown();
     WebRequest::ResetDefaults();
   }
 
-  // Frames of 1/60 s, each after a short real pause so the network can answer.
-  static bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Engine::Loop::Step(1.0 / 60);
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
   static void RunGameSeconds(double seconds) {
     for (double t = 0; t < seconds; t += 1.0 / 60) {
       Engine::Loop::Step(1.0 / 60);
@@ -95,21 +84,15 @@ class Requests : public EngineTest {
     EXPECT_TRUE(RunUntil([&] { return handle.IsDone(); }));
     return r;
   }
-  int Count(Engine::LogType type) const {
-    int n = 0;
-    for (const auto& e : log_) n += e.type == type;
-    return n;
-  }
   std::string ClosedUrl() const {
-    return "http://127.0.0.1:" + std::to_string(TestHttp::ClosedPort()) + "/x";
+    return "http://127.0.0.1:" + std::to_string(TestSupport::ClosedPort()) + "/x";
   }
 
-  TestHttp::LocalServer server_;
+  TestSupport::StandInServer server_;
   std::atomic<int> hits_{0};
   std::string body_;
-  std::vector<Engine::LogEntry> log_;
+  TestSupport::LogCapture log_;
   std::vector<std::string> errors_;
-  int logId_ = 0;
 };
 
 TEST_F(Requests, SuccessSetsSuceedKeepsTheBodyAndCallsTheCallbackOnce) {
@@ -120,7 +103,7 @@ TEST_F(Requests, SuccessSetsSuceedKeepsTheBodyAndCallsTheCallbackOnce) {
   EXPECT_EQ(r->error, "");
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(errors_.empty());
-  EXPECT_EQ(Count(Engine::LogType::Error), 0);
+  EXPECT_EQ(log_.Count(Engine::LogType::Error), 0);
 }
 
 TEST_F(Requests, EachFailureClassHasItsTextAndIsLoggedAsAnError) {
@@ -146,7 +129,7 @@ TEST_F(Requests, EachFailureClassHasItsTextAndIsLoggedAsAnError) {
     EXPECT_EQ(r->error.substr(6, 3), "]: ");
     EXPECT_EQ(r->error.substr(9), c.text);
   }
-  EXPECT_EQ(Count(Engine::LogType::Error), 3);
+  EXPECT_EQ(log_.Count(Engine::LogType::Error), 3);
 
   WebRequest::detailedLogs = true;
   auto detailed = Sent(WebRequest::Get(closed), false, 1);
@@ -294,12 +277,12 @@ TEST_F(Requests, JsonRepliesWithByteOrderMarkEmptyAndInvalidBodies) {
   };
   for (const auto& c : cases) {
     body_ = c.body;
-    log_.clear();
+    log_.Clear();
     auto r = Sent(WebRequest::Get(server_.Url("/body")), true);
     auto reply = r->JsonParse<Reply>();
     EXPECT_EQ(reply.has_value(), c.parsed) << c.body;
-    EXPECT_EQ(Count(Engine::LogType::Warning), c.warnings) << c.body;
-    for (const auto& e : log_) {
+    EXPECT_EQ(log_.Count(Engine::LogType::Warning), c.warnings) << c.body;
+    for (const auto& e : log_.entries()) {
       if (e.type == Engine::LogType::Warning) {
         EXPECT_EQ(e.message, "Invalid Json of type (anonymous namespace)::Reply: " +
                                  server_.Url("/body") + "\nText: " + c.body);
@@ -328,7 +311,7 @@ TEST_F(Requests, FormsAreEncodedInOrderForPostAndPut) {
   EXPECT_EQ(form.Find("c"), nullptr);
   EXPECT_FALSE(form.Add("a", "2"));
   EXPECT_EQ(*form.Find("a"), "1");
-  EXPECT_EQ(Count(Engine::LogType::Error), 1);
+  EXPECT_EQ(log_.Count(Engine::LogType::Error), 1);
 
   Corvix::WRForm mixed{"z", "x y&=é", "t", Corvix::TimeSpan(std::chrono::minutes(90)), "n", -3};
   auto post = WebRequest::Post(server_.Url("/form"), mixed);
@@ -349,8 +332,8 @@ TEST_F(Requests, DebugTraceIsLoggedOnSuccessWithoutSecrets) {
   auto r = WebRequest::Post(server_.Url("/echo"), {"user", "ana", "password", "x"});
   r->debug = true;
   Sent(r, true);
-  ASSERT_FALSE(log_.empty());
-  EXPECT_EQ(log_.back().message,
+  ASSERT_FALSE(log_.entries().empty());
+  EXPECT_EQ(log_.entries().back().message,
             "<b>URL</b>: " + server_.Url("/echo") +
                 "\n<b>Form:</b> user: ana\npassword: ***\n"
                 "\n<b>Response:</b> {\"token\":\"***\",\"id\":2}\n<b>Error:</b> \n");

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "engine/ui/widgets.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ class TemplatesTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    errorsId = Engine::Logger::Subscribe([this](const Engine::LogEntry& e) {
-      if (e.type == Engine::LogType::Error) ++errors;
-    });
+    log.Clear();  // only what the test itself does counts
     list = GameObject::CreateUI("list");
     row = GameObject::CreateUI("row", list);
     row->AddComponent<Image>();
@@ -38,19 +37,14 @@ class TemplatesTest : public EngineTest {
     place = GameObject::CreateUI("Place", border)->AddComponent<Text>();
     ok = GameObject::CreateUI("ok", row)->AddComponent<Button>();
   }
-  void TearDown() override {
-    Engine::Logger::Unsubscribe(errorsId);
-    EngineTest::TearDown();
-  }
-
   std::vector<std::string> ChildNames(const GameObject* parent) const {
     std::vector<std::string> names;
     for (const auto& child : parent->children()) names.push_back(child->name());
     return names;
   }
 
-  int errors = 0;
-  int errorsId = 0;
+  int Errors() const { return log.Count(Engine::LogType::Error); }
+  TestSupport::LogCapture log;
   GameObject* list = nullptr;
   GameObject* row = nullptr;
   GameObject* border = nullptr;
@@ -191,7 +185,7 @@ TEST_F(TemplatesTest, MakerSkipsEntriesOutsideTheTemplateAndSurvivesALostTemplat
   auto make = Corvix::TemplateHelper<int>::Maker(
       row, std::pair{stray, [&](Text*, int) { ++filled; }},
       std::pair{place, [&](Text* t, int v) { t->text = std::to_string(v), ++filled; }});
-  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(Errors(), 1);
   GameObject* first = make(7);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(filled, 1);
@@ -200,7 +194,7 @@ TEST_F(TemplatesTest, MakerSkipsEntriesOutsideTheTemplateAndSurvivesALostTemplat
   Engine::Destroy(row);
   Frames(1);
   EXPECT_EQ(make(8), nullptr);
-  EXPECT_EQ(errors, 2);
+  EXPECT_EQ(Errors(), 2);
 }
 
 TEST_F(TemplatesTest, MakerOfARootTemplateMakesRootRows) {
@@ -289,7 +283,7 @@ TEST_F(TemplatesTest, PrefabPoolWithALostTemplateGivesNothing) {
   Engine::Destroy(ok->gameObject());
   Frames(1);
   EXPECT_EQ(pool.Recycle(), nullptr);
-  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(Errors(), 1);
 }
 
 TEST_F(TemplatesTest, ComponentPoolMakesNamedObjectsWithOneComponent) {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
 
 using namespace Engine;
 using Corvix::Anima;

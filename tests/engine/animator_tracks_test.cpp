@@ -7,7 +7,8 @@
 #include "engine/core/log.h"
 #include "engine/ui/effects.h"
 #include "engine/ui/widgets.h"
-#include "engine_fixture.h"
+#include "support/engine_test.h"
+#include "support/log_capture.h"
 
 using namespace Engine;
 
@@ -106,20 +107,19 @@ TEST(PropertyTracks, MalformedTracksAreLeftOutAndTheRestKept) {
 }
 
 TEST_F(AnimatorTracksTest, ALayoutWithBadTracksLogsAndKeepsTheGoodOnes) {
-  std::vector<std::string> logged;
-  int id = Logger::Subscribe([&](const LogEntry& e) {
-    if (e.type == LogType::Error) logged.push_back(e.message + " | " + e.context);
-  });
+  TestSupport::LogCapture log;
   GameObject* root = Layouts::InstantiateText(
       R"({"name": "box", "rect": {"sizeDelta": [10, 10]},
           "components": [{"type": "Image"},
                          {"type": "Animator", "states": ["show"], "loops": [0],
                           "tracks": ["alpha 0=0 1=x; sizeDelta 0=10,10 1=30,30; missing:alpha 0=1"]}]})",
       "bad.json");
-  Logger::Unsubscribe(id);
+  log.Stop();
   ASSERT_NE(root, nullptr);
-  ASSERT_EQ(logged.size(), 1u);
-  EXPECT_NE(logged[0].find("box, state show"), std::string::npos) << logged[0];
+  const auto errors = log.Of(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string logged = errors[0].message + " | " + errors[0].context;
+  EXPECT_NE(logged.find("box, state show"), std::string::npos) << logged;
   Frames(2, 0.25);  // started on its first state; a track naming no object does nothing
   EXPECT_EQ(root->rectTransform()->sizeDelta, (Vector2{20, 20}));
   Frames(8, 0.25);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/audio/audio.h"
-#include "engine_fixture.h"
+#include "support/engine_test.h"
 
 using namespace Engine;
 

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "draw_fixture.h"
 #include "engine/core/sprites.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/world2d.h"
+#include "support/draw_test.h"
+#include "support/log_capture.h"
 
 using namespace Engine;
 
@@ -132,13 +133,12 @@ TEST_F(DrawPixelsTest, CanvasGroupOpacityAndStateTint) {
 }
 
 TEST_F(DrawPixelsTest, MissingSpriteIsLoggedOnceAndDrawnAsItsColour) {
-  int logged = 0;
-  int id = Logger::Subscribe([&](const LogEntry& e) { logged += e.message == "Sprite not found"; });
+  TestSupport::LogCapture log;
   Image* lost = Add("lost", {0, 0}, {200, 200}, "Nowhere/lost");
   lost->color = {0, 0, 1, 1};
   Frames(3);
-  Logger::Unsubscribe(id);
-  EXPECT_EQ(logged, 1);
+  log.Stop();
+  EXPECT_EQ(log.Count("Sprite not found"), 1);
   EXPECT_TRUE(Near(At(ScreenOf(lost).Center().x, ScreenOf(lost).Center().y), 0x0000FF, 2));
 }
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "draw_fixture.h"
 #include "engine/core/layout.h"
 #include "engine/core/world.h"
+#include "support/draw_test.h"
 
 using namespace Engine;
 

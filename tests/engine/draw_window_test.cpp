@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "draw_fixture.h"
 #include "engine/core/layout.h"
+#include "support/draw_test.h"
 
 using namespace Engine;
 

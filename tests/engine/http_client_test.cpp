@@ -7,7 +7,8 @@
 
 #include "engine/core/log.h"
 #include "engine/http/http.h"
-#include "tests/engine/http_test_server.h"
+#include "support/run_until.h"
+#include "support/stand_in_server.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class HttpClient : public ::testing::Test {
 
   Transfer Run(Request request) {
     Transfer t = Engine::Http::Send(std::move(request));
-    EXPECT_TRUE(TestHttp::PollUntil([&] { return t.IsDone(); }));
+    EXPECT_TRUE(TestSupport::PollUntil([&] { return t.IsDone(); }));
     return t;
   }
   Request Get(const std::string& path, long timeoutMs = 3000) {
@@ -59,7 +60,7 @@ class HttpClient : public ::testing::Test {
     return r;
   }
 
-  TestHttp::LocalServer server_;
+  TestSupport::StandInServer server_;
 };
 
 TEST_F(HttpClient, GetSendsHeadersUnchanged) {
@@ -73,7 +74,7 @@ TEST_F(HttpClient, GetSendsHeadersUnchanged) {
 }
 
 TEST_F(HttpClient, AHeaderWithAnEmptyValueIsStillSent) {
-  TestHttp::RawCapture raw;
+  TestSupport::RawCapture raw;
   Request r;
   r.url = raw.Url("/x");
   r.headers = {{"Authorization", ""}};
@@ -139,7 +140,7 @@ TEST_F(HttpClient, NetworkFailuresAreToldApart) {
   EXPECT_EQ(late.ErrorText(), "Request timeout");
   EXPECT_EQ(late.Status(), 0);
 
-  const int closed = TestHttp::ClosedPort();
+  const int closed = TestSupport::ClosedPort();
   Transfer refused = Run(
       Request{Method::Get, "http://127.0.0.1:" + std::to_string(closed) + "/", {}, "", "", 3000});
   EXPECT_EQ(refused.GetOutcome(), Outcome::NetworkError);
@@ -191,7 +192,7 @@ TEST_F(HttpClient, ManyTransfersRunAtOnceAndAbortStopsOne) {
   aborted.Abort();
   EXPECT_TRUE(aborted.IsDone());
   EXPECT_EQ(aborted.ErrorText(), "Aborted");
-  ASSERT_TRUE(TestHttp::PollUntil([&] { return Engine::Http::InFlight() == 0; }));
+  ASSERT_TRUE(TestSupport::PollUntil([&] { return Engine::Http::InFlight() == 0; }));
   for (const auto& t : transfers) EXPECT_EQ(t.Body(), "hi |no-auth|clean");
 }
 

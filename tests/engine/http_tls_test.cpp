@@ -9,7 +9,8 @@
 
 #include "engine/core/log.h"
 #include "engine/http/http.h"
-#include "tests/engine/http_test_server.h"
+#include "support/run_until.h"
+#include "support/stand_in_server.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ struct TestCertificate {
 TEST(HttpTls, CertificatesAreVerifiedAndAnExtraAuthorityCanBeAdded) {
   Engine::Logger::SetEcho(false);
   TestCertificate certificate;
-  TestHttp::BasicLocalServer<httplib::SSLServer> server(certificate.cert, certificate.key);
+  TestSupport::BasicStandInServer<httplib::SSLServer> server(certificate.cert, certificate.key);
   server.server.Get("/secure", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("private", "text/plain");
   });
@@ -65,7 +66,7 @@ TEST(HttpTls, CertificatesAreVerifiedAndAnExtraAuthorityCanBeAdded) {
   request.timeoutMs = 3000;
   const auto run = [&] {
     Engine::Http::Transfer t = Engine::Http::Send(request);
-    EXPECT_TRUE(TestHttp::PollUntil([&] { return t.IsDone(); }));
+    EXPECT_TRUE(TestSupport::PollUntil([&] { return t.IsDone(); }));
     return t;
   };
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/json/json.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -130,9 +131,7 @@ TEST(JsonMapping, InvalidTextFailsAndLeavesTheRecordUntouched) {
 
 TEST(JsonMapping, HugeArraysKeepTheirFirstElementsOnly) {
   Engine::Logger::SetEcho(false);
-  int warnings = 0;
-  const int id = Engine::Logger::Subscribe(
-      [&](const Engine::LogEntry& e) { warnings += e.type == Engine::LogType::Warning; });
+  TestSupport::LogCapture log;
   std::string json = R"({"items":[)";
   for (size_t i = 0; i < Engine::Json::kMaxArrayElements + 10; ++i) json += i ? ",{}" : "{}";
   json += R"(],"count":4})";
@@ -140,8 +139,7 @@ TEST(JsonMapping, HugeArraysKeepTheirFirstElementsOnly) {
   ASSERT_TRUE(Engine::Json::Overwrite(json, s));
   EXPECT_EQ(s.items.size(), Engine::Json::kMaxArrayElements);
   EXPECT_EQ(s.count, 4);  // the rest of the reply is still read
-  EXPECT_EQ(warnings, 1);
-  Engine::Logger::Unsubscribe(id);
+  EXPECT_EQ(log.Count(Engine::LogType::Warning), 1);
 }
 
 TEST(JsonMapping, WritesFieldsInDeclarationOrderAndReadsThemBack) {

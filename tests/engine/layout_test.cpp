@@ -11,7 +11,8 @@
 #include "engine/core/registry.h"
 #include "engine/core/resources.h"
 #include "engine/ui/widgets.h"
-#include "engine_fixture.h"
+#include "support/engine_test.h"
+#include "support/log_capture.h"
 
 using namespace Engine;
 
@@ -47,16 +48,16 @@ class LayoutTest : public EngineTest {
         .Field("label", &Screen1::label)
         .Field("tint", &Screen1::tint)
         .Field("words", &Screen1::words);
-    log_id = Logger::Subscribe([this](const LogEntry& e) {
-      if (e.type != LogType::Log) logged.push_back(e.message + " @ " + e.context);
-    });
+    log.Clear();  // only what the test itself does counts
   }
-  void TearDown() override {
-    Logger::Unsubscribe(log_id);
-    EngineTest::TearDown();
+  // Warnings and errors, each as "message @ context".
+  std::vector<std::string> Logged() const {
+    std::vector<std::string> lines;
+    for (const auto& e : log.entries())
+      if (e.type != LogType::Log) lines.push_back(e.message + " @ " + e.context);
+    return lines;
   }
-  std::vector<std::string> logged;
-  int log_id = 0;
+  TestSupport::LogCapture log;
 };
 
 constexpr const char* kScreen = R"({
@@ -91,7 +92,7 @@ TEST_F(LayoutTest, BuildsTreeRectanglesFieldsAndReferencesBeforeAwake) {
   // The child without a "rect" still lays out in its parent's rectangle.
   EXPECT_NE(quiz->Find("panel/title")->rectTransform(), nullptr);
   EXPECT_EQ(quiz->Find("panel")->rectTransform()->WorldRect(), (Rect{0, 0, 640, 690}));
-  EXPECT_TRUE(logged.empty());
+  EXPECT_TRUE(Logged().empty());
 }
 
 TEST_F(LayoutTest, CloneOfBuiltLayoutPointsIntoTheCopy) {
@@ -119,8 +120,9 @@ TEST_F(LayoutTest, BadInputGivesOneClearLineAndNoCrash) {
       {R"({"name": "x", "prefab": "no/such/prefab"})", "Layout not found: no/such/prefab"},
   };
   for (auto& c : cases) {
-    logged.clear();
+    log.Clear();
     Layouts::InstantiateText(c.layout, "bad.json");
+    const auto logged = Logged();
     ASSERT_FALSE(logged.empty()) << c.layout;
     EXPECT_NE(logged[0].find(c.expected), std::string::npos) << logged[0];
     EXPECT_NE(logged[0].find("bad.json"), std::string::npos) << logged[0];

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "engine_fixture.h"
+#include "support/engine_test.h"
+#include "support/log_capture.h"
 
 using namespace Engine;
 
@@ -205,13 +206,13 @@ TEST_F(RoutineTest, RoutineThatStopsItsOwnHostEndsAtItsNextWait) {
 }
 
 TEST_F(RoutineTest, ExceptionIsLoggedAndEndsOnlyThatRoutine) {
-  std::vector<LogEntry> logged;
-  int id = Logger::Subscribe([&](const LogEntry& e) { logged.push_back(e); });
+  TestSupport::LogCapture log;
   int destroyed = 0;
   Routine bad = host->StartRoutine(Throws());
   Routine good = host->StartRoutine(Forever(&destroyed));
   Frames(2);
-  Logger::Unsubscribe(id);
+  log.Stop();
+  const auto& logged = log.entries();
   EXPECT_TRUE(bad.IsDone());
   EXPECT_FALSE(good.IsDone());
   ASSERT_EQ(logged.size(), 1u);

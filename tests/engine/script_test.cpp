@@ -4,10 +4,7 @@
 #include <vector>
 
 #include "engine/core/layout.h"
-#include "engine/ui/event_system.h"
-#include "engine/ui/input.h"
-#include "engine/ui/widgets.h"
-#include "engine_fixture.h"
+#include "support/ui_test.h"
 
 using namespace Engine;
 
@@ -40,6 +37,10 @@ TEST(ScriptParse, BadLinesNameFileAndLine) {
       {"expect-shown Canvas\nexpect-hidden",
        "s.txt:2: \"expect-hidden\" takes 1 argument(s), got 0"},
       {"expect-shown a b", "s.txt:1: \"expect-shown\" takes 1 argument(s), got 2"},
+      {"wait-hidden", "s.txt:1: \"wait-hidden\" takes 1 to 2 argument(s), got 0"},
+      {"wait-no-text a 1 2", "s.txt:1: \"wait-no-text\" takes 1 to 2 argument(s), got 3"},
+      {"wait-no-text Bem-vindo logo", "s.txt:1: \"logo\" is not a number of seconds"},
+      {"wait-hidden Canvas/cover -2", "s.txt:1: \"-2\" is not a number of seconds"},
   };
   for (auto& c : cases) {
     auto parsed = ParseScript(c.text, "s.txt");
@@ -64,13 +65,10 @@ constexpr const char* kLogin = R"({"name": "Canvas", "rect": {"stretch": true},
     {"name": "cover", "active": false, "rect": {"stretch": true}, "components": [{"type": "Image"}]}
   ]})";
 
-class ScriptTest : public EngineTest {
+class ScriptTest : public UiTestBase {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Input::Reset();
-    RegisterUiComponents();
-    EventSystem::Install();
+    UiTestBase::SetUp();
     ScriptRunner::quitWhenDone = false;
     ScriptRunner::print = [this](const std::string& line) { lines.push_back(line); };
     canvas = Layouts::InstantiateText(kLogin, "login.json");
@@ -82,7 +80,7 @@ class ScriptTest : public EngineTest {
   }
   void TearDown() override {
     ScriptRunner::print = nullptr;
-    EngineTest::TearDown();
+    UiTestBase::TearDown();
   }
   // Runs the script to its end (or 20 simulated seconds).
   void Run(const char* text) {
@@ -150,11 +148,53 @@ TEST_F(ScriptTest, ObjectChecksFailNamingThePathAndWhatItShows) {
        "Canvas/email/Placeholder has no enabled text"},
       {"expect-shown Canvas/hello", "no active object at Canvas/hello"},
       {"expect-hidden Canvas/*/Label", "Canvas/enter/Label is active"},
+      {"expect-no-text Entrar", "shown at Canvas/enter/Label"},
   };
   for (auto& c : cases) {
     lines.clear();
     Run(c.step);
     EXPECT_TRUE(ScriptRunner::failed()) << c.step;
+    ASSERT_EQ(lines.size(), 1u) << c.step;
+    EXPECT_EQ(lines[0], std::string("FAIL line 1: ") + c.step + " -- " + c.reason);
+  }
+}
+
+Routine HideAfter(GameObject* object, float seconds) {
+  co_await Seconds(seconds);
+  object->SetActive(false);
+}
+
+TEST_F(ScriptTest, WaitsUntilATextOrAnObjectIsGone) {
+  canvas->Find("hello")->SetActive(true);
+  canvas->Find("cover")->SetActive(true);
+  (void)Routines::Start(nullptr, HideAfter(canvas->Find("hello"), 0.3f));
+  (void)Routines::Start(nullptr, HideAfter(canvas->Find("cover"), 0.6f));
+  Run("expect-text Bem-vindo\n"
+      "wait-no-text Bem-vindo 2\n"
+      "expect-shown Canvas/cover\n"
+      "wait-hidden Canvas/cover 2\n"
+      "wait-hidden Canvas/nowhere 0\n"
+      "wait-no-text Nunca 0\n");
+  EXPECT_FALSE(ScriptRunner::failed());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "script finished: 6 steps passed");
+  EXPECT_GE(Time::unscaledTimeAsDouble(), 0.6);
+}
+
+TEST_F(ScriptTest, AWaitForSomethingToGoFailsOnTimeOutSayingWhatIsStillThere) {
+  struct Case {
+    const char* step;
+    const char* reason;
+  } cases[] = {
+      {"wait-no-text Entrar 0.3", "timed out; shown at Canvas/enter/Label"},
+      {"wait-hidden Canvas/*/Label 0.3", "timed out; Canvas/enter/Label is active"},
+  };
+  for (auto& c : cases) {
+    lines.clear();
+    const double started = Time::unscaledTimeAsDouble();
+    Run(c.step);
+    EXPECT_TRUE(ScriptRunner::failed()) << c.step;
+    EXPECT_GE(Time::unscaledTimeAsDouble() - started, 0.3) << c.step;
     ASSERT_EQ(lines.size(), 1u) << c.step;
     EXPECT_EQ(lines[0], std::string("FAIL line 1: ") + c.step + " -- " + c.reason);
   }

@@ -5,13 +5,14 @@
 
 #include "engine/storage/credentials.h"
 #include "engine/storage/data_folder.h"
-#include "storage_test_util.h"
+#include "support/fresh_folder.h"
+#include "support/log_capture.h"
 
 namespace {
 
 using namespace Engine;
 
-class CredentialFile : public StorageTest::TempFolder {
+class CredentialFile : public TestSupport::TempFolder {
  protected:
   void SetUp() override {
     TempFolder::SetUp();
@@ -44,8 +45,7 @@ TEST_F(CredentialFile, KeptAcrossRunsReadableByItsOwnerOnly) {
 }
 
 TEST_F(CredentialFile, SecretsNeverReachTheLog) {
-  std::vector<std::string> lines;
-  int id = Logger::Subscribe([&](const LogEntry& e) { lines.push_back(e.message + e.context); });
+  TestSupport::LogCapture log;
   Credentials::Store("a", "s3cr3t-t0k3n");
   Credentials::Load("a");
   Credentials::Remove("a");
@@ -54,9 +54,12 @@ TEST_F(CredentialFile, SecretsNeverReachTheLog) {
   Credentials::Close();
   std::ofstream(DataFolder::File("credentials.sqlite3"), std::ios::trunc) << "not a database";
   Credentials::Load("b");
-  Logger::Unsubscribe(id);
-  EXPECT_FALSE(lines.empty()) << "the damaged file should have been reported";
-  for (const auto& line : lines) EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+  log.Stop();
+  EXPECT_FALSE(log.entries().empty()) << "the damaged file should have been reported";
+  for (const auto& e : log.entries()) {
+    const std::string line = e.message + e.context;
+    EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

@@ -6,14 +6,14 @@
 
 #include "engine/core/application.h"
 #include "engine/storage/data_folder.h"
-#include "storage_test_util.h"
+#include "support/fresh_folder.h"
 
 namespace {
 
 using namespace Engine;
 namespace fs = std::filesystem;
 
-using DataFiles = StorageTest::TempFolder;
+using DataFiles = TestSupport::TempFolder;
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};

@@ -5,13 +5,13 @@
 
 #include "engine/storage/data_folder.h"
 #include "engine/storage/preferences.h"
-#include "storage_test_util.h"
+#include "support/fresh_folder.h"
 
 namespace {
 
 using namespace Engine;
 
-class PreferencesStore : public StorageTest::TempFolder {
+class PreferencesStore : public TestSupport::TempFolder {
  protected:
   void SetUp() override {
     TempFolder::SetUp();

@@ -3,7 +3,8 @@
 
 #include "engine/core/object.h"
 #include "engine/core/registry.h"
-#include "engine_fixture.h"
+#include "support/engine_test.h"
+#include "support/log_capture.h"
 
 using namespace Engine;
 
@@ -216,12 +217,12 @@ TEST_F(TreeTest, WhatAnAwakeAddsDuringAdoptionIsRegisteredOnce) {
 }
 
 TEST_F(TreeTest, ThrowingUpdateIsLoggedAndOthersStillRun) {
-  std::vector<LogEntry> logged;
-  int id = Logger::Subscribe([&](const LogEntry& e) { logged.push_back(e); });
+  TestSupport::LogCapture log;
   GameObject::Create("bad")->AddComponent<Thrower>();
   GameObject::Create("good")->AddComponent<Recorder>();
   Frames(1);
-  Logger::Unsubscribe(id);
+  log.Stop();
+  const auto& logged = log.entries();
   ASSERT_FALSE(logged.empty());
   EXPECT_EQ(logged[0].type, LogType::Exception);
   EXPECT_EQ(logged[0].message, "boom");

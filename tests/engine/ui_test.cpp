@@ -1,11 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/layout.h"
-#include "engine/ui/event_system.h"
-#include "engine/ui/input.h"
-#include "engine/ui/widgets.h"
-#include "engine_fixture.h"
+#include "support/ui_test.h"
 
 using namespace Engine;
 
@@ -30,34 +26,18 @@ constexpr const char* kScreen = R"({"name": "Canvas", "rect": {"stretch": true},
      "components": [{"type": "Image"}, {"type": "CanvasGroup"}]}
   ]})";
 
-class UiTest : public EngineTest {
+class UiTest : public UiTestBase {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Input::Reset();
-    RegisterUiComponents();
-    EventSystem::Install();
-    canvas = Layouts::InstantiateText(kScreen, "ui.json");
+    UiTestBase::SetUp();
+    canvas = Build(kScreen, "ui.json");
     ASSERT_NE(canvas, nullptr);
     for (const char* name : {"left", "right"})
       canvas->Find(name)->GetComponent<Button>()->onClick +=
           [this, name] { clicks.push_back(name); };
     field = canvas->Find("field")->GetComponent<InputField>();
-    Frames(1);
   }
-  void Click(Vector2 at) {
-    Input::FeedPointer({PointerEvent::Kind::Down, at});
-    Input::FeedPointer({PointerEvent::Kind::Up, at});
-    Frames(1);
-  }
-  void PressKey(const char* key) {
-    Input::FeedKey(key, true);
-    Input::FeedKey(key, false);
-    Frames(1);
-  }
-  Vector2 CenterOf(const char* path) {
-    return canvas->Find(path)->rectTransform()->ScreenRect().Center();
-  }
+  Vector2 CenterOf(const char* path) { return UiTestBase::CenterOf(canvas->Find(path)); }
   GameObject* canvas = nullptr;
   InputField* field = nullptr;
   std::vector<std::string> clicks;

@@ -1,51 +1,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/layout.h"
 #include "engine/ui/controls.h"
-#include "engine/ui/event_system.h"
-#include "engine/ui/input.h"
-#include "engine/ui/widgets.h"
-#include "engine_fixture.h"
+#include "support/ui_test.h"
 
 using namespace Engine;
 
 namespace {
 
-class ControlsTest : public EngineTest {
+class ControlsTest : public UiTestBase {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Input::Reset();
-    RegisterUiComponents();
-    EventSystem::Install();
+    UiTestBase::SetUp();
     Screen::width = 640;
     Screen::height = 1380;
   }
-  GameObject* Build(const char* layout) {
-    GameObject* root = Layouts::InstantiateText(layout, "controls.json");
-    Frames(1);
-    return root;
-  }
-  void Click(Vector2 at) {
-    Input::FeedPointer({PointerEvent::Kind::Down, at});
-    Input::FeedPointer({PointerEvent::Kind::Up, at});
-    Frames(1);
-  }
-  void Drag(Vector2 from, Vector2 to) {
-    Input::FeedPointer({PointerEvent::Kind::Down, from});
-    Frames(1);
-    Input::FeedPointer({PointerEvent::Kind::Move, to});
-    Frames(1);
-    Input::FeedPointer({PointerEvent::Kind::Up, to});
-    Frames(1);
-  }
-  void PressKey(const char* key) {
-    Input::FeedKey(key, true);
-    Input::FeedKey(key, false);
-    Frames(1);
-  }
-  static Vector2 CenterOf(GameObject* o) { return o->rectTransform()->ScreenRect().Center(); }
 };
 
 // ---- toggles ----

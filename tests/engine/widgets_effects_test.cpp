@@ -1,8 +1,8 @@
 #include <string>
 
-#include "draw_fixture.h"
 #include "engine/ui/effects.h"
 #include "engine/ui/world2d.h"
+#include "support/draw_test.h"
 
 using namespace Engine;
 

@@ -9,7 +9,7 @@
 #include "engine/ui/rich_text.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
-#include "engine_fixture.h"
+#include "support/engine_test.h"
 
 using namespace Engine;
 

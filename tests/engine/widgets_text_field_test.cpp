@@ -2,22 +2,16 @@
 #include <vector>
 
 #include "engine/core/layout.h"
-#include "engine/ui/event_system.h"
-#include "engine/ui/input.h"
-#include "engine/ui/widgets.h"
-#include "engine_fixture.h"
+#include "support/ui_test.h"
 
 using namespace Engine;
 
 namespace {
 
-class TextFieldTest : public EngineTest {
+class TextFieldTest : public UiTestBase {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Input::Reset();
-    RegisterUiComponents();
-    EventSystem::Install();
+    UiTestBase::SetUp();
     GameObject* root = Layouts::InstantiateText(R"({"name": "Canvas", "rect": {"stretch": true},
       "components": [{"type": "Canvas"}],
       "children": [{"name": "field", "rect": {"sizeDelta": [400, 60]},

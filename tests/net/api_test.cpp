@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "net/web_server.h"
-#include "tests/engine/http_test_server.h"
+#include "support/stand_in_server.h"
 #include "tests/net/net_fixture.h"
 
 namespace {
@@ -56,7 +56,7 @@ class Api : public NetTest {
     return seen_.empty() ? Seen{} : seen_.back();
   }
 
-  TestHttp::LocalServer server_;
+  TestSupport::StandInServer server_;
   std::mutex mutex_;
   std::vector<Seen> seen_;
   std::map<std::string, std::pair<int, std::string>> replies_;
@@ -157,7 +157,7 @@ TEST_F(Api, TokenIsSentAtSendingTimeAndClearedByLogout) {
   ApiZelkora::Logout();
   EXPECT_FALSE(ApiZelkora::IsLogged());
   EXPECT_EQ(ApiZelkora::Token(), "");
-  TestHttp::RawCapture raw;
+  TestSupport::RawCapture raw;
   ApiZelkora::apiUrl = raw.Url("/api/v03/");
   auto guest = Sent(ApiZelkora::CreateGuest("g"));
   EXPECT_NE(raw.Head().find("POST /api/v03/guest/create "), std::string::npos);

@@ -1,16 +1,13 @@
 #pragma once
-// A fresh engine for each API test, server messages collected instead of shown, and helpers
-// that run frames until a request has ended.
+// A fresh engine for each API test, server messages collected instead of shown, and a helper
+// that runs frames until a request has ended.
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "net/api.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
 
 class NetTest : public EngineTest {
  protected:
@@ -30,16 +27,6 @@ class NetTest : public EngineTest {
   }
   static Engine::Routine Done() { co_return; }
 
-  // Frames of 1/60 s, each after a short real pause so the network can answer.
-  static bool RunUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Engine::Loop::Step(1.0 / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
   // Sends with forced retry and the default time-out, and waits for the end.
   template <class R>
   static std::shared_ptr<R> Sent(std::shared_ptr<R> request) {

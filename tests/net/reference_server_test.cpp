@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <functional>
-#include <thread>
 
 #include "net/api.h"
 #include "net/web_server.h"
-#include "server/server.h"
+#include "support/fresh_folder.h"
+#include "support/reference_server.h"
 #include "tests/net/net_fixture.h"
 
 namespace {
@@ -21,20 +18,14 @@ class ReferenceServer : public NetTest {
  protected:
   void SetUp() override {
     NetTest::SetUp();
-    db_ = std::filesystem::temp_directory_path() /
-          ("zelkora-net-test-" + std::to_string(::getpid()) + ".db");
-    Server::ServerOptions options;
-    options.db_path = db_.string();
-    ASSERT_GT(server_.Start(options), 0);
+    ASSERT_TRUE(server_.Start((TestSupport::TestFolder("net_test") / "server.db").string()));
     ApiZelkora::apiUrl = server_.Address();
   }
   void TearDown() override {
     server_.Stop();
-    std::filesystem::remove(db_);
     NetTest::TearDown();
   }
-  Server::GameServer server_;
-  std::filesystem::path db_;
+  TestSupport::ReferenceServer server_;
 };
 
 TEST_F(ReferenceServer, GuestSignsInAndReadsAccountSubjectsAndSettings) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/registry.h"
-#include "tests/quiz/game_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 

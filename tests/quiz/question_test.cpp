@@ -8,6 +8,7 @@
 
 #include "corvix/random.h"
 #include "engine/core/log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -138,10 +139,10 @@ TEST_F(Book, SelectFromOneSubject) {
 TEST_F(Book, GetFindsOrLogs) {
   ASSERT_NE(book.Get(3), nullptr);
   EXPECT_EQ(book.Get(3)->id, 3);
-  std::vector<Engine::LogEntry> logged;
-  int id = Engine::Logger::Subscribe([&](const Engine::LogEntry& e) { logged.push_back(e); });
+  TestSupport::LogCapture log;
   EXPECT_EQ(book.Get(42), nullptr);
-  Engine::Logger::Unsubscribe(id);
+  log.Stop();
+  const auto& logged = log.entries();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0].type, Engine::LogType::Error);
   EXPECT_EQ(logged[0].message, "Question does not exists 42");

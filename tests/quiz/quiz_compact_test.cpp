@@ -13,9 +13,10 @@
 #include "quiz/quiz_rules.h"
 #include "quiz/result.h"
 #include "quiz/subjects.h"
+#include "server/content.h"
+#include "support/game_server_test.h"
+#include "support/game_stand_in_test.h"
 #include "tests/quiz/clip_checks.h"
-#include "tests/quiz/server_fixture.h"
-#include "tests/quiz/stand_in_fixture.h"
 
 namespace {
 

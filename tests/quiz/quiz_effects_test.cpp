@@ -10,8 +10,8 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/effects.h"
 #include "engine/ui/ui_layout.h"
+#include "support/game_stand_in_test.h"
 #include "tests/quiz/clip_checks.h"
-#include "tests/quiz/stand_in_fixture.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST_F(QuizLooks, ThePictureToggleGrowsAndShrinksTheFrameOverTime) {
   Frames(30);
   Engine::Routine waiting = Corvix::Extensions::WaitAnimation(scr_scene_quiz::instance.get(), clips,
                                                               scr_scene_quiz::kImageGrow);
-  ASSERT_TRUE(RunUntil([&] { return waiting.IsDone(); }, 2));
+  ASSERT_TRUE(RunUntil([&] { return waiting.IsDone(); }, std::chrono::seconds(2)));
   EXPECT_EQ(clips->gameObject()->rectTransform()->sizeDelta,
             QuizTests::EndSize(*clips, scr_scene_quiz::kImageGrow));
 }

@@ -9,7 +9,8 @@
 
 #include "quiz/result.h"
 #include "quiz/subjects.h"
-#include "tests/quiz/server_fixture.h"
+#include "server/content.h"
+#include "support/game_server_test.h"
 
 namespace {
 

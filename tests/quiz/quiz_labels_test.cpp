@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/sdl/text_render.h"
-#include "tests/quiz/stand_in_fixture.h"
+#include "support/game_stand_in_test.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "corvix/text.h"
 #include "engine/core/sprites.h"
 #include "engine/device/device.h"
-#include "tests/quiz/stand_in_fixture.h"
+#include "support/game_stand_in_test.h"
 
 namespace {
 

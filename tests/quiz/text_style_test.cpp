@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/quiz/game_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 

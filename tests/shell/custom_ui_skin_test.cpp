@@ -13,7 +13,8 @@
 #include "engine/storage/data_folder.h"
 #include "engine/ui/widgets.h"
 #include "shell/ui_setup.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
+#include "support/log_capture.h"
 
 using namespace Engine;
 using Corvix::CustomUISkin;
@@ -49,10 +50,9 @@ class SkinTest : public EngineTest {
     CustomUISkin::Current.reset();
     CustomUISkin::elements.clear();
     HiddenClasses::UISkin::Init();
-    log_id_ = Logger::Subscribe([this](const LogEntry& e) { errors.push_back(e.message); });
+    log.Clear();  // only what the test itself does counts
   }
   void TearDown() override {
-    Logger::Unsubscribe(log_id_);
     EngineTest::TearDown();
     CustomUISkin::Current.reset();
     Resources::SetRoot(saved_);
@@ -73,10 +73,8 @@ class SkinTest : public EngineTest {
     skin->element = element;
     return skin;
   }
-  bool Logged(const std::string& message) const {
-    return std::find(errors.begin(), errors.end(), message) != errors.end();
-  }
-  std::vector<std::string> errors;
+  bool Logged(const std::string& message) const { return log.Count(message) > 0; }
+  TestSupport::LogCapture log;
   std::filesystem::path root_, saved_;
   int log_id_ = 0;
 };
@@ -256,13 +254,11 @@ namespace {
 class ShippedSkinTest : public EngineTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ShippedSkinTest, ResolvesEveryElementWithoutErrors) {
-  std::vector<std::string> errors;
-  int id = Logger::Subscribe([&](const LogEntry& e) {
-    if (e.type != LogType::Log) errors.push_back(e.message);
-  });
+  TestSupport::LogCapture log;
   HiddenClasses::UISkin::Init();
   CustomUISkin::Reload(GetParam());
-  Logger::Unsubscribe(id);
+  log.Stop();
+  const auto errors = log.Problems();
   EXPECT_EQ(CustomUISkin::Current, GetParam());
   EXPECT_TRUE(errors.empty()) << errors.front();
   for (auto& name : CustomUISkin::Images()) {

@@ -17,7 +17,7 @@
 #include "engine/ui/widgets.h"
 #include "net/web_server.h"
 #include "shell/version_text.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
 
 namespace {
 

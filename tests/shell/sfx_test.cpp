@@ -7,7 +7,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/resources.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
 
 using Corvix::Audio;
 using Zelkora::SFX;

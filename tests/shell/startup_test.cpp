@@ -19,12 +19,11 @@
 #include "engine/ui/widgets.h"
 #include "net/web_server.h"
 #include "server/content.h"
-#include "server/database.h"
-#include "server/security.h"
-#include "server/server.h"
 #include "shell/general.h"
-#include "tests/engine/engine_fixture.h"
-#include "tests/shell/run_until.h"
+#include "support/engine_test.h"
+#include "support/fresh_folder.h"
+#include "support/log_capture.h"
+#include "support/reference_server.h"
 
 namespace {
 
@@ -35,24 +34,12 @@ class StartUp : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir_ = std::filesystem::path(ZELKORA_BINARY_DIR) / "shell_test" /
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    const std::string db_path = (dir_ / "server.db").string();
-    {
-      Server::Database db;
-      ASSERT_TRUE(db.Open(db_path));
-      Server::SetHashCost(Server::HashCost::Minimum);
-      ASSERT_EQ(Server::SeedDemo(db, Server::DefaultDemoPath(), nullptr), "");
+    dir_ = TestSupport::TestFolder("shell_test");
+    ASSERT_TRUE(server_.Start((dir_ / "server.db").string(), [](Server::Database& db) {
       ASSERT_EQ(Server::SetSetting(db, "motd", "Olá, turma!"), "");
       ASSERT_EQ(Server::SetSetting(db, "version_current", "1.2.0"), "");
       ASSERT_EQ(Server::SetSetting(db, "version_required", "1.1"), "");
-    }
-    Server::ServerOptions options;
-    options.db_path = db_path;
-    options.threads = 2;
-    ASSERT_GT(server_.Start(options), 0);
+    }));
     Zelkora::ApiZelkora::apiUrl = server_.Address();
     Engine::Resources::SetRoot(ZELKORA_SOURCE_DIR "/assets");
     Engine::RegisterUiComponents();
@@ -74,14 +61,13 @@ class StartUp : public EngineTest {
     Corvix::WebRequest::ResetDefaults();
     EngineTest::TearDown();
   }
-  static bool RunUntil(const std::function<bool()>& done) { return ShellTest::RunUntil(done); }
   static std::string PromptText() {
     Engine::GameObject* message = Engine::World::Get().FindPath("UserInput/panel/message");
     return message ? message->GetComponent<Engine::Text>()->text : std::string();
   }
 
   std::filesystem::path dir_;
-  Server::GameServer server_;
+  TestSupport::ReferenceServer server_;
   std::string version_;
 };
 
@@ -133,17 +119,20 @@ TEST_F(StartUp, PendingErrorsAreMergedAndSent) {
   Engine::Routine auth = Zelkora::ApiZelkora::Auth("aluno01@escola.demo", "aluno123");
   ASSERT_TRUE(RunUntil([&] { return auth.IsDone(); }));
   ASSERT_TRUE(Zelkora::ApiZelkora::IsLogged());
-  std::vector<std::string> sent;
-  int id = Engine::Logger::Subscribe([&](const Engine::LogEntry& e) {
-    if (e.message.rfind("<b>R:</b>", 0) == 0) sent.push_back(e.message);
-  });
+  TestSupport::LogCapture log;
+  auto sent = [&] {
+    std::vector<std::string> reports;
+    for (const auto& message : log.Messages())
+      if (message.rfind("<b>R:</b>", 0) == 0) reports.push_back(message);
+    return reports;
+  };
   Engine::LogError("falha repetida", "pilha");
   Engine::LogError("falha repetida", "pilha");
   EXPECT_EQ(General::reportErrorList.size(), 2u);
-  ASSERT_TRUE(RunUntil([&] { return !sent.empty(); }));
-  Engine::Logger::Unsubscribe(id);
+  ASSERT_TRUE(RunUntil([&] { return !sent().empty(); }));
+  log.Stop();
   EXPECT_TRUE(General::reportErrorList.empty());
-  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent().size(), 1u);
   Zelkora::ApiZelkora::Logout();
 }
 

@@ -14,8 +14,8 @@
 
 #include "quiz/result.h"
 #include "social/profile.h"
-#include "tests/engine/http_test_server.h"
-#include "tests/quiz/game_fixture.h"
+#include "support/game_test.h"
+#include "support/stand_in_server.h"
 
 namespace QuizTests {
 
@@ -106,11 +106,11 @@ class StandInTest : public GameTest {
         [&] {
           return result->submitting && result->submitting.IsDone() && result->animation.IsDone();
         },
-        15));
+        std::chrono::seconds(15)));
     return result;
   }
 
-  TestHttp::LocalServer server_;
+  TestSupport::StandInServer server_;
   std::mutex mutex_;
   std::map<std::string, std::string> replies_;
   std::map<std::string, std::vector<std::string>> forms_;

@@ -7,7 +7,7 @@
 #include "corvix/prompts.h"
 #include "corvix/templates.h"
 #include "net/player_info.h"
-#include "tests/quiz/stand_in_fixture.h"
+#include "support/game_stand_in_test.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "accounts/login.h"
 #include "corvix/menu_controller.h"
@@ -24,18 +23,15 @@
 #include "shell/general.h"
 #include "shell/sign_out.h"
 #include "social/profile.h"
-#include "tests/engine/engine_fixture.h"
+#include "support/engine_test.h"
+#include "support/fresh_folder.h"
 
 class GameTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
     version_ = Engine::Application::version;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zelkora-quiz-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = TestSupport::TestFolder("game_test");
     Engine::DataFolder::SetPath(dir_.string());
     Engine::Resources::SetRoot(std::filesystem::path(ZELKORA_SOURCE_DIR) / "assets");
     static bool registered = [] {
@@ -92,14 +88,10 @@ class GameTest : public EngineTest {
     Engine::GameObject* page = Page(name);
     return page && page->activeInHierarchy();
   }
-  static bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Engine::Loop::Step(1.0 / 30);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+  // Frames of 1/30 s: the pages' pauses and animations pass in half as many frames.
+  static bool RunUntil(const std::function<bool()>& done,
+                       std::chrono::duration<double> limit = std::chrono::seconds(10)) {
+    return TestSupport::RunUntil(done, limit, 1.0 / 30);
   }
   template <class T>
   static T* At(const std::string& page, const std::string& path) {

@@ -8,28 +8,16 @@
 
 #include "accounts/account_service.h"
 #include "accounts/user_info.h"
-#include "server/content.h"
-#include "server/database.h"
-#include "server/security.h"
-#include "server/server.h"
-#include "tests/quiz/game_fixture.h"
+#include "support/game_test.h"
+#include "support/reference_server.h"
 
 class ReferenceServerTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    Server::SetHashCost(Server::HashCost::Minimum);
-    const std::string db = (dir_ / "server.db").string();
-    {
-      Server::Database database;
-      ASSERT_TRUE(database.Open(db));
-      ASSERT_EQ(Server::SeedDemo(database, Server::DefaultDemoPath(), nullptr), "");
-      ASSERT_NO_FATAL_FAILURE(PrepareDatabase(database));
-    }
-    Server::ServerOptions options;
-    options.db_path = db;
-    options.threads = 4;
-    ASSERT_GT(server_.Start(options), 0);
+    ASSERT_TRUE(server_.Start((dir_ / "server.db").string(),
+                              [this](Server::Database& database) { PrepareDatabase(database); },
+                              4));
     StartManager(server_.Address());
     SignIn("aluno01@escola.demo", "aluno123");
     LoadPerfil();
@@ -60,5 +48,5 @@ class ReferenceServerTest : public GameTest {
     return record;
   }
 
-  Server::GameServer server_;
+  TestSupport::ReferenceServer server_;
 };

@@ -1,25 +1,21 @@
 #pragma once
 // A headless drawing back-end of a fixed size around each test, and pixel checks.
 
+#include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "engine/sdl/backend.h"
-#include "engine/ui/event_system.h"
-#include "engine/ui/input.h"
-#include "engine/ui/widgets.h"
-#include "engine_fixture.h"
+#include "support/ui_test.h"
 
 struct Pixel {
   int r = 0, g = 0, b = 0, a = 0;
 };
 
-class DrawTest : public EngineTest {
+class DrawTest : public UiTestBase {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Engine::Input::Reset();
-    Engine::RegisterUiComponents();
-    Engine::EventSystem::Install();
+    UiTestBase::SetUp();
     Engine::SdlBackend::Options options;
     options.headless = true;
     options.width = 450;
@@ -28,7 +24,7 @@ class DrawTest : public EngineTest {
     ASSERT_TRUE(Engine::SdlBackend::Start(options, error)) << error;
   }
   void TearDown() override {
-    EngineTest::TearDown();
+    UiTestBase::TearDown();
     Engine::SdlBackend::Stop();
   }
 

@@ -8,7 +8,7 @@
 #include "avatar/catalogue.h"
 #include "corvix/configs.h"
 #include "net/web_server.h"
-#include "tests/quiz/stand_in_fixture.h"
+#include "support/game_stand_in_test.h"
 
 namespace {
 
