@@ -230,6 +230,7 @@ TEST_F(LayoutTest, AnIncludeSplicesTheFilesObjectInPlaceAndReferencesCrossFiles)
   EXPECT_EQ(page_screen->panel.get(), menu->Find("last"));
   ASSERT_EQ(page_screen->buttons.size(), 1u);
   EXPECT_EQ(page_screen->buttons[0].get(), page->Find("panel/ok")->GetComponent<Button>());
+  const auto logged = Logged();
   EXPECT_TRUE(logged.empty()) << logged[0];
 }
 
@@ -285,9 +286,10 @@ TEST_F(LayoutTest, ABadIncludeIsLeftOutWithOneLineNamingTheFileAndPosition) {
         "children": [{"name": "before"}, {"include": )") +
                                             c.include + R"(}, {"name": "after"}]}]})"});
     AssetsFolder assets(files);
-    logged.clear();
+    log.Clear();
     ASSERT_TRUE(Layouts::LoadScene("Bad"));
     Frames(1);
+    const auto logged = Logged();
     ASSERT_FALSE(logged.empty());
     for (auto& part : c.expected) EXPECT_NE(logged[0].find(part), std::string::npos) << logged[0];
     // The rest of the scene is built.
@@ -303,6 +305,7 @@ TEST_F(LayoutTest, KeysBesideAnIncludeAreLeftOutWithAWarning) {
       "frame.json");
   ASSERT_NE(root, nullptr);
   EXPECT_NE(root->Find("page"), nullptr);
+  const auto logged = Logged();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_NE(logged[0].find("an include takes no other key"), std::string::npos) << logged[0];
   EXPECT_NE(logged[0].find("frame.json: /children/0/name"), std::string::npos) << logged[0];

@@ -236,6 +236,8 @@ std::vector<Include> RepositoryIncludes(const fs::path& root, const BuildTree& t
         std::string header;
         if (name.find('/') != std::string::npos && fs::is_directory(root / first))
           header = name;
+        else if (fs::exists(root / "tests" / name))  // the test support's include root
+          header = "tests/" + name;
         else if (fs::exists(entry.path().parent_path() / name))
           header = fs::relative(fs::weakly_canonical(entry.path().parent_path() / name), root)
                        .generic_string();
