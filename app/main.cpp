@@ -25,6 +25,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/http/http.h"
 #include "engine/script/script.h"
 #include "engine/sdl/backend.h"
 #include "engine/storage/data_folder.h"
@@ -193,5 +194,7 @@ int main(int argc, char** argv) {
   Engine::World::Reset();
   Engine::StopMixerAudio();
   Engine::SdlBackend::Stop();
+  // Before the embedded server stops: its workers would otherwise wait out our keep-alives.
+  Engine::Http::CloseConnections();
   return code;
 }

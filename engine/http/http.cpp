@@ -45,6 +45,11 @@ struct Client {
     curl_multi_cleanup(multi);
     curl_global_cleanup();
   }
+  // A new multi handle: the old one takes its cache of open connections with it.
+  void ResetConnections() {
+    curl_multi_cleanup(multi);
+    multi = curl_multi_init();
+  }
   void Release(TransferState& state) {
     curl_multi_remove_handle(multi, state.easy);
     curl_easy_cleanup(state.easy);
@@ -248,6 +253,17 @@ void Poll() {
     Finish(*state, message->data.result);
     client.Release(*state);
   }
+}
+
+void CloseConnections() {
+  Client& client = TheClient();
+  auto active = std::move(client.active);
+  client.active.clear();
+  for (auto& [easy, state] : active) {
+    client.Release(*state);
+    Fail(*state, Outcome::NetworkError, "Aborted");
+  }
+  client.ResetConnections();
 }
 
 int InFlight() {

@@ -51,6 +51,9 @@ Transfer Send(Request request);
 // Drives every transfer in flight without blocking and completes the finished ones.
 void Poll();
 int InFlight();
+// Aborts every transfer in flight and closes the kept-alive connections, so that a server
+// stopped next does not wait for them to time out.
+void CloseConnections();
 
 // Extra certificate authority file for a local HTTPS server; verification itself stays on.
 void SetCaFile(std::string path);

@@ -197,3 +197,42 @@ TEST_F(HttpClient, ManyTransfersRunAtOnceAndAbortStopsOne) {
 }
 
 }  // namespace
+
+// The client keeps connections alive between requests; closing them must drop every one (a
+// server stopped next would otherwise wait out the keep-alive) and abort what is in flight.
+TEST(HttpConnections, CloseConnectionsDropsKeptConnectionsAndAbortsTransfers) {
+  Engine::Logger::SetEcho(false);
+  TestHttp::LocalServer server;
+  server.server.set_keep_alive_max_count(100);
+  server.server.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(req.remote_port), "text/plain");
+  });
+  server.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    res.set_content("late", "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+  auto clientPort = [&] {
+    Request r;
+    r.url = server.Url("/port");
+    Transfer t = Engine::Http::Send(r);
+    EXPECT_TRUE(TestHttp::PollUntil([&] { return t.IsDone(); }));
+    EXPECT_EQ(t.GetOutcome(), Outcome::Completed);
+    return t.Body();
+  };
+  const std::string first = clientPort();
+  ASSERT_EQ(clientPort(), first) << "the second request should reuse the kept connection";
+  Engine::Http::CloseConnections();
+  const std::string second = clientPort();
+  EXPECT_NE(second, first) << "a closed connection must not be used again";
+
+  Request slow;
+  slow.url = server.Url("/slow");
+  Transfer pending = Engine::Http::Send(slow);
+  Engine::Http::Poll();
+  Engine::Http::CloseConnections();
+  EXPECT_TRUE(pending.IsDone());
+  EXPECT_EQ(pending.ErrorText(), "Aborted");
+  EXPECT_EQ(Engine::Http::InFlight(), 0);
+  EXPECT_FALSE(clientPort().empty()) << "the client keeps working after closing";
+}
