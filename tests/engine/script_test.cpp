@@ -159,6 +159,40 @@ TEST_F(ScriptTest, ObjectChecksFailNamingThePathAndWhatItShows) {
   }
 }
 
+// Jumps sideways every frame while it has frames left, as a control of a page still laying
+// itself out would.
+class Jumper : public Behaviour<Jumper> {
+ public:
+  int frames = 0;
+  void Update() override {
+    if (frames == 0) return;
+    --frames;
+    Vector2& at = gameObject()->rectTransform()->anchoredPosition;
+    at.x = at.x == 0 ? 300 : 0;
+  }
+};
+
+TEST_F(ScriptTest, AClickWaitsUntilItsTargetStopsMoving) {
+  GameObject* mover = GameObject::CreateUI("mover", canvas);
+  mover->rectTransform()->sizeDelta = {60, 60};
+  mover->AddComponent<Image>();
+  int clicks = 0;
+  mover->AddComponent<Button>()->onClick += [&] { ++clicks; };
+  auto* jumper = mover->AddComponent<Jumper>();
+  jumper->frames = 10;
+  Run("click Canvas/mover\n");
+  EXPECT_FALSE(ScriptRunner::failed());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(jumper->frames, 0);
+
+  jumper->frames = 100000;  // never settles within the step's wait
+  lines.clear();
+  Run("click Canvas/mover\n");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "FAIL line 1: click Canvas/mover -- it kept moving");
+  EXPECT_EQ(clicks, 1);
+}
+
 Routine HideAfter(GameObject* object, float seconds) {
   co_await Seconds(seconds);
   object->SetActive(false);
