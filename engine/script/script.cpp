@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
@@ -71,13 +73,14 @@ Routine Checked(const ScriptStep* step, std::string* failure) {
 
 // ---- waiting ----------------------------------------------------------------------------
 
+// Asks `condition` once a frame (it may compare frames) until it holds or `seconds` pass.
 Routine WaitFor(std::function<bool()> condition, float seconds, bool* met) {
   double deadline = Time::unscaledTimeAsDouble() + seconds;
-  auto done = [condition, deadline] {
-    return condition() || Time::unscaledTimeAsDouble() >= deadline;
+  auto done = [condition, deadline, met] {
+    *met = condition();
+    return *met || Time::unscaledTimeAsDouble() >= deadline;
   };
   co_await Until(done);
-  *met = condition();
 }
 
 // A step that waits up to its seconds until `check` passes. On time-out the failure says so,
@@ -97,13 +100,34 @@ Routine Sleep(const ScriptStep* step, std::string*) {
 
 // ---- acting as a player -------------------------------------------------------------------
 
-// Clicks the centre of what `target` finds once it can be clicked.
+// Whether what `target` finds is in the same place as when last asked: a control that still
+// moves (a page laying itself out, an animation) would take the click somewhere else.
+struct Settled {
+  std::function<GameObject*()> target;
+  std::shared_ptr<std::pair<GameObject*, Rect>> last =
+      std::make_shared<std::pair<GameObject*, Rect>>();
+
+  bool operator()() const {
+    GameObject* now = target();
+    const Rect at = now && now->rectTransform() ? now->rectTransform()->ScreenRect() : Rect{};
+    const bool same = last->first == now && last->second == at;
+    *last = {now, at};
+    return same;
+  }
+};
+
+// Clicks the centre of what `target` finds once it can be clicked and has stopped moving.
 Routine ClickOn(std::function<GameObject*()> target, std::string* failure) {
-  auto clickable = [target] { return Unclickable(target()).empty(); };
+  Settled settled{target};
+  auto clickable = [target, settled] {
+    const bool still = settled();  // asked every frame, so that it compares consecutive frames
+    return still && Unclickable(target()).empty();
+  };
   bool met = false;
   co_await WaitFor(clickable, kScriptWait, &met);
   if (!met) {
-    *failure = Unclickable(target());
+    const std::string why = Unclickable(target());
+    *failure = why.empty() ? "it kept moving" : why;
     co_return;
   }
   Vector2 center = target()->rectTransform()->ScreenRect().Center();

@@ -22,6 +22,7 @@
 // argument, the seconds it may take (10 unless given); a check that something is gone should
 // wait for it (wait-no-text, wait-hidden) or follow a wait for what comes after it, never a
 // sleep, so that a run neither passes falsely on a slow machine nor fails on a slower one.
+// A click waits for its target to take the pointer and to stand still for a frame.
 
 #include <functional>
 #include <string>

@@ -90,6 +90,12 @@ class ScriptTest : public UiTestBase {
     for (int i = 0; i < 1200 && !r.IsDone(); ++i) Frames(1);
     ASSERT_TRUE(r.IsDone());
   }
+  // The line of a one-step script that fails: that step's only line, or "" when it passed.
+  std::string FailureOf(const std::string& step) {
+    lines.clear();
+    Run(step.c_str());
+    return ScriptRunner::failed() && lines.size() == 1 ? lines[0] : "";
+  }
   GameObject* canvas = nullptr;
   std::vector<std::string> lines;
   std::string typed;
@@ -150,13 +156,39 @@ TEST_F(ScriptTest, ObjectChecksFailNamingThePathAndWhatItShows) {
       {"expect-hidden Canvas/*/Label", "Canvas/enter/Label is active"},
       {"expect-no-text Entrar", "shown at Canvas/enter/Label"},
   };
-  for (auto& c : cases) {
-    lines.clear();
-    Run(c.step);
-    EXPECT_TRUE(ScriptRunner::failed()) << c.step;
-    ASSERT_EQ(lines.size(), 1u) << c.step;
-    EXPECT_EQ(lines[0], std::string("FAIL line 1: ") + c.step + " -- " + c.reason);
+  for (auto& c : cases)
+    EXPECT_EQ(FailureOf(c.step), std::string("FAIL line 1: ") + c.step + " -- " + c.reason);
+}
+
+// Jumps sideways every frame while it has frames left, as a control of a page still laying
+// itself out would.
+class Jumper : public Behaviour<Jumper> {
+ public:
+  int frames = 0;
+  void Update() override {
+    if (frames == 0) return;
+    --frames;
+    Vector2& at = gameObject()->rectTransform()->anchoredPosition;
+    at.x = at.x == 0 ? 300 : 0;
   }
+};
+
+TEST_F(ScriptTest, AClickWaitsUntilItsTargetStopsMoving) {
+  GameObject* mover = GameObject::CreateUI("mover", canvas);
+  mover->rectTransform()->sizeDelta = {60, 60};
+  mover->AddComponent<Image>();
+  int clicks = 0;
+  mover->AddComponent<Button>()->onClick += [&] { ++clicks; };
+  auto* jumper = mover->AddComponent<Jumper>();
+  jumper->frames = 10;
+  Run("click Canvas/mover\n");
+  EXPECT_FALSE(ScriptRunner::failed());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(jumper->frames, 0);
+
+  jumper->frames = 100000;  // never settles within the step's wait
+  EXPECT_EQ(FailureOf("click Canvas/mover"), "FAIL line 1: click Canvas/mover -- it kept moving");
+  EXPECT_EQ(clicks, 1);
 }
 
 Routine HideAfter(GameObject* object, float seconds) {
@@ -190,13 +222,9 @@ TEST_F(ScriptTest, AWaitForSomethingToGoFailsOnTimeOutSayingWhatIsStillThere) {
       {"wait-hidden Canvas/*/Label 0.3", "timed out; Canvas/enter/Label is active"},
   };
   for (auto& c : cases) {
-    lines.clear();
     const double started = Time::unscaledTimeAsDouble();
-    Run(c.step);
-    EXPECT_TRUE(ScriptRunner::failed()) << c.step;
+    EXPECT_EQ(FailureOf(c.step), std::string("FAIL line 1: ") + c.step + " -- " + c.reason);
     EXPECT_GE(Time::unscaledTimeAsDouble() - started, 0.3) << c.step;
-    ASSERT_EQ(lines.size(), 1u) << c.step;
-    EXPECT_EQ(lines[0], std::string("FAIL line 1: ") + c.step + " -- " + c.reason);
   }
 }
 
