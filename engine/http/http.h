@@ -3,6 +3,7 @@
 // when Poll() is called (once per frame, on the main thread); no threads of ours are involved.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -60,5 +61,9 @@ void SetCaFile(std::string path);
 // Replies larger than this end as a network error; protects memory from hostile servers.
 void SetMaxBodyBytes(std::size_t bytes);
 std::size_t MaxBodyBytes();
+
+// Fault injection for tests: `hook` runs inside curl's write callback before each piece of a
+// reply is stored (empty: none), standing in for a failure such as running out of memory there.
+void SetWriteHookForTests(std::function<void()> hook);
 
 }  // namespace Engine::Http

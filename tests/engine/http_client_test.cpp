@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -46,7 +48,10 @@ class HttpClient : public ::testing::Test {
     });
     ASSERT_TRUE(server_.Start());
   }
-  void TearDown() override { Engine::Http::SetMaxBodyBytes(16u << 20); }
+  void TearDown() override {
+    Engine::Http::SetMaxBodyBytes(16u << 20);
+    Engine::Http::SetWriteHookForTests(nullptr);
+  }
 
   Transfer Run(Request request) {
     Transfer t = Engine::Http::Send(std::move(request));
@@ -182,6 +187,28 @@ TEST_F(HttpClient, RepliesOverTheLimitEndAsANetworkErrorWithAClearText) {
   EXPECT_EQ(endless.GetOutcome(), Outcome::NetworkError);
   EXPECT_EQ(endless.ErrorText(), "Response larger than 16 MB");
   EXPECT_LT(streamed.load(), 100u << 20);
+}
+
+// Whatever goes wrong while a reply is stored inside curl's callback must end that transfer as
+// an error, not unwind through curl's C code; the next transfer works as before.
+TEST_F(HttpClient, AFailureInsideTheWriteCallbackEndsTheTransferAsAnError) {
+  struct Case {
+    std::function<void()> hook;
+    std::string error;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, "Reply could not be stored: std::bad_alloc"},
+      {[] { throw 42; }, "Reply could not be stored: unknown error"},
+  };
+  for (const Case& c : cases) {
+    Engine::Http::SetWriteHookForTests(c.hook);
+    Transfer failed = Run(Get("/hello"));
+    EXPECT_EQ(failed.GetOutcome(), Outcome::NetworkError);
+    EXPECT_EQ(failed.ErrorText(), c.error);
+    EXPECT_EQ(failed.Body(), "");
+    EXPECT_EQ(Engine::Http::InFlight(), 0);
+  }
+  Engine::Http::SetWriteHookForTests(nullptr);
+  EXPECT_EQ(Run(Get("/hello")).Body(), "hi |no-auth|clean");
 }
 
 TEST_F(HttpClient, ManyTransfersRunAtOnceAndAbortStopsOne) {
