@@ -83,7 +83,7 @@ constexpr const char* kPictureBank = R"({"subjects": [{"name": "Figuras", "quest
   {"text": "Quais são triângulos?", "options": ["A", "B", "C", "D"], "correct": [0, 2],
    "image": "triangulo.png"},
   {"text": "Qual planeta é o maior?", "options": ["Terra", "Júpiter", "Marte"], "correct": [1],
-   "image": "planetas.png", "link": "https://escola.demo/planetas"},
+   "image": "camadas_terra.png", "link": "https://escola.demo/camadas"},
   {"text": "De que cor é o ponto?", "options": ["vermelho", "preto"], "correct": [1],
    "image": "ponto #1.png"}]}]})";
 
