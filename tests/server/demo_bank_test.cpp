@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "tools/art/question_pictures.h"
+
 namespace ServerTests {
 namespace {
 
@@ -116,6 +118,27 @@ TEST_F(DemoBankTest, EveryPictureExistsAndDecodes) {
     }
   EXPECT_GT(pictures, 0);
   IMG_Quit();
+}
+
+std::set<std::string> PngsIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".png") names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The committed pictures are the generator's output: none is stale, missing or edited by hand.
+TEST_F(DemoBankTest, CommittedPicturesAreWhatTheGeneratorDraws) {
+  const std::filesystem::path scratch =
+      std::filesystem::path(ZELKORA_BINARY_DIR) / "tests" / "demo_pictures_check";
+  std::filesystem::remove_all(scratch);
+  ASSERT_TRUE(Art::MakeQuestionPictures(scratch.string()));
+  const std::set<std::string> drawn = PngsIn(scratch);
+  EXPECT_EQ(PngsIn(kDemo), drawn);
+  for (const std::string& file : drawn)
+    EXPECT_TRUE(ReadText(kDemo / file) == ReadText(scratch / file))
+        << file << ": regenerate with zelkora-art assets server/demo";
+  std::filesystem::remove_all(scratch);
 }
 
 TEST_F(DemoBankTest, EveryTagIsADocumentedYearAndSkill) {
