@@ -86,6 +86,8 @@ void MissionBoard::OnDestroy() {
   if (instance.get() == this) {
     const std::string path = Engine::DataFolder::File(kFileName);
     if (!path.empty() && !Save(path)) Engine::LogError("MissionBoard: cannot save " + path, error_);
+    if (calendar && !calendar->path().empty() && !calendar->Save())
+      Engine::LogError("MissionBoard: cannot save the calendar", calendar->path());
   }
 }
 
@@ -198,6 +200,7 @@ std::string MissionBoard::Summary() {
 
 void MissionBoard::Init() {
   Clear();
+  calendar = std::make_unique<Corvix::DailyMission>(Corvix::DailyMission::kFileName);
   auto* controller = Engine::GameObject::Create("Mission Controller");
   controller->AddComponent<MissionBoard>();
   Engine::DontDestroyOnLoad(controller);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "corvix/daily_missions.h"
 #include "engine/core/object.h"
 #include "engine/ui/widgets.h"
 #include "missions/mission.h"
@@ -21,6 +22,8 @@ class MissionBoard : public Engine::Behaviour<MissionBoard> {
   static inline Engine::Ref<MissionBoard> instance;
   static inline std::vector<std::shared_ptr<Mission>> InProgress;
   static inline std::vector<std::shared_ptr<Mission>> Completed;
+  // The daily calendar of the data folder, kept beside the board and saved with it.
+  static inline std::unique_ptr<Corvix::DailyMission> calendar;
 
   std::string_view TypeName() const override { return "MissionBoard"; }
   void Awake() override;
@@ -42,8 +45,8 @@ class MissionBoard : public Engine::Behaviour<MissionBoard> {
   static bool FromBase64(const std::string& text);
   static const std::string& Error() { return error_; }
 
-  // The game's start: the kept object "Mission Controller" and its board file (a damaged one is
-  // set aside and the board starts empty).
+  // The game's start: the kept object "Mission Controller", its board file and the calendar
+  // file (a damaged one is set aside and logged, and that part starts empty).
   static void Init();
   static void Clear();
   // "done/all" of the missions in progress, for the home page.
