@@ -110,7 +110,8 @@ void MissionBoard::RefreshCard(Mission& mission) {
 void MissionBoard::AddMission(const std::shared_ptr<Mission>& mission) {
   if (!mission) return;
   if (!MissionBoardUI::instance)
-    Engine::LogWarning("MissionBoard: no panel for the card of", mission->Name);
+    Engine::Log("MissionBoard: no panel yet; the card of this mission waits for one",
+                mission->Name);
   InProgress.push_back(mission);
   RefreshCard(*mission);
   mission->Enable();

@@ -29,9 +29,7 @@ bool scr_scene_badges::ParseBadges(const std::vector<BadgeInfo>& badges) {
     badge->Update();
     badgeList.push_back(std::move(badge));
   }
-  if (badgeList.size() == badges.size()) return true;
-  (void)Corvix::UserInput::Popup(kUnknownBadgeText);
-  return false;
+  return badgeList.size() == badges.size();
 }
 
 Engine::Routine scr_scene_badges::DownloadProgress() {
@@ -39,7 +37,10 @@ Engine::Routine scr_scene_badges::DownloadProgress() {
   auto request = ApiZelkora::Badges();
   Engine::Routine sending = request->Send(true, 0);
   co_await sending;
-  if (request->Suceed() && request->result) ParseBadges(request->result->data);
+  if (!request->Suceed() || !request->result || ParseBadges(request->result->data)) co_return;
+  // The account fetch waits here, so the scene it loads next cannot take the prompt away unseen.
+  auto shown = Corvix::UserInput::Popup(kUnknownBadgeText);
+  co_await shown;
 }
 
 std::string scr_scene_badges::Summary() {

@@ -30,10 +30,11 @@ class scr_scene_badges : public Engine::Behaviour<scr_scene_badges> {
   void Awake() override;
   void OnEnable() override;
 
-  // Replaces badgeList; a badge with a goal key this game does not know is left out, and the
-  // player is told once. False when one was left out.
+  // Replaces badgeList; a badge with a goal key this game does not know is left out. False
+  // when one was left out.
   static bool ParseBadges(const std::vector<BadgeInfo>& badges);
-  // "user/badges" into badgeList (empty when the download fails).
+  // "user/badges" into badgeList (empty when the download fails). When badges were left out,
+  // the player is told once, and the routine ends when the prompt is closed.
   static Engine::Routine DownloadProgress();
   // "completed/all", the home page's line for the badges.
   static std::string Summary();

@@ -166,7 +166,8 @@ TEST_F(MissionBoardTest, AddMissionWithoutAPanelLogsAndGivesTheCardLater) {
   TestSupport::LogCapture log;
   auto click = Missions::Click(2);
   MissionBoard::AddMission(click);
-  EXPECT_EQ(log.Count(Engine::LogType::Warning), 1);
+  EXPECT_EQ(log.Count(Engine::LogType::Log), 1);
+  EXPECT_TRUE(log.Problems().empty()) << "a card made later is no fault";
   EXPECT_FALSE(click->transform);
   EXPECT_TRUE(click->Enabled());
   Panel();

@@ -23,10 +23,31 @@ class BadgePage : public QuizTests::StandInTest {
     scr_scene_badges::badgeList.clear();
     StandInTest::TearDown();
   }
-  void Download(const std::string& reply) {
+  // The badge download, closing the prompt about left-out badges when it shows; true when it did.
+  bool Download(const std::string& reply) {
     Reply("user/badges", reply);
     Engine::Routine fetch = Zelkora::General::StartRoutine(scr_scene_badges::DownloadProgress());
-    ASSERT_TRUE(RunUntil([&] { return fetch.IsDone(); }));
+    bool prompted = false;
+    EXPECT_TRUE(RunUntil([&] {
+      if (Prompts(scr_scene_badges::kUnknownBadgeText) == 1 && !prompted) {
+        prompted = true;
+        Frames(45, 1.0 / 30);  // prompts take their OK after a moment
+        ClosePrompt(scr_scene_badges::kUnknownBadgeText);
+      }
+      return fetch.IsDone();
+    }));
+    return prompted;
+  }
+  // Presses OK on the prompt that shows `message`.
+  static void ClosePrompt(const std::string& message) {
+    for (Engine::Scene* scene :
+         {&Engine::World::Get().ActiveScene(), &Engine::World::Get().PersistentScene()})
+      for (const auto& root : scene->roots()) {
+        auto* text = Corvix::Extensions::Find<Engine::Text>(root.get(), "panel/message");
+        if (!text || text->text != message) continue;
+        if (auto* ok = Corvix::Extensions::Find<Engine::Button>(root.get(), "panel/buttons/ok"))
+          ok->Press();
+      }
   }
   static std::string Badge(const char* key, int goal, const char* name) {
     return std::string(R"({"id":1,"goal_value":)") + std::to_string(goal) + R"(,"name":")" + name +
@@ -69,11 +90,11 @@ class BadgePage : public QuizTests::StandInTest {
 TEST_F(BadgePage, RowsFollowTheCountersInServerOrderAndAnUnknownKeyIsToldOnce) {
   UserInfo::User.likes = 4;
   UserInfo::User.answers = 20;
-  Download(List({Badge("likes", 10, "Popular"), Badge("amigos", 3, "Amizade"),
-                 Badge("answer", 100, "Estudioso"), Badge("futuro", 1, "Novidade")}));
+  EXPECT_TRUE(Download(List({Badge("likes", 10, "Popular"), Badge("amigos", 3, "Amizade"),
+                             Badge("answer", 100, "Estudioso"), Badge("futuro", 1, "Novidade")})));
   ASSERT_EQ(scr_scene_badges::badgeList.size(), 2u);
   Frames(2);
-  EXPECT_EQ(Prompts(scr_scene_badges::kUnknownBadgeText), 1) << "one prompt for the whole list";
+  EXPECT_EQ(Prompts(scr_scene_badges::kUnknownBadgeText), 0) << "one prompt for the whole list";
   ShowBadges();
   auto rows = Rows();
   ASSERT_EQ(rows.size(), 2u);
@@ -111,8 +132,8 @@ TEST_F(BadgePage, ShowingAgainRefillsWithoutAddingRows) {
 
 TEST_F(BadgePage, EarnedBadgeShowsItsIconAndAGoalOfZeroNoNaN) {
   UserInfo::User.combo_max = 10;
-  Download(List({Badge("combo_max", 10, "Sequência"), Badge("likes_given", 0, "Zero"),
-                 Badge("combo_max", 11, "Quase")}));
+  EXPECT_FALSE(Download(List({Badge("combo_max", 10, "Sequência"), Badge("likes_given", 0, "Zero"),
+                              Badge("combo_max", 11, "Quase")})));
   ShowBadges();
   auto rows = Rows();
   ASSERT_EQ(rows.size(), 3u);
@@ -124,7 +145,6 @@ TEST_F(BadgePage, EarnedBadgeShowsItsIconAndAGoalOfZeroNoNaN) {
   }
   EXPECT_EQ(Text(rows[2], "header/icon/no icon/text"), "90%");
   EXPECT_EQ(Text(rows[2], "header/progress"), "10/11");
-  EXPECT_EQ(Prompts(scr_scene_badges::kUnknownBadgeText), 0);
 }
 
 TEST_F(BadgePage, FailedDownloadLeavesNoBadges) {
