@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "battle/enemy_kill.h"
+#include "corvix/prompts.h"
+#include "corvix/random.h"
 #include "engine/ui/input.h"
 #include "missions/mission_board.h"
 #include "net/records.h"
@@ -149,6 +151,18 @@ void Rebind(Mission& mission) {
   // The stored state (counter, progress, flags, the back reference) onto the counting kind.
   static_cast<Corvix::Mission::Objective&>(*fresh) = loaded;
   mission.Objectives[0] = fresh;
+}
+
+void GenerateRandomMission() {
+  using Corvix::Random;
+  const std::string name = "missao" + std::to_string(Random::RangeInt(1, 20));
+  MissionBoard::AddMission(Mission::Make(name, "descriaçao",
+                                         [] {
+                                           (void)Corvix::UserInput::Popup(kRandomRewardText);
+                                           return true;
+                                         },
+                                         {Objectives::Click(Random::RangeInt(8, 15))}));
+  MissionBoard::AddMission(Click(Random::RangeInt(1, 20)));
 }
 
 void Starting() {

@@ -66,6 +66,10 @@ std::shared_ptr<Mission> Click(int amount);
 void Rebind(Mission& mission);
 // The first mission of a fresh board.
 void Starting();
+// The profile's development action: a random click mission "missao N" with a reward prompt,
+// then the board's ready-made click mission, both added to the board.
+void GenerateRandomMission();
+inline constexpr const char* kRandomRewardText = "missao completada. Ganhou um nada.\nParabens.";
 inline constexpr int kStartingMonster = 1, kStartingKills = 5;
 
 }  // namespace Missions

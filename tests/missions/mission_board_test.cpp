@@ -156,6 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
                                   3}),
     [](const auto& info) { return std::string(info.param.key); });
 
+TEST_F(MissionBoardTest, RandomMissionsAreTwoClickMissionsWithinTheirRanges) {
+  for (int round = 0; round < 20; ++round) {
+    MissionBoard::Clear();
+    Missions::GenerateRandomMission();
+    ASSERT_EQ(MissionBoard::InProgress.size(), 2u);
+    const Mission& random = *MissionBoard::InProgress[0];
+    ASSERT_TRUE(random.Name.starts_with("missao"));
+    const int number = std::stoi(random.Name.substr(6));
+    EXPECT_TRUE(number >= 1 && number <= 19) << random.Name;
+    EXPECT_EQ(random.Briefing, "descriaçao");
+    EXPECT_EQ(random.Objectives[0]->Name, "click many times");
+    EXPECT_TRUE(random.Objectives[0]->Goal >= 8 && random.Objectives[0]->Goal <= 14);
+    const Mission& click = *MissionBoard::InProgress[1];
+    EXPECT_EQ(click.Name, "Click");
+    EXPECT_TRUE(click.Objectives[0]->Goal >= 1 && click.Objectives[0]->Goal <= 19);
+    EXPECT_TRUE(random.Enabled() && click.Enabled());
+  }
+}
+
 TEST_F(MissionBoardTest, UnknownGoalKeyMakesNothing) {
   EXPECT_EQ(Objectives::UserInfo::Make("amigos", 3), nullptr);
   EXPECT_EQ(Objectives::UserInfo::Make("", 3), nullptr);
