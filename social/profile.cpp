@@ -306,7 +306,7 @@ void scr_scene_profile_btn_cacar::Update() {
 }
 
 void RegisterSocialComponents() {
-  // The pages of the hub that other floors own.
+  // The hub's badge page, and the missions page of the floor below.
   RegisterBadgeComponents();
   RegisterMissionComponents();
   Engine::Registry::Type<scr_scene_profile_btn_cacar>("scr_scene_profile_btn_cacar")
