@@ -215,6 +215,34 @@ TEST_F(MissionBoardTest, SecondPanelMovesTheOneBoardIntoItsPlace) {
   EXPECT_TRUE(MissionBoard::InProgress[0]->transform) << "its cards came along";
 }
 
+// A scene change would take the panel with its page: the board keeps it, with its cards, for
+// the next scene's panel.
+TEST_F(MissionBoardTest, ThePanelOutlivesASceneChange) {
+  Engine::DontDestroyOnLoad(Controller()->gameObject());
+  Panel();
+  auto click = Missions::Click(2);
+  MissionBoard::AddMission(click);
+  Engine::GameObject* card = click->transform.get();
+  ASSERT_NE(card, nullptr);
+  auto builder = Engine::World::Get().sceneBuilder;
+  Engine::World::Get().sceneBuilder = [](const std::string&) { return true; };
+  Engine::World::Get().LoadScene("Batalha");
+  Frames(2);
+  Engine::World::Get().sceneBuilder = builder;
+  ASSERT_TRUE(MissionBoardUI::instance) << "the panel went with the scene";
+  Engine::GameObject* panel = MissionBoardUI::instance->gameObject();
+  EXPECT_FALSE(panel->activeSelf()) << "kept hidden";
+  EXPECT_EQ(click->transform.get(), card);
+  auto* canvas = Build(R"({"objects": [{"name": "Canvas", "rect": {"stretch": true},
+                            "components": [{"type": "Canvas"}],
+                            "children": [{"name": "slot", "prefab": "Prefabs/Mission Board"}]}]})");
+  Frames(1);
+  EXPECT_EQ(MissionBoardUI::instance->gameObject(), panel);
+  EXPECT_EQ(panel->parent(), canvas);
+  EXPECT_TRUE(panel->activeInHierarchy());
+  EXPECT_EQ(click->transform.get(), card) << "the same card, not a new one";
+}
+
 TEST_F(MissionBoardTest, SaveAndLoadKeepsBothListsAndCountingComesBack) {
   Controller();
   auto hunt = Missions::Hunt(4, 3, {});
