@@ -31,6 +31,7 @@
 #include "engine/storage/data_folder.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
+#include "missions/mission_board.h"
 #include "net/api.h"
 #include "net/web_server.h"
 #include "quiz/quiz.h"
@@ -114,6 +115,7 @@ void AddStartHooks() {
                              [] { Zelkora::WebServer::Init(Zelkora::General::OnInitialization); });
   Engine::Loop::AddStartHook(StartPhase::BeforeFirstScene, [] { Zelkora::General::Init(); });
   Engine::Loop::AddStartHook(StartPhase::BeforeFirstScene, [] { Zelkora::UserData::Init(); });
+  Engine::Loop::AddStartHook(StartPhase::BeforeFirstScene, [] { Zelkora::MissionBoard::Init(); });
 }
 
 // Development runs may sign in a test account; no token is built in.
