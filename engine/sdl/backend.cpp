@@ -32,6 +32,10 @@ struct State {
   SDL_Renderer* renderer = nullptr;
   Painter painter;
   DrawList list;
+  std::uint64_t drawn = 0;  // digest of the frame on the target; 0: none yet
+  size_t frames_drawn = 0;
+  bool readable = false;  // the window's buffer holds the last frame (not yet presented)
+  bool accelerated = false;
   bool started = false;
   Event<void()>::Id pump_id = 0, draw_id = 0;
 };
@@ -70,6 +74,11 @@ void Pump() {
           Screen::width = e.window.data1;
           Screen::height = e.window.data2;
         }
+        // What the window showed may be gone (uncovered, restored, moved between screens).
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          RequestRedraw();
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -99,12 +108,27 @@ void Pump() {
   }
 }
 
+// Draws the frame only when something visible changed: an unchanged frame is already on the
+// target (the surface headless, the last presented buffer in a window).
 void Draw() {
   auto& s = S();
   if (!s.renderer) return;
   s.list.Build();
+  const std::uint64_t digest = s.list.Digest();
+  if (!TakeRedrawRequest() && digest == s.drawn && s.drawn != 0) return;
   s.painter.Paint(s.list);
+  s.drawn = digest;
+  ++s.frames_drawn;
   if (s.window) SDL_RenderPresent(s.renderer);
+  s.readable = false;
+}
+
+// A window's buffer is undefined once presented: the last frame is drawn again to be read.
+void RepaintForReading() {
+  auto& s = S();
+  if (!s.window || s.drawn == 0 || s.readable) return;
+  s.painter.Paint(s.list);
+  s.readable = true;
 }
 
 }  // namespace
@@ -132,9 +156,12 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
                                 // pointer positions and the frame agree.
                                 SDL_WINDOW_RESIZABLE);
     if (s.window) {
-      // The software renderer in the window too: a headless screenshot then has the very
-      // pixels a player sees.
-      s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+      // The machine's accelerated renderer where there is one (its pixels match the software
+      // renderer's within rounding, tested); the software one otherwise.
+      if (options.accelerated)
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
+      s.accelerated = s.renderer != nullptr;
+      if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
       SDL_StartTextInput();
       Device::fullscreenHandler = [](bool on) {
         if (S().window) SDL_SetWindowFullscreen(S().window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -174,6 +201,8 @@ void SdlBackend::Stop() {
   s.renderer = nullptr;
   s.surface = nullptr;
   s.window = nullptr;
+  s.drawn = 0;
+  s.accelerated = false;
   if (s.started) {
     TTF_Quit();
     SDL_Quit();
@@ -190,6 +219,7 @@ bool SdlBackend::Screenshot(const std::string& file, std::string& error) {
   SDL_Surface* shot = s.surface;
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> owned(nullptr, SDL_FreeSurface);
   if (!shot) {
+    RepaintForReading();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(s.renderer, &w, &h);
     owned.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
@@ -214,6 +244,7 @@ namespace Engine {
 bool SdlBackend::PixelAt(int x, int y, unsigned char rgba[4]) {
   auto& s = S();
   if (!s.renderer) return false;
+  if (!s.surface) RepaintForReading();
   SDL_Rect one{x, y, 1, 1};
   Uint32 pixel = 0;
   if (SDL_RenderReadPixels(s.renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4) != 0) return false;
@@ -223,6 +254,14 @@ bool SdlBackend::PixelAt(int x, int y, unsigned char rgba[4]) {
 
 size_t SdlBackend::TextRenders() {
   return S().painter.texts().rendersDone();
+}
+
+size_t SdlBackend::FramesDrawn() {
+  return S().frames_drawn;
+}
+
+bool SdlBackend::Accelerated() {
+  return S().accelerated;
 }
 
 }  // namespace Engine

@@ -278,7 +278,7 @@ void Painter::PaintCaret(const DrawItem& item) {
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, Uint8(c.a * item.color.a));
     SDL_FRect band{left + x0, top, x1 - x0, height};
     SDL_RenderFillRectF(renderer_, &band);
-  } else if (std::fmod(Time::unscaledTime(), 1.0f) < 0.5f) {
+  } else if (CaretBlinkShown()) {
     SDL_Color c = ToSdl(field.caretColor);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, Uint8(c.a * item.color.a));
     SDL_FRect caret{left + x_at(field.caretPosition()), top, std::max(1.0f, 2 * scale), height};

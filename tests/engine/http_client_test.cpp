@@ -202,7 +202,7 @@ TEST_F(HttpClient, ManyTransfersRunAtOnceAndAbortStopsOne) {
 // server stopped next would otherwise wait out the keep-alive) and abort what is in flight.
 TEST(HttpConnections, CloseConnectionsDropsKeptConnectionsAndAbortsTransfers) {
   Engine::Logger::SetEcho(false);
-  TestHttp::LocalServer server;
+  TestSupport::StandInServer server;
   server.server.set_keep_alive_max_count(100);
   server.server.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(std::to_string(req.remote_port), "text/plain");
@@ -216,7 +216,7 @@ TEST(HttpConnections, CloseConnectionsDropsKeptConnectionsAndAbortsTransfers) {
     Request r;
     r.url = server.Url("/port");
     Transfer t = Engine::Http::Send(r);
-    EXPECT_TRUE(TestHttp::PollUntil([&] { return t.IsDone(); }));
+    EXPECT_TRUE(TestSupport::PollUntil([&] { return t.IsDone(); }));
     EXPECT_EQ(t.GetOutcome(), Outcome::Completed);
     return t.Body();
   };
