@@ -10,8 +10,8 @@ shows the daily reward on every run alike).
 
     python3 bench/frame_cpu.py [--samples 3] [--stay 4] [--build build]
 
-Also printed: the median time from the click on "Entrar" to the profile page's first text
-(the sign-in's five requests and the scene change, the server's password check included).
+Also printed: the median time from the click on "Entrar" to the profile scene (the sign-in's
+requests and the scene change, the server's password check included).
 """
 
 import argparse
@@ -59,7 +59,7 @@ class Runner:
         self.runs = 0
 
     def run(self, steps, stay):
-        """CPU seconds of one run, and when the "Combo x" wait ended after the sign-in click."""
+        """CPU seconds of one run, and the seconds from the sign-in click to the profile scene."""
         self.student += 1
         self.runs += 1
         email = f"aluno{self.student:02d}@escola.demo"
@@ -76,7 +76,7 @@ class Runner:
         for line in proc.stdout:
             if b"click Canvas/login/enter" in line:
                 clicked = time.perf_counter()
-            if b'wait-text "Combo x"' in line or b"wait-text Combo x" in line:
+            if b"wait-scene Perfil" in line:
                 signed_in = time.perf_counter()
         _, status, usage = os.wait4(proc.pid, 0)
         if os.waitstatus_to_exitcode(status) != 0:

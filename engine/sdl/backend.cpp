@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -26,6 +27,13 @@
 namespace Engine {
 namespace {
 
+// An item as painted: its digest and the pixels it may touch (when known).
+struct Shown {
+  std::uint64_t digest = 0;
+  SDL_Rect bounds{0, 0, 0, 0};
+  bool known = false;
+};
+
 struct State {
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;  // headless target
@@ -33,6 +41,8 @@ struct State {
   Painter painter;
   DrawList list;
   std::uint64_t drawn = 0;  // digest of the frame on the target; 0: none yet
+  std::uint64_t backdrop = 0;
+  std::vector<Shown> shown;  // the items of that frame
   size_t frames_drawn = 0;
   bool readable = false;  // the window's buffer holds the last frame (not yet presented)
   bool accelerated = false;
@@ -108,15 +118,58 @@ void Pump() {
   }
 }
 
+std::vector<Shown> Survey(const DrawList& list) {
+  std::vector<Shown> items(list.items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].digest = ItemDigest(list.items[i]);
+    items[i].known = S().painter.Bounds(list.items[i], items[i].bounds);
+  }
+  return items;
+}
+
+// The pixels where two frames of the same items differ: around each changed item, where it was
+// and where it is. False when that is not known (items came or went, a caret changed).
+bool Damage(const std::vector<Shown>& before, const std::vector<Shown>& now, SDL_Rect& out) {
+  if (before.size() != now.size()) return false;
+  bool any = false;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (before[i].digest == now[i].digest) continue;
+    if (!before[i].known || !now[i].known) return false;
+    for (const SDL_Rect* r : {&before[i].bounds, &now[i].bounds}) {
+      if (r->w <= 0 || r->h <= 0) continue;
+      if (any)
+        SDL_UnionRect(&out, r, &out);
+      else
+        out = *r;
+      any = true;
+    }
+  }
+  if (!any) out = {0, 0, 0, 0};
+  const SDL_Rect screen{0, 0, Screen::width, Screen::height};
+  if (!SDL_IntersectRect(&out, &screen, &out)) out = {0, 0, 0, 0};
+  return true;
+}
+
 // Draws the frame only when something visible changed: an unchanged frame is already on the
-// target (the surface headless, the last presented buffer in a window).
+// target (the surface headless, the last presented buffer in a window). Headless, a change
+// repaints only the pixels around the changed items; a window's buffer is undefined once
+// presented, so a window repaints in full.
 void Draw() {
   auto& s = S();
   if (!s.renderer) return;
   s.list.Build();
   const std::uint64_t digest = s.list.Digest();
-  if (!TakeRedrawRequest() && digest == s.drawn && s.drawn != 0) return;
-  s.painter.Paint(s.list);
+  const bool asked = TakeRedrawRequest();
+  if (!asked && digest == s.drawn && s.drawn != 0) return;
+  std::vector<Shown> now = Survey(s.list);
+  const std::uint64_t backdrop = s.list.BackdropDigest();
+  SDL_Rect damage;
+  const bool partial =
+      !asked && s.surface && s.drawn != 0 && backdrop == s.backdrop && Damage(s.shown, now, damage);
+  if (!partial || (damage.w > 0 && damage.h > 0))
+    s.painter.Paint(s.list, partial ? &damage : nullptr);
+  s.shown = std::move(now);
+  s.backdrop = backdrop;
   s.drawn = digest;
   ++s.frames_drawn;
   if (s.window) SDL_RenderPresent(s.renderer);
@@ -202,6 +255,7 @@ void SdlBackend::Stop() {
   s.surface = nullptr;
   s.window = nullptr;
   s.drawn = 0;
+  s.shown.clear();
   s.accelerated = false;
   if (s.started) {
     TTF_Quit();

@@ -200,10 +200,22 @@ bool TakeRedrawRequest() {
   return std::exchange(redraw_requested, false);
 }
 
+std::uint64_t ItemDigest(const DrawItem& item) {
+  Hasher h;
+  HashItem(h, item);
+  return h.value;
+}
+
+std::uint64_t DrawList::BackdropDigest() const {
+  Hasher h;
+  h << background << Screen::width << Screen::height << Screen::scaleFactor();
+  return h.value;
+}
+
 std::uint64_t DrawList::Digest() const {
   Hasher h;
-  h << background << Screen::width << Screen::height << Screen::scaleFactor() << items.size();
-  for (const DrawItem& item : items) HashItem(h, item);
+  h << BackdropDigest() << items.size();
+  for (const DrawItem& item : items) h << ItemDigest(item);
   return h.value;
 }
 

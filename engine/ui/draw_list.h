@@ -43,7 +43,12 @@ struct DrawList {
   // A digest of everything the list shows, down to each sprite's pixels version and the caret's
   // blink: a frame with the digest of the last drawn one would draw the same pixels again.
   std::uint64_t Digest() const;
+  // The digest of what lies under every item: the background and the screen's size and scale.
+  std::uint64_t BackdropDigest() const;
 };
+
+// The digest of one item (what Digest combines).
+std::uint64_t ItemDigest(const DrawItem& item);
 
 // Whether a focused field's caret is in the shown half of its blink.
 bool CaretBlinkShown();

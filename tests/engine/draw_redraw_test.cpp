@@ -9,6 +9,7 @@
 #include "engine/ui/draw_list.h"
 #include "engine/ui/effects.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/widgets.h"
 #include "support/draw_test.h"
 
 using namespace Engine;
@@ -118,6 +119,70 @@ TEST_F(RedrawTest, TheScreenShowsTheChange) {
   Frames(1);
   EXPECT_TRUE(Near(At(before.Center().x, before.Center().y), 0x000000));  // nothing left behind
   EXPECT_TRUE(Near(BoxCentre(), 0x0000FF)) << BoxCentre();
+}
+
+// Every third pixel of the frame on screen.
+std::vector<Pixel> Grid() {
+  std::vector<Pixel> grid;
+  for (int y = 0; y < Screen::height; y += 3)
+    for (int x = 0; x < Screen::width; x += 3) grid.push_back(DrawTest::At(float(x), float(y)));
+  return grid;
+}
+
+size_t Differences(const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    n += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b;
+  return n;
+}
+
+TEST_F(RedrawTest, APartialRepaintLeavesTheFramesAFullPaintWouldDraw) {
+  Image* over = Add("over", {-100, 180});  // overlaps the box, half transparent
+  over->color = {0, 1, 0, 0.5f};
+  Shadow* shadow = label->gameObject()->AddComponent<Shadow>();
+  shadow->effectDistance = {6, -6};
+  Settle();
+  struct Case {
+    const char* what;
+    std::function<void(RedrawTest&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"moved under another",
+       [](RedrawTest& t) {
+         t.box->gameObject()->rectTransform()->anchoredPosition = {-80, 160};
+       }},
+      {"text overflowing its box",
+       [](RedrawTest& t) {
+         t.label->gameObject()->rectTransform()->sizeDelta = {80, 20};
+         t.label->text =
+             "Um texto bem mais comprido que a sua caixa, que desce pela tela "
+             "abaixo e acima dela, muito além de onde a caixa termina";
+       }},
+      {"shorter text", [](RedrawTest& t) { t.label->text = "Oi"; }},
+      {"shadow colour",
+       [](RedrawTest& t) {
+         t.label->gameObject()->GetComponent<Shadow>()->effectColor = {1, 0, 1, 1};
+       }},
+      {"fill shrinking",
+       [](RedrawTest& t) {
+         t.box->type = Image::Type::Filled;
+         t.box->fillMethod = Image::FillMethod::Horizontal;
+         t.box->fillAmount = 0.3f;
+       }},
+      {"resized",
+       [](RedrawTest& t) {
+         t.box->gameObject()->rectTransform()->sizeDelta = {40, 30};
+       }},
+      {"gone", [](RedrawTest& t) { t.box->gameObject()->SetActive(false); }},
+  };
+  for (const Case& c : cases) {
+    c.change(*this);
+    Frames(1);
+    const std::vector<Pixel> partial = Grid();
+    RequestRedraw();
+    Frames(1);
+    EXPECT_EQ(Differences(partial, Grid()), 0u) << c.what;
+  }
 }
 
 TEST_F(RedrawTest, NewPixelsUnderTheSameSpriteNameRedraw) {
