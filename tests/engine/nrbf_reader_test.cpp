@@ -172,6 +172,15 @@ TEST(NrbfReader, AStreamBeforeALargeOneKeepsATableOfItsOwnSize) {
   EXPECT_EQ(graphs[1].objects.size(), 20001u);
 }
 
+TEST(NrbfReader, AMemberIsFoundWhateverTheHintSays) {
+  ClassLayout layout;
+  for (const char* name : {"id", "name", "email"})
+    layout.members.push_back({name, TypeInfo::String()});
+  const std::vector<std::pair<int, int>> hints = {{-1, 2}, {2, 2}, {0, 2}, {7, 2}};
+  for (auto [hint, expected] : hints) EXPECT_EQ(layout.IndexOf("email", hint), expected) << hint;
+  EXPECT_EQ(layout.IndexOf("phone", 1), -1);
+}
+
 struct BadCase {
   const char* what;
   std::vector<uint8_t> bytes;
