@@ -176,10 +176,12 @@ void Draw() {
   s.readable = false;
 }
 
-// A window's buffer is undefined once presented: the last frame is drawn again to be read.
+// A window's buffer is undefined once presented: the frame is drawn again, unpresented, to be
+// read. The list is built anew, as objects of the last one may be gone since.
 void RepaintForReading() {
   auto& s = S();
   if (!s.window || s.drawn == 0 || s.readable) return;
+  s.list.Build();
   s.painter.Paint(s.list);
   s.readable = true;
 }

@@ -88,6 +88,11 @@ TEST_F(DrawWindow, SoftwareWindowShowsTheHeadlessPixels) {
 TEST_F(DrawWindow, AcceleratedWindowShowsTheHeadlessPixelsWithinRounding) {
   // The off-screen driver renders through OpenGL (Mesa's software rasteriser on a machine
   // without a graphics card): the accelerated renderer's code path.
+#ifdef __SANITIZE_ADDRESS__
+  // Mesa's GL driver, loaded and unloaded by SDL, keeps allocations past exit: the leak
+  // checker would report them as ours. The normal tree runs this test.
+  GTEST_SKIP() << "not under AddressSanitizer: the GL driver leaks at exit";
+#endif
   UseDriver("offscreen");
   std::string error;
   bool accelerated = false;
