@@ -206,8 +206,10 @@ void ReadBag(const Nrbf::Graph& g, const Nrbf::Value& bag, UserInfo& user) {
 
 UserInfo ReadUser(const Nrbf::Graph& g, const Nrbf::Value& value) {
   UserInfo user;
-  for (const auto& f : Fields()) {
-    if (const Nrbf::Value* v = g.Member(value, f.name)) f.set(user, g, *v);
+  // The file lists the members in the order of Fields(): each is found at its own index.
+  const auto& fields = Fields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (const Nrbf::Value* v = g.Member(value, fields[i].name, int(i))) fields[i].set(user, g, *v);
   }
   if (const Nrbf::Value* list = g.Member(value, "elements")) {
     if (auto items = Nrbf::ListItems(g, *list)) {

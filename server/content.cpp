@@ -155,12 +155,13 @@ std::string AddClass(Database& db, const std::string& code, const std::string& n
   return error;
 }
 
-std::string AddUser(Database& db, const NewUser& user, std::int64_t* id) {
+std::string AddUser(Database& db, const NewUser& user, std::int64_t* id,
+                    const std::string& password_hash) {
   int role = RoleId(user.role);
   if (!role) return "the role must be student, teacher or admin";
   if (user.email.find('@') == std::string::npos) return "the e-mail is not valid";
   if (user.password.size() < 6) return "the password needs at least 6 characters";
-  std::string hash = HashPassword(user.password);
+  std::string hash = password_hash.empty() ? HashPassword(user.password) : password_hash;
   if (hash.empty()) return "cannot hash the password";
   Transaction transaction(db);
   std::int64_t class_id = 0;

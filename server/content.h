@@ -22,8 +22,10 @@ struct NewUser {
 
 std::string AddClass(Database& db, const std::string& code, const std::string& name,
                      bool verification);
-// On success `id` holds the new user's id.
-std::string AddUser(Database& db, const NewUser& user, std::int64_t* id = nullptr);
+// On success `id` holds the new user's id. A given `password_hash` is stored instead of hashing
+// the password (the demo's public passwords, hashed once for many accounts).
+std::string AddUser(Database& db, const NewUser& user, std::int64_t* id = nullptr,
+                    const std::string& password_hash = {});
 // A question bank in the JSON format of docs/server-questions.md; pictures are read relative
 // to `picture_dir`. `imported` receives the number of questions added.
 std::string ImportQuestions(Database& db, const std::string& json_text,

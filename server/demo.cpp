@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <map>
 #include <sstream>
 
 #include "server/content.h"
 #include "server/database.h"
+#include "server/security.h"
 
 namespace Server {
 
@@ -33,11 +36,31 @@ std::string Read(const std::string& path, bool* ok) {
   return text.str();
 }
 
+// The demo's passwords are public and shared by many accounts: each distinct one is hashed once,
+// all of them at the same time, so a first start waits for one hash instead of one per account.
+using DemoHashes = std::map<std::string, std::string>;
+
+DemoHashes HashDemoPasswords(const Json& demo) {
+  DemoHashes hashes;
+  hashes[demo.value("student_password", "aluno123")];
+  for (const Json& person : demo.value("staff", Json::array()))
+    hashes[person.value("password", "")];
+  std::vector<std::future<std::string>> pending;
+  for (const auto& entry : hashes)
+    pending.push_back(std::async(std::launch::async, [&password = entry.first] {
+      return password.size() < 6 ? std::string() : HashPassword(password);
+    }));
+  size_t i = 0;
+  for (auto& entry : hashes) entry.second = pending[i++].get();
+  return hashes;
+}
+
 bool Run(Statement* statement) {
   return statement && statement->Run();
 }
 
-std::string SeedStudents(Database& db, const Json& demo, std::vector<DemoSignIn>* sign_ins) {
+std::string SeedStudents(Database& db, const Json& demo, const DemoHashes& hashes,
+                         std::vector<DemoSignIn>* sign_ins) {
   std::string password = demo.value("student_password", "aluno123");
   int index = 0;
   for (const Json& student : demo["students"]) {
@@ -51,7 +74,8 @@ std::string SeedStudents(Database& db, const Json& demo, std::vector<DemoSignIn>
                  student.value("nickname", ""),
                  student.value("name", "")};
     std::int64_t id = 0;
-    if (std::string error = AddUser(db, user, &id); !error.empty()) return error;
+    if (std::string error = AddUser(db, user, &id, hashes.at(password)); !error.empty())
+      return error;
     Statement* update = db.Prepare(
         "UPDATE users SET username = ?, magic_power = ?, experience = ?, answers = ?, right = ?, "
         "wrong = ?, combo = ?, combo_max = ?, combo_times = ?, likes = ?, avatar_parts = ?, "
@@ -72,14 +96,16 @@ std::string SeedStudents(Database& db, const Json& demo, std::vector<DemoSignIn>
   return "";
 }
 
-std::string SeedStaff(Database& db, const Json& demo, std::vector<DemoSignIn>* sign_ins) {
+std::string SeedStaff(Database& db, const Json& demo, const DemoHashes& hashes,
+                      std::vector<DemoSignIn>* sign_ins) {
   for (const Json& person : demo["staff"]) {
     auto classes = person.value("classes", std::vector<std::string>{});
     NewUser user{person.value("email", ""),       person.value("password", ""),
                  person.value("role", "teacher"), classes.empty() ? "" : classes.front(),
                  person.value("nickname", ""),    person.value("name", "")};
     std::int64_t id = 0;
-    if (std::string error = AddUser(db, user, &id); !error.empty()) return error;
+    if (std::string error = AddUser(db, user, &id, hashes.at(user.password)); !error.empty())
+      return error;
     for (size_t i = 1; i < classes.size(); ++i) {
       Statement* join = db.Prepare(
           "INSERT INTO memberships(user_id, class_id) SELECT ?, id FROM classes WHERE code = ?");
@@ -181,9 +207,10 @@ std::string SeedDemo(Database& db, const std::string& demo_path,
   std::string dir = std::filesystem::path(demo_path).parent_path().string();
   std::string error;
   try {
+    const DemoHashes hashes = HashDemoPasswords(demo);
     error = SeedSchool(db, demo);
-    if (error.empty()) error = SeedStaff(db, demo, sign_ins);
-    if (error.empty()) error = SeedStudents(db, demo, sign_ins);
+    if (error.empty()) error = SeedStaff(db, demo, hashes, sign_ins);
+    if (error.empty()) error = SeedStudents(db, demo, hashes, sign_ins);
     if (error.empty()) error = ImportQuestions(db, demo["bank"].dump(), dir);
     if (error.empty()) error = SeedWorld(db, demo);
   } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 // A screen of 300 widgets (100 labels, 100 images, 100 buttons with labels): the cost of a
-// frame without drawing, of building its draw list, and of a frame drawn by the software
-// renderer (the window uses the same renderer; 60 frames a second leave 16.7 ms a frame).
+// frame without drawing, of building its draw list, of an unchanged frame (not painted again)
+// and of a frame painted in full by the software renderer (60 frames a second leave 16.7 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +76,7 @@ void BM_BuildDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMicrosecond);
 
-void DrawnFrames(benchmark::State& state, bool headless) {
+void DrawnFrames(benchmark::State& state, bool headless, bool paintEach = false) {
   Logger::SetEcho(false);
   SdlBackend::Options options;
   options.headless = headless;
@@ -87,21 +87,29 @@ void DrawnFrames(benchmark::State& state, bool headless) {
   }
   BuildScreen();
   Loop::Step(1.0 / 60);  // the labels are rendered once, then cached
-  for (auto _ : state) Loop::Step(1.0 / 60);
+  for (auto _ : state) {
+    if (paintEach) RequestRedraw();
+    Loop::Step(1.0 / 60);
+  }
   World::Reset("");
   SdlBackend::Stop();
 }
 
-void BM_FrameDrawnHeadless(benchmark::State& state) {
+void BM_UnchangedFrameHeadless(benchmark::State& state) {
   DrawnFrames(state, true);
 }
-BENCHMARK(BM_FrameDrawnHeadless)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnchangedFrameHeadless)->Unit(benchmark::kMillisecond);
+
+void BM_FramePaintedHeadless(benchmark::State& state) {
+  DrawnFrames(state, true, true);
+}
+BENCHMARK(BM_FramePaintedHeadless)->Unit(benchmark::kMillisecond);
 
 // The window path with its present; without a display SDL's dummy video driver stands in.
 void BM_FrameDrawnInWindow(benchmark::State& state) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-  DrawnFrames(state, false);
+  DrawnFrames(state, false, true);
 }
 BENCHMARK(BM_FrameDrawnInWindow)->Unit(benchmark::kMillisecond);
 

@@ -115,4 +115,22 @@ void BM_LoadUsers(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadUsers)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
+// The known-accounts file as the client reads it: a small stream (the format's version) and
+// the stream of 100 records after it, read as two streams.
+void BM_LoadAccountsFile(benchmark::State& state) {
+  Graph version;
+  version.root = version.AddString("1");
+  std::vector<uint8_t> bytes = Encode(version);
+  std::vector<uint8_t> users = Encode(Users(100));
+  bytes.insert(bytes.end(), users.begin(), users.end());
+  for (auto _ : state) {
+    std::vector<Graph> streams;
+    std::string error = ReadStreams(bytes, 2, streams);
+    if (!error.empty()) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(streams.data());
+  }
+  state.counters["file_bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_LoadAccountsFile)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -53,8 +53,13 @@ int Loop::Run(int fps) {
     auto begin = Clock::now();
     Step(std::chrono::duration<double>(begin - last).count());
     last = begin;
+    if (quit_ || fps <= 0) continue;
     auto next = begin + std::chrono::duration_cast<Clock::duration>(frame_length);
-    if (fps > 0) std::this_thread::sleep_until(next);
+    // A wait that ends early (a reply arrived) starts the next frame now.
+    if (idleWait)
+      (void)idleWait(std::chrono::duration<double>(next - Clock::now()).count());
+    else
+      std::this_thread::sleep_until(next);
   }
   quit_ = false;
   return exit_code_;

@@ -20,6 +20,9 @@ class Loop {
   static inline Event<void()> onBeforeUpdate;
   static inline Event<void()> onDraw;
   static inline Event<void()> onEndOfFrame;  // after destroys and scene changes
+  // Spends the idle time between paced frames (up to the given seconds); returns true when work
+  // arrived that the next frame should handle at once. Unset: the loop sleeps.
+  static inline std::function<bool(double)> idleWait;
 
   // Runs one frame that lasted `seconds` of real time.
   static void Step(double seconds);

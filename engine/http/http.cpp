@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/loop.h"
@@ -231,8 +233,9 @@ void Transfer::Abort() {
 Transfer Send(Request request) {
   Client& client = TheClient();
   // Transfers advance with the frame loop from the first one on.
+  // and in the loop's idle time, so a reply is taken in as it arrives, not a frame later.
   static const bool attached = (
-      Loop::onInput += [] { Poll(); }, true);
+      Loop::onInput += [] { Poll(); }, Loop::idleWait = Wait, true);
   (void)attached;
   auto state = std::make_shared<TransferState>();
   state->easy = curl_easy_init();
@@ -250,9 +253,12 @@ Transfer Send(Request request) {
   return Transfer(state);
 }
 
-void Poll() {
+namespace {
+
+// Returns how many transfers completed.
+int Drive() {
   Client& client = TheClient();
-  if (client.active.empty()) return;
+  if (client.active.empty()) return 0;
   for (auto& [easy, state] : client.active) {
     state->polledBytes = 0;
     if (state->paused) {
@@ -262,7 +268,7 @@ void Poll() {
   }
   int running = 0;
   curl_multi_perform(client.multi, &running);
-  int queued = 0;
+  int queued = 0, completed = 0;
   while (CURLMsg* message = curl_multi_info_read(client.multi, &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
     auto found = client.active.find(message->easy_handle);
@@ -271,7 +277,31 @@ void Poll() {
     client.active.erase(found);
     Finish(*state, message->data.result);
     client.Release(*state);
+    ++completed;
   }
+  return completed;
+}
+
+}  // namespace
+
+void Poll() {
+  Drive();
+}
+
+bool Wait(double seconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(std::max(0.0, seconds)));
+  Client& client = TheClient();
+  if (Drive() > 0) return true;
+  while (!client.active.empty()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    curl_multi_poll(client.multi, nullptr, 0, int(left.count()), nullptr);
+    if (Drive() > 0) return true;
+  }
+  std::this_thread::sleep_until(deadline);
+  return false;
 }
 
 void CloseConnections() {

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's HTTP client. Transfers run inside libcurl's multi interface and make progress only
-// when Poll() is called (once per frame, on the main thread); no threads of ours are involved.
+// when Poll() or Wait() is called on the main thread (each frame, and in the frame loop's idle
+// time between frames); no threads of ours are involved.
 
 #include <cstddef>
 #include <functional>
@@ -51,6 +52,9 @@ class Transfer {
 Transfer Send(Request request);
 // Drives every transfer in flight without blocking and completes the finished ones.
 void Poll();
+// Waits up to `seconds` for the transfers in flight, driving them as their sockets wake; true as
+// soon as one has completed. Sleeps the whole time when none is in flight.
+bool Wait(double seconds);
 int InFlight();
 // Aborts every transfer in flight and closes the kept-alive connections, so that a server
 // stopped next does not wait for them to time out.

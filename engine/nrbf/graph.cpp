@@ -79,7 +79,9 @@ std::string_view BinaryTypeName(BinaryType type) {
   return "Unknown";
 }
 
-int ClassLayout::IndexOf(std::string_view member) const {
+int ClassLayout::IndexOf(std::string_view member, int hint) const {
+  if (hint >= 0 && size_t(hint) < members.size() && members[size_t(hint)].name == member)
+    return hint;
   for (size_t i = 0; i < members.size(); ++i) {
     if (members[i].name == member) return int(i);
   }
@@ -135,10 +137,10 @@ const std::string* Graph::StringAt(const Value& value) const {
   return object ? &object->text : nullptr;
 }
 
-const Value* Graph::Member(const Value& object, std::string_view name) const {
+const Value* Graph::Member(const Value& object, std::string_view name, int hint) const {
   const ClassObject* instance = ClassAt(object);
   if (!instance || !instance->layout) return nullptr;
-  int index = instance->layout->IndexOf(name);
+  int index = instance->layout->IndexOf(name, hint);
   if (index < 0 || size_t(index) >= instance->values.size()) return nullptr;
   return &instance->values[size_t(index)];
 }

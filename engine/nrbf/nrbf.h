@@ -127,7 +127,9 @@ struct ClassLayout {
   bool typed = true;  // false: members without types, every value is its own record
   std::vector<MemberInfo> members;
 
-  int IndexOf(std::string_view member) const;
+  // The member's index, -1 when absent. Readers that ask in declaration order pass the index
+  // they expect as `hint`: it is tried first, so a record of n members costs n comparisons.
+  int IndexOf(std::string_view member, int hint = -1) const;
 };
 
 struct ClassObject {
@@ -169,8 +171,8 @@ struct Graph {
   const ArrayObject* ArrayAt(const Value& value) const;
   // The text of an inline string or of a string object; null otherwise.
   const std::string* StringAt(const Value& value) const;
-  // A member of a class value by name; null when absent.
-  const Value* Member(const Value& object, std::string_view name) const;
+  // A member of a class value by name; null when absent. `hint` as for ClassLayout::IndexOf.
+  const Value* Member(const Value& object, std::string_view name, int hint = -1) const;
 };
 
 }  // namespace Engine::Nrbf

@@ -12,6 +12,10 @@
 namespace Engine::Nrbf {
 namespace {
 
+// Objects reserved before the first record: a small stream stays small; a large one grows the
+// table by doubling.
+constexpr size_t kFirstObjects = 64;
+
 // One object whose slots are still being filled.
 struct Frame {
   uint32_t object;
@@ -28,9 +32,9 @@ class Decoder {
         memberType_(std::move(limits.memberType)) {}
 
   ReadResult Run() {
-    // Sized from the bytes at hand, never from a count the stream claims: one object per 24
-    // input bytes is about 7 bytes of table per input byte, less than decoded objects take.
-    graph_.objects.reserve(in_.Left() / 24);
+    // The table grows with the records as they come: the bytes at hand may hold further
+    // streams (a file of several), and a count the stream claims is never trusted.
+    graph_.objects.reserve(std::min<size_t>(in_.Left() / 24, kFirstObjects));
     denseLimit_ = in_.Left();
     reserveBudget_ = in_.Left();
     ReadHeader();

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
@@ -26,12 +27,25 @@
 namespace Engine {
 namespace {
 
+// An item as painted: its digest and the pixels it may touch (when known).
+struct Shown {
+  std::uint64_t digest = 0;
+  SDL_Rect bounds{0, 0, 0, 0};
+  bool known = false;
+};
+
 struct State {
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;  // headless target
   SDL_Renderer* renderer = nullptr;
   Painter painter;
   DrawList list;
+  std::uint64_t drawn = 0;  // digest of the frame on the target; 0: none yet
+  std::uint64_t backdrop = 0;
+  std::vector<Shown> shown;  // the items of that frame
+  size_t frames_drawn = 0;
+  bool readable = false;  // the window's buffer holds the last frame (not yet presented)
+  bool accelerated = false;
   bool started = false;
   Event<void()>::Id pump_id = 0, draw_id = 0;
 };
@@ -70,6 +84,11 @@ void Pump() {
           Screen::width = e.window.data1;
           Screen::height = e.window.data2;
         }
+        // What the window showed may be gone (uncovered, restored, moved between screens).
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          RequestRedraw();
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -99,12 +118,72 @@ void Pump() {
   }
 }
 
+std::vector<Shown> Survey(const DrawList& list) {
+  std::vector<Shown> items(list.items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].digest = ItemDigest(list.items[i]);
+    items[i].known = S().painter.Bounds(list.items[i], items[i].bounds);
+  }
+  return items;
+}
+
+// The pixels where two frames of the same items differ: around each changed item, where it was
+// and where it is. False when that is not known (items came or went, a caret changed).
+bool Damage(const std::vector<Shown>& before, const std::vector<Shown>& now, SDL_Rect& out) {
+  if (before.size() != now.size()) return false;
+  bool any = false;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (before[i].digest == now[i].digest) continue;
+    if (!before[i].known || !now[i].known) return false;
+    for (const SDL_Rect* r : {&before[i].bounds, &now[i].bounds}) {
+      if (r->w <= 0 || r->h <= 0) continue;
+      if (any)
+        SDL_UnionRect(&out, r, &out);
+      else
+        out = *r;
+      any = true;
+    }
+  }
+  if (!any) out = {0, 0, 0, 0};
+  const SDL_Rect screen{0, 0, Screen::width, Screen::height};
+  if (!SDL_IntersectRect(&out, &screen, &out)) out = {0, 0, 0, 0};
+  return true;
+}
+
+// Draws the frame only when something visible changed: an unchanged frame is already on the
+// target (the surface headless, the last presented buffer in a window). Headless, a change
+// repaints only the pixels around the changed items; a window's buffer is undefined once
+// presented, so a window repaints in full.
 void Draw() {
   auto& s = S();
   if (!s.renderer) return;
   s.list.Build();
-  s.painter.Paint(s.list);
+  const std::uint64_t digest = s.list.Digest();
+  const bool asked = TakeRedrawRequest();
+  if (!asked && digest == s.drawn && s.drawn != 0) return;
+  std::vector<Shown> now = Survey(s.list);
+  const std::uint64_t backdrop = s.list.BackdropDigest();
+  SDL_Rect damage;
+  const bool partial =
+      !asked && s.surface && s.drawn != 0 && backdrop == s.backdrop && Damage(s.shown, now, damage);
+  if (!partial || (damage.w > 0 && damage.h > 0))
+    s.painter.Paint(s.list, partial ? &damage : nullptr);
+  s.shown = std::move(now);
+  s.backdrop = backdrop;
+  s.drawn = digest;
+  ++s.frames_drawn;
   if (s.window) SDL_RenderPresent(s.renderer);
+  s.readable = false;
+}
+
+// A window's buffer is undefined once presented: the frame is drawn again, unpresented, to be
+// read. The list is built anew, as objects of the last one may be gone since.
+void RepaintForReading() {
+  auto& s = S();
+  if (!s.window || s.drawn == 0 || s.readable) return;
+  s.list.Build();
+  s.painter.Paint(s.list);
+  s.readable = true;
 }
 
 }  // namespace
@@ -132,9 +211,12 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
                                 // pointer positions and the frame agree.
                                 SDL_WINDOW_RESIZABLE);
     if (s.window) {
-      // The software renderer in the window too: a headless screenshot then has the very
-      // pixels a player sees.
-      s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+      // The machine's accelerated renderer where there is one (its pixels match the software
+      // renderer's within rounding, tested); the software one otherwise.
+      if (options.accelerated)
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
+      s.accelerated = s.renderer != nullptr;
+      if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
       SDL_StartTextInput();
       Device::fullscreenHandler = [](bool on) {
         if (S().window) SDL_SetWindowFullscreen(S().window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -174,6 +256,9 @@ void SdlBackend::Stop() {
   s.renderer = nullptr;
   s.surface = nullptr;
   s.window = nullptr;
+  s.drawn = 0;
+  s.shown.clear();
+  s.accelerated = false;
   if (s.started) {
     TTF_Quit();
     SDL_Quit();
@@ -190,6 +275,7 @@ bool SdlBackend::Screenshot(const std::string& file, std::string& error) {
   SDL_Surface* shot = s.surface;
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> owned(nullptr, SDL_FreeSurface);
   if (!shot) {
+    RepaintForReading();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(s.renderer, &w, &h);
     owned.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
@@ -214,6 +300,7 @@ namespace Engine {
 bool SdlBackend::PixelAt(int x, int y, unsigned char rgba[4]) {
   auto& s = S();
   if (!s.renderer) return false;
+  if (!s.surface) RepaintForReading();
   SDL_Rect one{x, y, 1, 1};
   Uint32 pixel = 0;
   if (SDL_RenderReadPixels(s.renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4) != 0) return false;
@@ -223,6 +310,14 @@ bool SdlBackend::PixelAt(int x, int y, unsigned char rgba[4]) {
 
 size_t SdlBackend::TextRenders() {
   return S().painter.texts().rendersDone();
+}
+
+size_t SdlBackend::FramesDrawn() {
+  return S().frames_drawn;
+}
+
+bool SdlBackend::Accelerated() {
+  return S().accelerated;
 }
 
 }  // namespace Engine

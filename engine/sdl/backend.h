@@ -1,6 +1,7 @@
 #pragma once
 // The SDL2 back-end: a resizable window (or, headless, an off-screen software surface), its
-// events fed to the engine's input, and the drawing of the user interface each frame.
+// events fed to the engine's input, and the drawing of the user interface in each frame where
+// something visible changed.
 
 #include <cstddef>
 #include <string>
@@ -13,7 +14,8 @@ class SdlBackend {
     bool headless = false;
     int width = 450;  // a portrait window; the canvas scales to its height
     int height = 920;
-    std::string title;  // empty: the application's name
+    std::string title;        // empty: the application's name
+    bool accelerated = true;  // a window uses the machine's accelerated renderer if it has one
   };
   // Opens the window (or the off-screen surface) and hooks pumping and drawing into the frame
   // loop. Returns false with `error` set when SDL cannot start.
@@ -25,6 +27,10 @@ class SdlBackend {
   static bool PixelAt(int x, int y, unsigned char rgba[4]);
   // How many times a label has been rendered into a texture (unchanged labels are not).
   static size_t TextRenders();
+  // How many frames were painted; a frame that shows what the last one showed is not.
+  static size_t FramesDrawn();
+  // Whether the window draws through an accelerated renderer.
+  static bool Accelerated();
 };
 
 }  // namespace Engine

@@ -29,16 +29,11 @@ void FillRect(SDL_Renderer* r, const SDL_FRect& box, Color color) {
   SDL_RenderFillRectF(r, &box);
 }
 
-void SetClip(SDL_Renderer* r, const DrawItem& item) {
-  if (!item.clipped) {
-    SDL_RenderSetClipRect(r, nullptr);
-    return;
-  }
-  int x0 = int(std::floor(item.clip.x)), y0 = int(std::floor(item.clip.y));
-  int x1 = int(std::ceil(item.clip.x + item.clip.width));
-  int y1 = int(std::ceil(item.clip.y + item.clip.height));
-  SDL_Rect clip{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-  SDL_RenderSetClipRect(r, &clip);
+// Whole pixels around a rectangle of fractional ones.
+SDL_Rect Around(float x, float y, float w, float h) {
+  int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+  int x1 = int(std::ceil(x + w)), y1 = int(std::ceil(y + h));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
 void Tint(SDL_Texture* t, Color c) {
@@ -208,6 +203,68 @@ void Painter::SetRenderer(SDL_Renderer* renderer) {
   texts_.SetRenderer(renderer);
 }
 
+bool Painter::SetClip(const DrawItem& item, const SDL_Rect* damage) {
+  if (!item.clipped && !damage) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return true;
+  }
+  SDL_Rect clip =
+      item.clipped ? Around(item.clip.x, item.clip.y, item.clip.width, item.clip.height) : *damage;
+  if (damage && !SDL_IntersectRect(&clip, damage, &clip)) return false;  // nothing to paint
+  SDL_RenderSetClipRect(renderer_, &clip);
+  return true;
+}
+
+bool Painter::Bounds(const DrawItem& item, SDL_Rect& out) {
+  // One pixel more on each side for the renderers' rounding.
+  auto grown = [](SDL_Rect r) { return SDL_Rect{r.x - 1, r.y - 1, r.w + 2, r.h + 2}; };
+  switch (item.kind) {
+    case DrawItem::Kind::Image:
+      out = grown(Around(item.box.x, item.box.y, item.box.width, item.box.height));
+      return true;
+    case DrawItem::Kind::Particle:
+      out = grown(Around(item.box.x - item.box.width / 2, item.box.y - item.box.height / 2,
+                         item.box.width, item.box.height));
+      return true;
+    case DrawItem::Kind::Text: {
+      const RenderedText* shown =
+          texts_.Get(*item.text, item.color, {item.box.width, item.box.height}, item.shadow);
+      if (!shown) {
+        out = {0, 0, 0, 0};
+        return true;
+      }
+      float x = item.box.x + shown->offset.x, y = item.box.y + shown->offset.y;
+      out = grown(Around(x, y, float(shown->width), float(shown->height)));
+      if (item.shadow) {
+        float k = Screen::scaleFactor();
+        SDL_Rect shadow = grown(Around(x + item.shadow->effectDistance.x * k,
+                                       y - item.shadow->effectDistance.y * k, float(shown->width),
+                                       float(shown->height)));
+        SDL_UnionRect(&out, &shadow, &out);
+      }
+      return true;
+    }
+    case DrawItem::Kind::Sprite: {
+      const SpriteTexture* t =
+          textures_.Get(item.sprite->sprite, HsvShift::From(item.sprite->material));
+      if (!t) {
+        out = {0, 0, 0, 0};
+        return true;
+      }
+      float w = float(t->width) / 100 * item.pixelsPerUnit * std::abs(item.scale.x);
+      float h = float(t->height) / 100 * item.pixelsPerUnit * std::abs(item.scale.y);
+      float a = item.rotation * kPi / 180;
+      float bw = std::abs(w * std::cos(a)) + std::abs(h * std::sin(a));
+      float bh = std::abs(w * std::sin(a)) + std::abs(h * std::cos(a));
+      out = grown(Around(item.box.x - bw / 2, item.box.y - bh / 2, bw, bh));
+      return true;
+    }
+    case DrawItem::Kind::Caret:
+      return false;
+  }
+  return false;
+}
+
 void Painter::PaintImage(const DrawItem& item) {
   const Image& image = *item.image;
   SDL_FRect box{item.box.x, item.box.y, item.box.width, item.box.height};
@@ -278,7 +335,7 @@ void Painter::PaintCaret(const DrawItem& item) {
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, Uint8(c.a * item.color.a));
     SDL_FRect band{left + x0, top, x1 - x0, height};
     SDL_RenderFillRectF(renderer_, &band);
-  } else if (std::fmod(Time::unscaledTime(), 1.0f) < 0.5f) {
+  } else if (CaretBlinkShown()) {
     SDL_Color c = ToSdl(field.caretColor);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, Uint8(c.a * item.color.a));
     SDL_FRect caret{left + x_at(field.caretPosition()), top, std::max(1.0f, 2 * scale), height};
@@ -313,15 +370,25 @@ void Painter::PaintParticle(const DrawItem& item) {
   SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
 }
 
-void Painter::Paint(const DrawList& list) {
+void Painter::Paint(const DrawList& list, const SDL_Rect* damage) {
   SDL_Renderer* r = renderer_;
-  SDL_RenderSetClipRect(r, nullptr);
+  SDL_RenderSetClipRect(r, damage);
   SDL_Color bg = ToSdl(list.background);
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
-  SDL_RenderClear(r);
+  if (damage) {
+    // A clear ignores the clip rectangle: the damaged part is filled instead.
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(r, damage);
+  } else {
+    SDL_RenderClear(r);
+  }
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
   for (const DrawItem& item : list.items) {
-    SetClip(r, item);
+    if (damage) {
+      SDL_Rect bounds;
+      if (Bounds(item, bounds) && !SDL_HasIntersection(&bounds, damage)) continue;
+    }
+    if (!SetClip(item, damage)) continue;
     switch (item.kind) {
       case DrawItem::Kind::Image:
         PaintImage(item);

@@ -6,6 +6,7 @@
 #include "engine/sdl/textures.h"
 
 struct SDL_Renderer;
+struct SDL_Rect;
 
 namespace Engine {
 
@@ -15,7 +16,11 @@ struct DrawItem;
 class Painter {
  public:
   void SetRenderer(SDL_Renderer* renderer);
-  void Paint(const DrawList& list);
+  // Paints the list; with `damage`, only inside that rectangle (the target keeps the rest).
+  void Paint(const DrawList& list, const SDL_Rect* damage = nullptr);
+  // The window pixels painting an item may touch (a rectangle around them); false when that is
+  // not known without painting (carets).
+  bool Bounds(const DrawItem& item, SDL_Rect& out);
   void Clear();
   TextureCache& textures() { return textures_; }
   TextRenderer& texts() { return texts_; }
@@ -26,6 +31,8 @@ class Painter {
   void PaintCaret(const DrawItem& item);
   void PaintSprite(const DrawItem& item);
   void PaintParticle(const DrawItem& item);
+  // Clips to the item's mask and the damage; false when nothing of the item is left.
+  bool SetClip(const DrawItem& item, const SDL_Rect* damage);
   SDL_Renderer* renderer_ = nullptr;
   TextureCache textures_;
   TextRenderer texts_;

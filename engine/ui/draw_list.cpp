@@ -1,7 +1,12 @@
 #include "engine/ui/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <utility>
 
+#include "engine/core/sprites.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/ui/effects.h"
 #include "engine/ui/event_system.h"
@@ -107,7 +112,112 @@ void AddSprites(std::vector<DrawItem>& items) {
   for (auto& [key, item] : found) items.push_back(item);
 }
 
+bool redraw_requested = false;
+
+// FNV-1a over the shown values of the items.
+class Hasher {
+ public:
+  std::uint64_t value = 14695981039346656037ull;
+  Hasher& Bytes(const void* data, size_t size) {
+    auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 1099511628211ull;
+    return *this;
+  }
+  template <typename T>
+  Hasher& operator<<(const T& v) {
+    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+    return Bytes(&v, sizeof v);
+  }
+  Hasher& operator<<(const std::string& text) {
+    return *this << text.size(), Bytes(text.data(), text.size());
+  }
+  Hasher& operator<<(const Rect& r) { return *this << r.x << r.y << r.width << r.height; }
+  Hasher& operator<<(const Color& c) { return *this << c.r << c.g << c.b << c.a; }
+  Hasher& operator<<(const Vector2& v) { return *this << v.x << v.y; }
+  Hasher& operator<<(const Material& m) {
+    *this << m.shader << m.floats.size();
+    for (const auto& [name, f] : m.floats) *this << name << f;
+    return *this;
+  }
+  // A sprite by name, and by its pixels when they are made at run time.
+  Hasher& Sprite(const std::string& name) {
+    *this << name;
+    if (auto pixels = RuntimeSprites::Find(name)) *this << pixels->version;
+    return *this;
+  }
+};
+
+void HashImage(Hasher& h, const Image& i) {
+  h.Sprite(i.activeSprite()) << i.material << i.type << i.preserveAspect << i.fillMethod
+                             << i.fillOrigin << i.fillAmount << i.fillClockwise << i.fillCenter;
+}
+
+void HashText(Hasher& h, const Text& t) {
+  h << t.text << t.font << t.fontSize << t.fontStyle << t.lineSpacing << t.alignment << t.richText
+    << t.resizeTextForBestFit << t.resizeTextMinSize << t.resizeTextMaxSize;
+}
+
+void HashItem(Hasher& h, const DrawItem& item) {
+  h << item.kind << item.box << item.clipped << item.color;
+  if (item.clipped) h << item.clip;
+  switch (item.kind) {
+    case DrawItem::Kind::Image:
+      HashImage(h, *item.image);
+      break;
+    case DrawItem::Kind::Text:
+      HashText(h, *item.text);
+      h << (item.shadow != nullptr);
+      if (item.shadow) h << item.shadow->effectColor << item.shadow->effectDistance;
+      break;
+    case DrawItem::Kind::Caret: {
+      const InputField& f = *item.field;
+      HashText(h, *item.text);
+      h << f.DisplayText() << f.caretPosition() << f.selectionStart() << f.selectionEnd()
+        << f.caretColor << f.selectionColor << (!f.hasSelection() && CaretBlinkShown());
+      break;
+    }
+    case DrawItem::Kind::Sprite:
+      h.Sprite(item.sprite->sprite) << item.sprite->material << item.sprite->flipX
+                                    << item.pixelsPerUnit << item.scale << item.rotation;
+      break;
+    case DrawItem::Kind::Particle:
+      h.Sprite(*item.particleSprite);
+      break;
+  }
+}
+
 }  // namespace
+
+bool CaretBlinkShown() {
+  return std::fmod(Time::unscaledTime(), 1.0f) < 0.5f;
+}
+
+void RequestRedraw() {
+  redraw_requested = true;
+}
+
+bool TakeRedrawRequest() {
+  return std::exchange(redraw_requested, false);
+}
+
+std::uint64_t ItemDigest(const DrawItem& item) {
+  Hasher h;
+  HashItem(h, item);
+  return h.value;
+}
+
+std::uint64_t DrawList::BackdropDigest() const {
+  Hasher h;
+  h << background << Screen::width << Screen::height << Screen::scaleFactor();
+  return h.value;
+}
+
+std::uint64_t DrawList::Digest() const {
+  Hasher h;
+  h << BackdropDigest() << items.size();
+  for (const DrawItem& item : items) h << ItemDigest(item);
+  return h.value;
+}
 
 Rect Intersect(const Rect& a, const Rect& b) {
   float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);

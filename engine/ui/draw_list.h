@@ -3,6 +3,7 @@
 // (sorted, through the camera, lit by the global light) and then the canvases' rectangles,
 // images, texts and text-field carets, each with its final colour and clip rectangle.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,24 @@ struct DrawList {
   std::vector<DrawItem> items;
   // Fills the list from the world (clearing it first).
   void Build();
+  // A digest of everything the list shows, down to each sprite's pixels version and the caret's
+  // blink: a frame with the digest of the last drawn one would draw the same pixels again.
+  std::uint64_t Digest() const;
+  // The digest of what lies under every item: the background and the screen's size and scale.
+  std::uint64_t BackdropDigest() const;
 };
+
+// The digest of one item (what Digest combines).
+std::uint64_t ItemDigest(const DrawItem& item);
+
+// Whether a focused field's caret is in the shown half of its blink.
+bool CaretBlinkShown();
+
+// For what a draw list cannot see (a window uncovered, pixels changed behind a sprite name):
+// the next frame is drawn even when its digest is unchanged.
+void RequestRedraw();
+// True once after a RequestRedraw.
+bool TakeRedrawRequest();
 
 // The part of `a` inside `b` (zero size when they do not meet).
 Rect Intersect(const Rect& a, const Rect& b);

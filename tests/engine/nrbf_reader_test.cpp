@@ -152,6 +152,35 @@ TEST(NrbfReader, ConsecutiveStreamsAndBoxedRoot) {
   EXPECT_EQ(*second.StringAt(M(second, second.root, "name")), "two");
 }
 
+TEST(NrbfReader, AStreamBeforeALargeOneKeepsATableOfItsOwnSize) {
+  // A one-string stream, then 20000 more strings: the first table must not be sized by the bytes
+  // of the streams after it (the accounts file starts with such a small stream).
+  Graph small;
+  small.root = small.AddString("1");
+  Graph large;
+  std::vector<Value> items;
+  for (int i = 0; i < 20000; ++i) items.push_back(large.AddString("user" + std::to_string(i)));
+  large.root = large.AddArray(TypeInfo::String(), std::move(items));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(WriteStream(small, bytes));
+  ASSERT_TRUE(WriteStream(large, bytes));
+  std::vector<Graph> graphs;
+  ASSERT_EQ(ReadStreams(bytes, 2, graphs), "");
+  ASSERT_EQ(graphs.size(), 2u);
+  EXPECT_EQ(graphs[0].objects.size(), 1u);
+  EXPECT_LE(graphs[0].objects.capacity(), 64u);
+  EXPECT_EQ(graphs[1].objects.size(), 20001u);
+}
+
+TEST(NrbfReader, AMemberIsFoundWhateverTheHintSays) {
+  ClassLayout layout;
+  for (const char* name : {"id", "name", "email"})
+    layout.members.push_back({name, TypeInfo::String()});
+  const std::vector<std::pair<int, int>> hints = {{-1, 2}, {2, 2}, {0, 2}, {7, 2}};
+  for (auto [hint, expected] : hints) EXPECT_EQ(layout.IndexOf("email", hint), expected) << hint;
+  EXPECT_EQ(layout.IndexOf("phone", 1), -1);
+}
+
 struct BadCase {
   const char* what;
   std::vector<uint8_t> bytes;
