@@ -21,6 +21,8 @@
 #include "net/player_info.h"
 #include "net/web_server.h"
 #include "shell/general.h"
+#include "social/feed.h"
+#include "social/ranking.h"
 
 namespace Zelkora {
 namespace {
@@ -76,6 +78,7 @@ void scr_scene_profile::Awake() {
   Bind(rankingButton, [this] { TryRanking(); });
   Bind(wardrobeButton, [this] { OpenPage("Vestiario"); });
   Bind(registerButton, [this] { OpenPage("Cadastro"); });
+  Bind(feedButton, [this] { OpenPage("Feed"); });
   Bind(moreInfoButton, [this] {
     if (moreInfo && moreInfo->parent()) moreInfo->parent()->SetActive(true);
   });
@@ -303,6 +306,8 @@ void RegisterSocialComponents() {
       .Field("gray", &scr_scene_profile_btn_cacar::gray)
       .Field("button", &scr_scene_profile_btn_cacar::button);
   RegisterWardrobeComponents();
+  RegisterRankingComponents();
+  RegisterFeedComponents();
   Engine::Registry::Type<scr_scene_profile>("scr_scene_profile")
       .Field("bgm", &scr_scene_profile::bgm)
       .Field("avatar", &scr_scene_profile::avatar)
@@ -320,7 +325,8 @@ void RegisterSocialComponents() {
       .Field("huntButton", &scr_scene_profile::huntButton)
       .Field("wardrobeButton", &scr_scene_profile::wardrobeButton)
       .Field("registerButton", &scr_scene_profile::registerButton)
-      .Field("moreInfoButton", &scr_scene_profile::moreInfoButton);
+      .Field("moreInfoButton", &scr_scene_profile::moreInfoButton)
+      .Field("feedButton", &scr_scene_profile::feedButton);
 }
 
 }  // namespace Zelkora

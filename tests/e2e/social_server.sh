@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Client runs of the social pages against a zelkora-server that this script seeds, starts on a
+# free loopback port and stops.
+#   social_server.sh CLIENT SERVER MODE SCRIPT...
+# The scripts run one after another on one client data folder, in the working folder, so that
+# their screenshots land there.
+# MODE "poke": beside the first run poke_elsewhere.py signs in as aluno08 and pokes Gabi once
+# the client shows Gabi's profile (the screenshot poke_gabi.png), so that the client's own poke
+# of that pair is refused.
+# MODE "feed": aluno08 is also made a member of 6º Ano B, so that the feed holds two classes.
+set -u
+client="$1" server="$2" mode="$3"
+shift 3
+here="$(cd "$(dirname "$0")" && pwd)"
+data="$(mktemp -d)"
+server_pid="" helper_pid=""
+cleanup() {
+  [[ -n "$helper_pid" ]] && kill "$helper_pid" 2>/dev/null
+  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi
+  rm -rf "$data"
+}
+trap cleanup EXIT
+"$server" seed --demo --db "$data/server.db" >/dev/null || exit 1
+port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+api="http://127.0.0.1:$port/api/v03/"
+case "$mode" in
+  poke)
+    rm -f poke_gabi.png
+    python3 "$here/poke_elsewhere.py" "$api" aluno08@escola.demo aluno123 poke_gabi.png Gabi &
+    helper_pid=$!
+    ;;
+  feed)
+    python3 - "$data/server.db" <<'PY' || exit 1
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("INSERT INTO memberships(user_id, class_id) SELECT u.id, c.id FROM users u, classes c "
+           "WHERE u.username = 'aluno08' AND c.code = 'TURMA6B'")
+db.commit()
+PY
+    ;;
+  *)
+    echo "unknown mode $mode"
+    exit 2
+    ;;
+esac
+"$server" serve --port "$port" --db "$data/server.db" --host 127.0.0.1 >/dev/null 2>&1 &
+server_pid=$!
+for script in "$@"; do
+  echo "== $(basename "$script")"
+  "$client" --headless --data "$data/client" --api "$api" --script "$script" ||
+    { echo "FAILED: $(basename "$script")"; exit 1; }
+done
+if [[ -n "$helper_pid" ]]; then
+  wait "$helper_pid" || { echo "FAILED: the outside poke"; exit 1; }
+  helper_pid=""
+fi
+echo "sequence passed"
