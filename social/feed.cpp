@@ -90,6 +90,7 @@ void scr_scene_feed::FillRow(ApiZelkora::cfeed& entry) {
   SetActive(row, "info/Button/icon/checkmark", entry.my_like);
   entry.classes = ClassKeys(entry.class_ids);
   entry.go = row;
+  row->SetName(std::to_string(entry.id));  // a script or a test finds an event's row by its id
   row->SetActive(true);
 }
 

@@ -4,10 +4,12 @@
 #   social_server.sh CLIENT SERVER MODE SCRIPT...
 # The scripts run one after another on one client data folder, in the working folder, so that
 # their screenshots land there.
-# MODE "poke": beside the first run poke_elsewhere.py signs in as aluno08 and pokes Gabi once
-# the client shows Gabi's profile (the screenshot poke_gabi.png), so that the client's own poke
-# of that pair is refused.
-# MODE "feed": aluno08 is also made a member of 6º Ano B, so that the feed holds two classes.
+# MODE "poke": beside the runs social_elsewhere.py signs in as aluno08 and pokes Gabi once the
+# client shows Gabi's profile (the screenshot poke_gabi.png), so that the client's own poke of
+# that pair is refused.
+# MODE "feed": aluno08 is also made a member of 6º Ano B, so that the feed holds two classes;
+# beside the runs social_elsewhere.py likes JP's event as aluno08 once the client shows the feed
+# for the second time (the screenshot feed_again.png), so that the client's own like is refused.
 set -u
 client="$1" server="$2" mode="$3"
 shift 3
@@ -26,7 +28,8 @@ api="http://127.0.0.1:$port/api/v03/"
 case "$mode" in
   poke)
     rm -f poke_gabi.png
-    python3 "$here/poke_elsewhere.py" "$api" aluno08@escola.demo aluno123 poke_gabi.png Gabi &
+    python3 "$here/social_elsewhere.py" "$api" aluno08@escola.demo aluno123 poke_gabi.png \
+      poke Gabi &
     helper_pid=$!
     ;;
   feed)
@@ -37,6 +40,10 @@ db.execute("INSERT INTO memberships(user_id, class_id) SELECT u.id, c.id FROM us
            "WHERE u.username = 'aluno08' AND c.code = 'TURMA6B'")
 db.commit()
 PY
+    rm -f feed_again.png
+    python3 "$here/social_elsewhere.py" "$api" aluno08@escola.demo aluno123 feed_again.png \
+      like "JP chegou a um combo de 3!" &
+    helper_pid=$!
     ;;
   *)
     echo "unknown mode $mode"
