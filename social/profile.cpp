@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "accounts/account_service.h"
+#include "accounts/reginfo.h"
 #include "accounts/user_data.h"
 #include "accounts/user_info.h"
 #include "avatar/avatar.h"
@@ -308,6 +309,7 @@ void RegisterSocialComponents() {
   RegisterWardrobeComponents();
   RegisterRankingComponents();
   RegisterFeedComponents();
+  RegisterRegInfoComponents();
   Engine::Registry::Type<scr_scene_profile>("scr_scene_profile")
       .Field("bgm", &scr_scene_profile::bgm)
       .Field("avatar", &scr_scene_profile::avatar)
