@@ -10,6 +10,8 @@
 # MODE "feed": aluno08 is also made a member of 6º Ano B, so that the feed holds two classes;
 # beside the runs social_elsewhere.py likes JP's event as aluno08 once the client shows the feed
 # for the second time (the screenshot feed_again.png), so that the client's own like is refused.
+# MODE "register": afterwards the server holds the phone number typed in the registration, and
+# its outbox one mail to the guardian.
 set -u
 client="$1" server="$2" mode="$3"
 shift 3
@@ -45,6 +47,7 @@ PY
       like "JP chegou a um combo de 3!" &
     helper_pid=$!
     ;;
+  register) ;;
   *)
     echo "unknown mode $mode"
     exit 2
@@ -60,5 +63,19 @@ done
 if [[ -n "$helper_pid" ]]; then
   wait "$helper_pid" || { echo "FAILED: the outside poke"; exit 1; }
   helper_pid=""
+fi
+if [[ "$mode" == register ]]; then
+  python3 - "$data" <<'PY' || exit 1
+import glob, os, sqlite3, sys
+data = sys.argv[1]
+phone = sqlite3.connect(os.path.join(data, "server.db")).execute(
+    "SELECT phone_number FROM users WHERE email = 'vitoria@familia.demo'").fetchall()
+mails = glob.glob(os.path.join(data, "outbox", "*.eml"))
+to = [line for m in mails for line in open(m, encoding="utf-8").read().splitlines()
+      if line.startswith("To: ")]
+ok = phone == [("(11) 98765-4321",)] and to == ["To: mae@familia.demo"]
+print("registration on the server:" if ok else "FAIL: registration on the server:", phone, to)
+sys.exit(0 if ok else 1)
+PY
 fi
 echo "sequence passed"
