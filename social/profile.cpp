@@ -24,6 +24,7 @@
 #include "shell/general.h"
 #include "social/feed.h"
 #include "social/ranking.h"
+#include "social/tovra.h"
 
 namespace Zelkora {
 namespace {
@@ -310,6 +311,7 @@ void RegisterSocialComponents() {
   RegisterRankingComponents();
   RegisterFeedComponents();
   RegisterRegInfoComponents();
+  RegisterTovraComponents();
   Engine::Registry::Type<scr_scene_profile>("scr_scene_profile")
       .Field("bgm", &scr_scene_profile::bgm)
       .Field("avatar", &scr_scene_profile::avatar)

@@ -10,6 +10,10 @@
 # MODE "feed": aluno08 is also made a member of 6º Ano B, so that the feed holds two classes;
 # beside the runs social_elsewhere.py likes JP's event as aluno08 once the client shows the feed
 # for the second time (the screenshot feed_again.png), so that the client's own like is refused.
+# MODE "tovra": the log of 6º Ano A holds an earlier lesson (start, a bonus for aluno08, finish)
+# and a new start; once the client shows the lesson page (the screenshot tovra_in.png) aluno08's
+# presence and a bonus are recorded with the lesson commands, and once it shows the bonus
+# (tovra_bonus.png) the lesson finishes.
 # MODE "register": afterwards the server holds the phone number typed in the registration, and
 # its outbox one mail to the guardian.
 set -u
@@ -48,6 +52,22 @@ PY
     helper_pid=$!
     ;;
   register) ;;
+  tovra)
+    db="$data/server.db"
+    uid="$(python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute(
+      "SELECT id FROM users WHERE username = ?", ("aluno08",)).fetchone()[0])' "$db")"
+    lesson() { "$server" lesson "$@" --class TURMA6A --db "$db" >/dev/null; }
+    lesson start && lesson bonus --user "$uid" --value "Poção antiga" && lesson finish &&
+      lesson start || exit 1
+    rm -f tovra_in.png tovra_bonus.png
+    (
+      until [[ -f tovra_in.png ]]; do sleep 0.1; done
+      lesson check --user "$uid" && lesson bonus --user "$uid" --value "Poção da Coragem"
+      until [[ -f tovra_bonus.png ]]; do sleep 0.1; done
+      lesson finish
+    ) &
+    helper_pid=$!
+    ;;
   *)
     echo "unknown mode $mode"
     exit 2
