@@ -99,12 +99,15 @@ std::shared_ptr<scr_scene_ranking::RankingCard> scr_scene_ranking::RankingGlobal
   return first == cardsByPlace.end() ? nullptr : first->second;
 }
 
+void scr_scene_ranking::Ranking::MakeContent() {
+  if (content || !templateContent || !instance || !instance->rankingContent) return;
+  content = Engine::Instantiate(*templateContent, instance->rankingContent.get());
+  content->SetActive(true);
+  content->SetName(name);
+}
+
 void scr_scene_ranking::Ranking::Load() {
-  if (!content && templateContent && instance && instance->rankingContent) {
-    content = Engine::Instantiate(*templateContent, instance->rankingContent.get());
-    content->SetActive(true);
-    content->SetName(name);
-  }
+  MakeContent();
   const Corvix::DateTime now = Corvix::LocalNow();
   if (now - update > std::chrono::duration<float>(kReloadAfter)) {
     update = now;
@@ -144,6 +147,26 @@ void scr_scene_ranking::RankingGlobal::Keep(std::shared_ptr<RankingCard> card) {
   cardsByPlace[card->place] = std::move(card);
 }
 
+void scr_scene_ranking::Ranking::Fill(const std::vector<::Zelkora::RankingCard>& rows) {
+  kingAvatar = AvatarSet();
+  playerPlace = nullptr;
+  ClearCards();
+  // The old rows and the placeholder go at the end of the frame; the new ones follow them.
+  if (content)
+    for (const auto& child : content->children()) Engine::Destroy(child.get());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto card = std::make_shared<RankingCard>(rows[i]);
+    card->place = static_cast<int>(i) + 1;
+    if (templateLabel && content) {
+      card->go = Engine::Instantiate(*templateLabel, content.get());
+      card->go->SetActive(true);
+      card->SetRankingLabel();
+      if (card->user_id == UserInfo::User.id) playerPlace = card->go;
+    }
+    Keep(std::move(card));
+  }
+}
+
 Engine::Routine scr_scene_ranking::Ranking::Reloading(std::shared_ptr<Ranking> self) {
   self->isLoading = true;
   auto request = self->RowsRequest();
@@ -160,24 +183,7 @@ Engine::Routine scr_scene_ranking::Ranking::Reloading(std::shared_ptr<Ranking> s
     self->isLoading = false;
     co_return;
   }
-  self->kingAvatar = AvatarSet();
-  self->playerPlace = nullptr;
-  self->ClearCards();
-  // The old rows and the placeholder go at the end of the frame; the new ones follow them.
-  if (self->content)
-    for (const auto& child : self->content->children()) Engine::Destroy(child.get());
-  const auto& rows = request->result->data;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    auto card = std::make_shared<RankingCard>(rows[i]);
-    card->place = static_cast<int>(i) + 1;
-    if (templateLabel && self->content) {
-      card->go = Engine::Instantiate(*templateLabel, self->content.get());
-      card->go->SetActive(true);
-      card->SetRankingLabel();
-      if (card->user_id == UserInfo::User.id) self->playerPlace = card->go;
-    }
-    self->Keep(std::move(card));
-  }
+  self->Fill(request->result->data);
   if (auto king = self->King()) {
     Engine::Routine info = king->FetchInfo();
     co_await info;

@@ -58,7 +58,11 @@ class scr_scene_ranking : public Engine::Behaviour<scr_scene_ranking> {
     bool operator==(const Ranking& other) const { return id == other.id && type == other.type; }
 
     virtual std::shared_ptr<RankingCard> King() const;
+    // The holder of the rows, made once under the screen's ranking holder.
+    void MakeContent();
     void Load();
+    // Replaces the rows with those of a reply, in its order.
+    void Fill(const std::vector<::Zelkora::RankingCard>& rows);
     // Runs on the screen; the ranking is kept alive by the routine.
     Engine::Routine Reload();
 
