@@ -212,6 +212,8 @@ void scr_scene_ranking::Awake() {
   if (tabGlobal) tabGlobal->onClick += [this] { RankingSelection(0); };
   if (tabClasses) tabClasses->onClick += [this] { RankingSelection(1); };
   if (buttonGoto) buttonGoto->onClick += [this] { GoToPlayerPosition(); };
+  if (auto* more = Find<Engine::Button>(classContent.get(), "more rankings"))
+    more->onClick += [this] { ShowMoreRankings(); };
   if (auto* all = ProfAllButton())
     if (auto* button = all->GetComponent<Engine::Button>())
       button->onClick += [this, button] { FetchAllHQRankings(button); };
@@ -262,6 +264,9 @@ Engine::Routine scr_scene_ranking::FetchClasses() {
       rankings.push_back(ranking);
       if (ranking->type == "class") InstantiateRanking(ranking);
     }
+    // The two buttons that bring more rankings stay below the class buttons.
+    if (classContent)
+      if (auto* more = classContent->Find("more rankings")) more->SetParent(classContent.get());
     if (auto* all = ProfAllButton(); all && classContent) all->SetParent(classContent.get());
     if (found.empty()) {
       auto shown = Corvix::UserInput::Popup(kNoClassText);

@@ -111,7 +111,9 @@ TEST_F(RankingPage, AnEmptyRankingShowsThePlaceholderAndNoKing) {
 
 TEST_F(RankingPage, AnUnknownTypeClosesTheWaitAndLogs) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  Screen().ShowMoreRankings();  // buttons for the school and the odd one too
+  // Buttons for the school and the odd one too.
+  At<Engine::Button>("Ranking", "Scroll View/Viewport/Content/turmas/more rankings")->Press();
+  ASSERT_NE(Page("Ranking")->Find("Scroll View/Viewport/Content/turmas/Escola"), nullptr);
   TestSupport::LogCapture log;
   ASSERT_NO_FATAL_FAILURE(Pick("Estranho"));
   EXPECT_EQ(log.Count("invalid class type: odd"), 1);
