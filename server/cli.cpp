@@ -9,6 +9,7 @@
 
 #include "server/content.h"
 #include "server/database.h"
+#include "server/mail.h"
 #include "server/server.h"
 
 namespace Server {
@@ -24,12 +25,14 @@ const char* const kUsage =
     "  zelkora-server class add --code CODE --name NAME [--verification] --db FILE\n"
     "  zelkora-server user add --email E --password P [--role student|teacher|admin]"
     " [--class CODE] [--nickname N] [--name FULL] --db FILE\n"
+    "  zelkora-server user confirm --email E --db FILE\n"
     "  zelkora-server question import FILE --db FILE\n"
     "  zelkora-server lesson start|check|request|bonus|finish --class CODE [--user ID]"
     " [--value TEXT] --db FILE\n"
     "  zelkora-server settings set NAME VALUE --db FILE\n"
     "    NAME: motd, version_current, version_required, privacy_policy, quiz_layout,\n"
-    "          feature.NAME (VALUE on|off[:message]), link.NAME (VALUE an address)\n";
+    "          feature.NAME (VALUE on|off[:message]), link.NAME (VALUE an address),\n"
+    "          smtp.url (smtp://host:port), smtp.from, smtp.user, smtp.password\n";
 
 struct Parsed {
   std::vector<std::string> words;             // positional words
@@ -144,6 +147,9 @@ int RunOnDatabase(Database& db, const Parsed& p, std::ostream& out, std::ostream
     std::string error = AddUser(db, user, &id);
     return Report(error, out, err, "user " + std::to_string(id) + " added");
   }
+  if (command == "user confirm" && w.size() == 2)
+    return Report(ConfirmUser(db, Value(p, "--email")), out, err,
+                  "user " + Value(p, "--email") + " confirmed");
   if (command == "question import" && w.size() == 3) return ImportFile(db, w[2], out, err);
   if (w[0] == "lesson" && w.size() == 2) return Lesson(db, p, out, err);
   if (command == "settings set" && w.size() == 4)

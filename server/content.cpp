@@ -1,4 +1,5 @@
 #include "server/content.h"
+#include "server/mail.h"
 
 #include <nlohmann/json.hpp>
 
@@ -249,6 +250,7 @@ std::string SetSetting(Database& db, const std::string& name, const std::string&
     Statement* upsert = db.Prepare("INSERT OR REPLACE INTO links(name, value) VALUES (?, ?)");
     return upsert && upsert->Bind(1, name.substr(5)).Bind(2, value).Run() ? "" : "database error";
   }
+  if (name.rfind("smtp.", 0) == 0) return SetMailSetting(db, name, value);
   static const char* const kNames[] = {"motd", "version_current", "version_required",
                                        "privacy_policy", "quiz_layout"};
   if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames))

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "server/fields.h"
+#include "server/mail.h"
 #include "server/routes.h"
 #include "server/security.h"
 
@@ -130,6 +131,7 @@ Reply GuestSubmitInfo(Session& s, const Form& form) {
   update->Bind(6, *guardian).Bind(7, *number).Bind(8, minor ? 1 : 0).Bind(9, s.user_id);
   if (!update->Run()) return InternalError();
   if (s.db.Changes() == 0) return Fail(kGameError, "Este cadastro já foi confirmado.");
+  SendRegistrationMail(s.db, minor, *email, *guardian, *full_name);
   return Ok();
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "accounts/account_service.h"
+#include "accounts/reginfo.h"
 #include "accounts/user_data.h"
 #include "accounts/user_info.h"
 #include "avatar/avatar.h"
@@ -23,6 +24,9 @@
 #include "net/web_server.h"
 #include "shell/general.h"
 #include "social/badges.h"
+#include "social/feed.h"
+#include "social/ranking.h"
+#include "social/tovra.h"
 
 namespace Zelkora {
 namespace {
@@ -78,6 +82,7 @@ void scr_scene_profile::Awake() {
   Bind(rankingButton, [this] { TryRanking(); });
   Bind(wardrobeButton, [this] { OpenPage("Vestiario"); });
   Bind(registerButton, [this] { OpenPage("Cadastro"); });
+  Bind(feedButton, [this] { OpenPage("Feed"); });
   Bind(moreInfoButton, [this] {
     if (moreInfo && moreInfo->parent()) moreInfo->parent()->SetActive(true);
   });
@@ -315,6 +320,10 @@ void RegisterSocialComponents() {
       .Field("gray", &scr_scene_profile_btn_cacar::gray)
       .Field("button", &scr_scene_profile_btn_cacar::button);
   RegisterWardrobeComponents();
+  RegisterRankingComponents();
+  RegisterFeedComponents();
+  RegisterRegInfoComponents();
+  RegisterTovraComponents();
   Engine::Registry::Type<scr_scene_profile>("scr_scene_profile")
       .Field("bgm", &scr_scene_profile::bgm)
       .Field("avatar", &scr_scene_profile::avatar)
@@ -332,7 +341,8 @@ void RegisterSocialComponents() {
       .Field("huntButton", &scr_scene_profile::huntButton)
       .Field("wardrobeButton", &scr_scene_profile::wardrobeButton)
       .Field("registerButton", &scr_scene_profile::registerButton)
-      .Field("moreInfoButton", &scr_scene_profile::moreInfoButton);
+      .Field("moreInfoButton", &scr_scene_profile::moreInfoButton)
+      .Field("feedButton", &scr_scene_profile::feedButton);
 }
 
 }  // namespace Zelkora

@@ -31,7 +31,7 @@ class scr_scene_profile : public Engine::Behaviour<scr_scene_profile> {
   Engine::Ref<Engine::GameObject> editNickname;
   Engine::Ref<Engine::Text> scoreText, idText, comboText, levelText, availableText, registerText;
   Engine::Ref<Engine::Button> evolveButton, rankingButton, huntButton, wardrobeButton,
-      registerButton, moreInfoButton;
+      registerButton, moreInfoButton, feedButton;
 
   std::string_view TypeName() const override { return "scr_scene_profile"; }
   void Awake() override;
