@@ -186,11 +186,13 @@ Engine::Routine scr_scene_profile::_EditNick() {
 }
 
 Engine::Routine scr_scene_profile::Enter() {
+  greeted = false;
   co_await General::WaitInitialization();
   Engine::Routine admin = WebServer::TestADMLogin();
   co_await admin;
   const UserInfo& user = UserInfo::User;
   if (user.nickname.empty() || WebServer::noAvatar) {
+    greeted = true;
     OpenPage("Vestiario");
     co_return;
   }
@@ -270,6 +272,7 @@ Engine::Routine scr_scene_profile::Messages() {
     co_await second;
     Corvix::Prefs::B["msg derrotado"] = false;
   }
+  greeted = true;
 }
 
 Engine::Routine scr_scene_profile::DailyReward() {

@@ -23,6 +23,9 @@ class scr_scene_profile : public Engine::Behaviour<scr_scene_profile> {
   static constexpr float kPokePeriod = 40;
   static constexpr float kPokeRepollAfter = 10;
   static inline std::unique_ptr<Corvix::TimerClock> pokerTimer;
+  // False from the home page's entry until its opening messages (privacy policy, daily reward,
+  // lost-battle messages) are done, so that other popups wait their turn.
+  static inline bool greeted = false;
 
   std::string bgm;
   Engine::Ref<Engine::GameObject> avatar;

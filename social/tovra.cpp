@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "net/web_server.h"
 #include "shell/general.h"
+#include "social/profile.h"
 
 namespace Zelkora {
 namespace {
@@ -81,7 +82,8 @@ void scr_scene_tovra::ClassCheckTick() {
     owner_ = UserInfo::User.id;
   }
   // The invitation waits for the prompts of the hub's entry (privacy, daily reward) to close.
-  if (!OnProfileScene() || Corvix::UserInput::currentInstance) return;
+  if (!OnProfileScene() || !scr_scene_profile::greeted || Corvix::UserInput::currentInstance)
+    return;
   if (!classCheckTimer_) {
     classCheckTimer_ = std::make_unique<Corvix::Timer>(true, [] {
       if (General::instance) (void)General::StartRoutine(ClassCheck());
