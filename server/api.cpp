@@ -59,7 +59,10 @@ Reply Serve(const Route& route, Database& db, const Form& form, const std::strin
 }  // namespace
 
 Api::Api(Database& db)
-    : db_(db), routes_(std::make_unique<Routes>()), writes_(std::make_unique<GroupCommit>(db)) {
+    : db_(db),
+      routes_(std::make_unique<Routes>()),
+      writes_(std::make_unique<GroupCommit>(db)),
+      sign_ins_(std::make_unique<SignInGuard>()) {
   for (auto group : {AccountRoutes, QuizRoutes, SocialRoutes, WorldRoutes})
     for (const Route& route : group()) routes_->table.emplace(route.name, route);
 }
@@ -80,14 +83,21 @@ Database& Api::Reader() {
   return *readers_[next_reader_++ % readers_.size()];
 }
 
-Reply Api::Post(const std::string& route_name, const Form& form, const std::string& token) {
+bool Api::Hashes(const std::string& route_name) const {
+  auto found = routes_->table.find(route_name);
+  return found != routes_->table.end() && found->second.prepare;
+}
+
+Reply Api::Post(const std::string& route_name, const Form& form, const std::string& token,
+                const std::string& peer) {
   auto found = routes_->table.find(route_name);
   if (found == routes_->table.end()) return Fail(kBadInput, "Rota desconhecida.", 404);
   const Route& route = found->second;
   Form fields;
   for (const auto& [key, value] : form)
     if (key.empty() || key[0] != '@') fields.emplace(key, value);
-  if (route.prepare) route.prepare(Reader(), fields);
+  fields["@peer"] = peer;
+  if (route.prepare) route.prepare(Reader(), *sign_ins_, fields);
   Reply reply = Run(route, fields, token);
   if (reply.render) reply.body = reply.render();
   return reply;

@@ -14,6 +14,7 @@ namespace Server {
 
 class Database;
 class GroupCommit;
+class SignInGuard;
 struct Route;
 
 using Form = std::map<std::string, std::string>;
@@ -39,8 +40,12 @@ class Api {
   // Read-only routes then run on `count` connections of their own beside the writer.
   bool OpenReaders(const std::string& path, int count);
 
-  // A POST route, named relative to the base path ("quiz/get"); token is the Authorization value.
-  Reply Post(const std::string& route, const Form& form, const std::string& token);
+  // A POST route, named relative to the base path ("quiz/get"); token is the Authorization value,
+  // peer the client's address.
+  Reply Post(const std::string& route, const Form& form, const std::string& token,
+             const std::string& peer = "");
+  // True for the routes that check or hash a password (slow on purpose).
+  bool Hashes(const std::string& route) const;
   // "question/image": GET with question_id and file_name; no token.
   Reply QuestionImage(const Form& query);
   // The static picture folder "imgs/questions/<file>".
@@ -56,6 +61,7 @@ class Api {
   Database& db_;
   std::unique_ptr<Routes> routes_;
   std::unique_ptr<GroupCommit> writes_;
+  std::unique_ptr<SignInGuard> sign_ins_;
   std::vector<std::unique_ptr<Database>> readers_;
   std::atomic<unsigned> next_reader_{0};
 };

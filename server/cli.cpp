@@ -14,7 +14,7 @@
 namespace Server {
 namespace {
 
-constexpr int kServeThreads = 256;
+constexpr int kServeThreads = 32;
 
 const char* const kUsage =
     "usage:\n"

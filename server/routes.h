@@ -11,6 +11,7 @@
 
 #include "server/api.h"
 #include "server/database.h"
+#include "server/sign_in_guard.h"
 
 namespace Server {
 
@@ -39,8 +40,9 @@ enum class Access { Public, Player, Admin };
 
 using Handler = Reply (*)(Session&, const Form&);
 // Slow work done before the request reaches the writer (password hashing), given a read
-// connection. It may add fields whose names start with '@'; such names never come from outside.
-using Prepare = void (*)(Database&, Form&);
+// connection. It may add fields whose names start with '@'; such names never come from outside
+// ("@peer", the client's address, is always set).
+using Prepare = void (*)(Database&, SignInGuard&, Form&);
 
 // Reads: the route never writes, so it runs on a read connection beside the writer.
 enum class Mode { Writes, Reads };

@@ -36,12 +36,18 @@ bool UsernameTaken(Database& db, const std::string& name, std::int64_t self = 0)
 }
 
 // Checks the password outside the writer's lock, on a read connection: Argon2id is slow on
-// purpose.
-void VerifySignIn(Database& db, Form& form) {
+// purpose. An unknown account or one without a password checks a dummy hash, so the time taken
+// does not tell which accounts exist; repeated failures make the caller wait.
+void VerifySignIn(Database& db, SignInGuard& guard, Form& form) {
   auto login = FormText(form, "email", 120);
   auto password = FormText(form, "password", 256);
+  const std::string peer = form["@peer"];
   form["@user"] = "0";
   if (!login || !password) return;
+  if (auto wait = guard.Wait(*login, peer); wait.count() > 0) {
+    form["@wait"] = std::to_string(wait.count());
+    return;
+  }
   std::int64_t id = 0;
   std::string hash;
   {
@@ -49,16 +55,26 @@ void VerifySignIn(Database& db, Form& form) {
     Statement* find = db.Prepare(
         "SELECT id, IFNULL(password_hash, '') FROM users WHERE email = ? COLLATE NOCASE "
         "OR username = ? COLLATE NOCASE");
-    if (!find || !find->Bind(1, *login).Bind(2, *login).Step()) return;
-    id = find->Int(0);
-    hash = find->Text(1);
+    if (find && find->Bind(1, *login).Bind(2, *login).Step()) {
+      id = find->Int(0);
+      hash = find->Text(1);
+    }
   }
-  if (VerifyPassword(hash, *password)) form["@user"] = std::to_string(id);
+  const bool known = id > 0 && !hash.empty();
+  if (VerifyPassword(known ? hash : DummyHash(), *password) && known) {
+    guard.Succeeded(*login);
+    form["@user"] = std::to_string(id);
+  } else {
+    guard.Failed(*login, peer);
+  }
 }
 
 Reply AuthRoute(Session& s, const Form& form) {
   if (!FormText(form, "email", 120) || !FormText(form, "password", 256))
     return MissingField("email/password");
+  if (auto wait = form.find("@wait"); wait != form.end())
+    return Fail(kGameError,
+                "Muitas tentativas erradas. Tente de novo em " + wait->second + " segundos.");
   auto user = FormInt(form, "@user");
   if (!user || *user <= 0) return Fail(kGameError, "E-mail, usuário ou senha incorretos.");
   std::string token = IssueToken(s.db, *user);
@@ -66,7 +82,7 @@ Reply AuthRoute(Session& s, const Form& form) {
   return Ok({{"token", token}});
 }
 
-void HashNewPassword(Database&, Form& form) {
+void HashNewPassword(Database&, SignInGuard&, Form& form) {
   auto password = FormText(form, "password", 256);
   form["@password_hash"] = password && password->size() >= 6 ? HashPassword(*password) : "";
 }
@@ -75,6 +91,15 @@ std::string RandomGuestName(Database& db) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     std::string name = "Convidado" + std::to_string(10000 + randombytes_uniform(90000));
     if (!UsernameTaken(db, name)) return name;
+  }
+  return {};
+}
+
+std::string FreeVariant(Database& db, const std::string& name) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::string number = std::to_string(100 + randombytes_uniform(attempt < 25 ? 900 : 99900));
+    std::string variant = name.substr(0, 24 - number.size()) + number;
+    if (!UsernameTaken(db, variant)) return variant;
   }
   return {};
 }
@@ -88,7 +113,8 @@ Reply GuestCreate(Session& s, const Form& form) {
   } else if (!ValidUsername(name)) {
     return Fail(kGameError, "Nome de usuário inválido: use de 3 a 24 letras, números, _ . ou -.");
   } else if (UsernameTaken(s.db, name)) {
-    return Fail(kGameError, "Este nome de usuário já existe.");
+    // A taken name gets a number, so that the open route does not tell who has an account.
+    name = FreeVariant(s.db, name);
   }
   Statement* insert = s.db.Prepare(
       "INSERT INTO users(role_id, username, name, is_guest) VALUES (2, ?, 'Convidado#', 1)");

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "server/http_server.h"
+
 namespace Server {
 
 struct ServerOptions {
@@ -14,7 +16,10 @@ struct ServerOptions {
   std::string base = "/api/v03/";
   std::string cert_path;  // HTTPS when both the certificate and the key are given
   std::string key_path;
-  int threads = 16;  // worker threads; each serves one connection at a time
+  int threads = 16;      // request workers (connections themselves are held by the polling threads)
+  int hash_threads = 0;  // password hashing threads; 0: half the cores, at most 4
+  size_t hash_queue = 64;  // sign-ins waiting for a hashing thread; more are refused at once
+  HttpLimits http;
   // For the client's embedded server: a database without users gets the demo content.
   bool seed_demo_if_empty = false;
   std::string demo_path;  // empty: the demo file of the source tree

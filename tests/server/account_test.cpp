@@ -73,8 +73,16 @@ TEST_F(AccountTest, GuestsGetAServerChosenOrTheirOwnName) {
   EXPECT_EQ(login.body["info"]["email"], name);  // the device knows a guest by its name
 
   EXPECT_EQ(Post("guest/create", {{"username", "mago_azul"}}).body["username"], "mago_azul");
-  EXPECT_EQ(Post("guest/create", {{"username", "Mago_Azul"}}).code(), 1);  // taken
-  EXPECT_EQ(Post("guest/create", {{"username", "a b"}}).code(), 1);        // invalid
+  // A taken name is not told apart from a free one: the guest gets it with a number.
+  Answer taken = Post("guest/create", {{"username", "Mago_Azul"}});
+  EXPECT_EQ(taken.code(), 0);
+  std::string other = taken.body.value("username", "");
+  EXPECT_EQ(other.rfind("Mago_Azul", 0), 0u);
+  EXPECT_GT(other.size(), std::string("Mago_Azul").size());
+  EXPECT_EQ(Post("user/login", {}, taken.body.value("token", "")).body["info"]["email"], other);
+  Answer long_taken = Post("guest/create", {{"username", "ana@escola.test"}});
+  EXPECT_EQ(long_taken.code(), 1);  // not a user name at all: invalid, whoever has it
+  EXPECT_EQ(Post("guest/create", {{"username", "a b"}}).code(), 1);  // invalid
   EXPECT_EQ(Post("guest/create", {}).status, 400);
 }
 
@@ -254,13 +262,9 @@ TEST_F(AccountTest, BadgesFollowTheCounters) {
 }
 
 TEST_F(AccountTest, OversizedAndMalformedRequestsGetAnEnvelope) {
+  // A body over the limit is refused from its declared length, before it is sent: see
+  // TransportTest.RequestsThatCannotBeServedAreAnsweredWithoutWaiting.
   std::string token = SignIn("ana@escola.test");
-  std::string huge(10 * 1024 * 1024, 'a');
-  auto result = client_->Post("/api/v03/user/set", {{"Authorization", token}},
-                              "fields_values=" + huge, "application/x-www-form-urlencoded");
-  ASSERT_TRUE(result);
-  EXPECT_EQ(result->status, 413);
-  EXPECT_EQ(Json::parse(result->body, nullptr, false).value("error_code", 0), 5);
 
   Answer long_field = Post("user/set", {{"fields_values", std::string(5000, 'x')}}, token);
   EXPECT_EQ(long_field.status, 400);

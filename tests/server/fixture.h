@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "server/log.h"
 #include "server/content.h"
 #include "server/database.h"
+#include "server/log.h"
 #include "server/security.h"
 #include "server/server.h"
 
@@ -47,6 +47,7 @@ class ServerFixture : public ::testing::Test {
     Seed();
     Server::ServerOptions options;
     options.db_path = DbPath();
+    Configure(options);
     port_ = server_.Start(options);
     ASSERT_GT(port_, 0);
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
@@ -58,6 +59,9 @@ class ServerFixture : public ::testing::Test {
     server_.Stop();
     std::filesystem::remove_all(dir_);
   }
+
+  // Tests that need other limits or threads change them here.
+  virtual void Configure(Server::ServerOptions&) {}
 
   // Two open classes of one school and one that requires verification; three students, a
   // teacher and an administrator. Tests add what else they need.
