@@ -4,6 +4,7 @@
 
 #include "server/group_commit.h"
 #include "server/log.h"
+#include "server/rate_limit.h"
 #include "server/routes.h"
 #include "server/security.h"
 
@@ -41,8 +42,10 @@ Reply RunGuarded(const Route& route, Session& session, const Form& form) {
   return Fail(kGameError, "Erro interno do servidor.", 500);
 }
 
-Reply Serve(const Route& route, Database& db, const Form& form, const std::string& token) {
-  Session session{db};
+Reply Serve(const Route& route, Database& db, RateLimiter& limits, const Form& form,
+            const std::string& token) {
+  auto peer = form.find("@peer");
+  Session session{db, 0, 0, &limits, peer != form.end() ? peer->second : ""};
   std::optional<Caller> caller = FindCaller(db, token);
   if (caller) {
     session.user_id = caller->user_id;
@@ -62,7 +65,8 @@ Api::Api(Database& db)
     : db_(db),
       routes_(std::make_unique<Routes>()),
       writes_(std::make_unique<GroupCommit>(db)),
-      sign_ins_(std::make_unique<SignInGuard>()) {
+      sign_ins_(std::make_unique<SignInGuard>()),
+      limits_(std::make_unique<RateLimiter>()) {
   for (auto group : {AccountRoutes, QuizRoutes, SocialRoutes, WorldRoutes})
     for (const Route& route : group()) routes_->table.emplace(route.name, route);
 }
@@ -107,9 +111,9 @@ Reply Api::Run(const Route& route, const Form& fields, const std::string& token)
   if (route.mode == Mode::Reads) {
     Database& db = Reader();
     Transaction transaction(db, false);
-    return Serve(route, db, fields, token);
+    return Serve(route, db, *limits_, fields, token);
   }
-  auto work = [&](Database& db) { return Serve(route, db, fields, token); };
+  auto work = [&](Database& db) { return Serve(route, db, *limits_, fields, token); };
   std::optional<Reply> reply = writes_->Run(work);
   return reply ? std::move(*reply) : InternalError();
 }

@@ -15,6 +15,7 @@ namespace Server {
 class Database;
 class GroupCommit;
 class SignInGuard;
+class RateLimiter;
 struct Route;
 
 using Form = std::map<std::string, std::string>;
@@ -62,6 +63,7 @@ class Api {
   std::unique_ptr<Routes> routes_;
   std::unique_ptr<GroupCommit> writes_;
   std::unique_ptr<SignInGuard> sign_ins_;
+  std::unique_ptr<RateLimiter> limits_;
   std::vector<std::unique_ptr<Database>> readers_;
   std::atomic<unsigned> next_reader_{0};
 };

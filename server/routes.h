@@ -29,10 +29,14 @@ enum ErrorCode {
 
 enum RoleId { kRoleAdmin = 1, kRolePlayer = 2, kRoleProf = 3, kRoleManager = 4, kRoleCeo = 5 };
 
+class RateLimiter;
+
 struct Session {
   Database& db;
   std::int64_t user_id = 0;
   int role_id = 0;
+  RateLimiter* limits = nullptr;  // none: nothing is limited (direct calls in tools)
+  std::string peer;               // the client's address
   bool IsStaff() const { return role_id == kRoleAdmin || role_id >= kRoleProf; }
 };
 
@@ -91,6 +95,16 @@ std::string IssueToken(Database& db, std::int64_t user_id);
 void AddFeedEvent(Database& db, std::int64_t user_id, const std::string& type,
                   const std::string& text);
 std::string DisplayName(Database& db, std::int64_t user_id);
+
+// Writes that an account or an address could repeat to fill the disk; each has a rate.
+enum class Quota { GuestCreate, ErrorReport, QuestionReport, FeedEvent, Like };
+// Takes one write of the kind from the caller's account and address; false: refuse it.
+bool WithinQuota(Session& s, Quota quota);
+Reply TooManyRequests();
+// Rows an account may keep of its reports (errors, questions): a bound on the disk it can fill.
+constexpr std::int64_t kMostStoredReports = 200;
+// The first column of a count query bound to one id.
+std::int64_t StoredRows(Database& db, const char* sql, std::int64_t id);
 int LevelFor(int experience);
 
 }  // namespace Server

@@ -108,6 +108,7 @@ Reply GuestCreate(Session& s, const Form& form) {
   auto username = FormText(form, "username", 64);
   if (!username) return MissingField("username");
   std::string name = *username;
+  if (!WithinQuota(s, Quota::GuestCreate)) return TooManyRequests();
   if (name.empty()) {
     name = RandomGuestName(s.db);
   } else if (!ValidUsername(name)) {

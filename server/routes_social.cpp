@@ -163,6 +163,7 @@ Reply SocialLike(Session& s, const Form& form) {
   auto event = FormInt(form, "event");
   if (!event) return MissingField("event");
   if (!FeedVisible(s.db, *event, s.user_id)) return Fail(kGameError, "Evento não encontrado.");
+  if (!WithinQuota(s, Quota::Like)) return TooManyRequests();
   Statement* like =
       s.db.Prepare("INSERT OR IGNORE INTO feed_likes(feed_id, user_id) VALUES (?, ?)");
   if (!like || !like->Bind(1, *event).Bind(2, s.user_id).Run()) return InternalError();

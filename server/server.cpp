@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kReaders = 4;
 constexpr size_t kWorkQueue = 8192;
+// Password checks take a core for about 100 ms each: below the request workers, so a wave of
+// sign-ins never makes a quick request wait for a core.
+constexpr int kHashingNice = 10;
 
 std::string NormalBase(std::string base) {
   if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
@@ -132,7 +135,7 @@ int GameServer::Start(const ServerOptions& options) {
   impl.work = std::make_unique<WorkQueue>("http-work", std::max(1, options.threads), kWorkQueue);
   impl.hashing = std::make_unique<WorkQueue>(
       "pw-hash", options.hash_threads > 0 ? options.hash_threads : DefaultHashThreads(),
-      std::max<size_t>(1, options.hash_queue));
+      std::max<size_t>(1, options.hash_queue), kHashingNice);
   impl.base = NormalBase(options.base);
   int port = impl.http.Start(http, [&impl](HttpRequest&& request, auto done) {
     impl.Dispatch(std::move(request), std::move(done));
