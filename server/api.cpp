@@ -24,7 +24,8 @@ struct Caller {
 std::optional<Caller> FindCaller(Database& db, const std::string& token) {
   if (token.empty() || token.size() > 64) return std::nullopt;
   Statement* find = db.Prepare(
-      "SELECT u.id, u.role_id FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.hash = ?");
+      "SELECT u.id, u.role_id FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.hash = ? "
+      "AND t.expires_at > datetime('now', 'localtime')");
   if (!find) return std::nullopt;
   find->Bind(1, TokenDigest(token));
   if (!find->Step()) return std::nullopt;
@@ -45,10 +46,11 @@ Reply RunGuarded(const Route& route, Session& session, const Form& form) {
 Reply Serve(const Route& route, Database& db, RateLimiter& limits, const Form& form,
             const std::string& token) {
   auto peer = form.find("@peer");
-  Session session{db, 0, 0, &limits, peer != form.end() ? peer->second : ""};
+  Session session{db, 0, 0, &limits, peer != form.end() ? peer->second : "", ""};
   std::optional<Caller> caller = FindCaller(db, token);
   if (caller) {
     session.user_id = caller->user_id;
+    session.token_digest = TokenDigest(token);
     session.role_id = caller->role_id;
   } else if (route.access != Access::Public) {
     // An application error, not an HTTP one: the client shows the message and signs out.

@@ -37,6 +37,7 @@ struct Session {
   int role_id = 0;
   RateLimiter* limits = nullptr;  // none: nothing is limited (direct calls in tools)
   std::string peer;               // the client's address
+  std::string token_digest;       // of the token the caller came with, if any
   bool IsStaff() const { return role_id == kRoleAdmin || role_id >= kRoleProf; }
 };
 
@@ -89,6 +90,9 @@ Json UserJson(Database& db, std::int64_t user_id);
 Json UserClassesJson(Database& db, std::int64_t user_id);
 std::vector<std::int64_t> UserClassIds(Database& db, std::int64_t user_id);
 bool IsMember(Database& db, std::int64_t user_id, std::int64_t class_id);
+// A token lives this long after it was issued or last renewed by "user/login".
+constexpr int kTokenDays = 30;
+constexpr int kTokensPerAccount = 20;
 // Issues a token for the user and returns it (only its digest is kept).
 std::string IssueToken(Database& db, std::int64_t user_id);
 // Adds a feed event for every class of the user.

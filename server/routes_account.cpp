@@ -157,7 +157,12 @@ Reply GuestSubmitInfo(Session& s, const Form& form) {
   update->Bind(6, *guardian).Bind(7, *number).Bind(8, minor ? 1 : 0).Bind(9, s.user_id);
   if (!update->Run()) return InternalError();
   if (s.db.Changes() == 0) return Fail(kGameError, "Este cadastro já foi confirmado.");
-  return Ok();
+  // A password ends every session of the guest, this one too: the reply carries a new token.
+  Statement* revoke = s.db.Prepare("DELETE FROM tokens WHERE user_id = ?");
+  if (!revoke || !revoke->Bind(1, s.user_id).Run()) return InternalError();
+  std::string token = IssueToken(s.db, s.user_id);
+  if (token.empty()) return InternalError();
+  return Ok({{"token", token}});
 }
 
 struct ClassRow {
@@ -206,7 +211,11 @@ Reply ClassSign(Session& s, const Form& form) {
   return Ok();
 }
 
+// The automatic sign-in of a known device starts here: its token lives on.
 Reply UserLogin(Session& s, const Form&) {
+  Statement* renew = s.db.Prepare("UPDATE tokens SET expires_at = datetime('now', 'localtime', '+" +
+                                  std::to_string(kTokenDays) + " days') WHERE hash = ?");
+  if (renew) renew->Bind(1, s.token_digest).Run();
   return Ok({{"info", UserJson(s.db, s.user_id)}, {"classes", UserClassesJson(s.db, s.user_id)}});
 }
 
@@ -316,7 +325,7 @@ std::vector<Route> AccountRoutes() {
        Mode::Reads},  // asked before a guest exists
       {"user/verifynickname", Access::Player, VerifyNickname, Mode::Reads},
       {"class/sign", Access::Player, ClassSign},
-      {"user/login", Access::Player, UserLogin, Mode::Reads},
+      {"user/login", Access::Player, UserLogin},
       {"user/details", Access::Player, UserDetails, Mode::Reads},
       {"user/classes", Access::Player, UserClasses, Mode::Reads},
       {"user/badges", Access::Player, UserBadges, Mode::Reads},

@@ -156,8 +156,17 @@ bool IsMember(Database& db, std::int64_t user_id, std::int64_t class_id) {
 
 std::string IssueToken(Database& db, std::int64_t user_id) {
   std::string token = NewToken();
-  Statement* insert = db.Prepare("INSERT INTO tokens(hash, user_id) VALUES (?, ?)");
+  Statement* insert = db.Prepare(
+      "INSERT INTO tokens(hash, user_id, expires_at) VALUES (?, ?, datetime('now', 'localtime', "
+      "'+" +
+      std::to_string(kTokenDays) + " days'))");
   if (!insert || !insert->Bind(1, TokenDigest(token)).Bind(2, user_id).Run()) return {};
+  // Beyond the newest few, an account's oldest sessions end.
+  Statement* trim = db.Prepare(
+      "DELETE FROM tokens WHERE user_id = ?1 AND rowid NOT IN (SELECT rowid FROM tokens WHERE "
+      "user_id = ?1 ORDER BY rowid DESC LIMIT " +
+      std::to_string(kTokensPerAccount) + ")");
+  if (trim) trim->Bind(1, user_id).Run();
   return token;
 }
 

@@ -114,6 +114,12 @@ INSERT INTO features(name, message, value) VALUES
     R"sql(
 CREATE INDEX users_power ON users(magic_power DESC, id);
 )sql",
+    // Tokens expire (a use by the automatic sign-in renews them) and are counted per account.
+    R"sql(
+ALTER TABLE tokens ADD COLUMN expires_at TEXT NOT NULL DEFAULT '';
+UPDATE tokens SET expires_at = datetime('now', 'localtime', '+30 days');
+CREATE INDEX tokens_user ON tokens(user_id);
+)sql",
 };
 
 int CurrentVersion(Database& db) {

@@ -47,15 +47,22 @@ TEST_F(QuotaTest, ReportsAreRationedPerAccountAndStoredUpToACap) {
   std::string ana = SignIn("ana@escola.test");
   Json one = {{"errors", {{{"version", "1"}, {"logType", "Error"}, {"error", "x"}, {"count", 1}}}}};
   int reports = CountUntilRefused(
-      [&] { return Post("app/report_error", {{"errors", one.dump()}}, ana); }, 200);
+      [&] {
+        return Post("app/report_error", {{"errors", one.dump()}}, ana);
+      },
+      200);
   EXPECT_GE(reports, 5);
   EXPECT_LT(reports, 200);
   int questions = CountUntilRefused(
-      [&] { return Post("question/report", {{"id", "1"}, {"note", "errada"}}, ana); }, 200);
+      [&] {
+        return Post("question/report", {{"id", "1"}, {"note", "errada"}}, ana);
+      },
+      200);
   EXPECT_GE(questions, 5);
   EXPECT_LT(questions, 200);
   // Another account is not held up by Ana's reports.
-  EXPECT_EQ(Post("app/report_error", {{"errors", one.dump()}}, SignIn("bia@escola.test")).code(), 0);
+  EXPECT_EQ(Post("app/report_error", {{"errors", one.dump()}}, SignIn("bia@escola.test")).code(),
+            0);
 
   // Stored reports stop at the cap, whatever the rate allows.
   std::string caio = SignIn("caio@escola.test");
