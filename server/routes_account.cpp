@@ -6,6 +6,7 @@
 #include "server/fields.h"
 #include "server/routes.h"
 #include "server/security.h"
+#include "server/user_columns.h"
 
 namespace Server {
 namespace {
@@ -299,6 +300,13 @@ Reply UserSet(Session& s, const Form& form) {
   if (!text) return MissingField("fields_values");
   FieldParse parsed = ParseFieldAssignments(*text);
   if (!parsed.error.empty()) return Fail(kBadInput, parsed.error, 400);
+  Statement* power = s.db.Prepare("SELECT magic_power FROM users WHERE id = ?");
+  if (!power || !power->Bind(1, s.user_id).Step()) return InternalError();
+  const PlayerBounds bounds{power->Int(0) * 2 + 1000, std::time(nullptr)};
+  for (FieldAssignment& field : parsed.fields) {
+    if (std::string refused = BoundUserColumn(field, bounds); !refused.empty())
+      return Fail(kBadInput, refused, 400);
+  }
   for (const FieldAssignment& field : parsed.fields) {
     if (field.column == "nickname" && !ValidNickname(std::get<std::string>(field.value)))
       return Fail(kGameError, "Apelido inválido.");

@@ -180,6 +180,46 @@ TEST_F(AccountTest, UserSetWritesOwnColumnsAsTyped) {
   EXPECT_EQ(info["health_date"], "2026-01-02 03:04:05");
 }
 
+TEST_F(AccountTest, UserSetKeepsEveryColumnInItsGamesRange) {
+  std::string token = SignIn("ana@escola.test");
+  // Ana has no magic power: her health tops at 1000.
+  struct Case {
+    std::string fields;
+    bool accepted;
+    const char* column;  // read back when accepted
+    Json value;
+  };
+  const Case cases[] = {
+      {"health=-5", true, "health", 0},
+      {"health=99999", true, "health", 1000},
+      {"health=640", true, "health", 640},
+      {"experience=2147483647", false, "", nullptr},
+      {"experience=-1", false, "", nullptr},
+      {"experience=4000", true, "experience", 4000},
+      {"health_date='2026-13-40 99:00:00'", false, "", nullptr},
+      {"health_date='ontem'", false, "", nullptr},
+      {"health_date='2999-01-01 00:00:00'", false, "", nullptr},
+      {"health_date='0001-01-01 00:00:00'", true, "health_date", "0001-01-01 00:00:00"},
+      {"mission_daily='2026-01-02'", true, "mission_daily", "2026-01-02"},
+      {"mission_daily='1'", false, "", nullptr},
+      {"unlocked_elements='4,1'", true, "unlocked_elements", "4,1"},
+      {"unlocked_elements='4,,x'", false, "", nullptr},
+      {"avatar_parts='<script>'", false, "", nullptr},
+      {"avatar_parts='1&2&3&4&5&6&7&8&9'", false, "", nullptr},
+      {"avatar_colors='0:1:0.5&1.5E-05:1:1'", true, "avatar_colors", "0:1:0.5&1.5E-05:1:1"},
+      {"avatar_colors='red'", false, "", nullptr},
+      {"health='10'", false, "", nullptr},
+      {"experience=10,health_date='x'", false, "", nullptr},  // nothing of a refused list
+  };
+  for (const Case& c : cases) {
+    Answer answer = Post("user/set", {{"fields_values", c.fields}}, token);
+    EXPECT_EQ(answer.code() == 0, c.accepted) << c.fields << " " << answer.body.dump();
+    if (!c.accepted) continue;
+    EXPECT_EQ(Post("user/details", {}, token).body[c.column], c.value) << c.fields;
+  }
+  EXPECT_EQ(Post("user/details", {}, token).body["experience"], 4000);
+}
+
 TEST_F(AccountTest, UserSetRefusesOtherColumnsAndInjections) {
   std::string token = SignIn("ana@escola.test");
   const char* attacks[] = {

@@ -39,8 +39,8 @@ TEST_F(PrivacyTest, FullNamesOnlyForThePlayerTheirTeachersAndAdministrators) {
     Json ranking =
         Post("ranking/class", {{"id", "1"}, {"first", "0"}, {"count", "10"}}, token).body;
     for (const Json& row : ranking["data"]) {
-      if (row["user_id"].get<std::int64_t>() == std::stoll(ana))
-        EXPECT_EQ(row.value("name", ""), c.name) << c.viewer;
+      if (row["user_id"].get<std::int64_t>() != std::stoll(ana)) continue;
+      EXPECT_EQ(row.value("name", ""), c.name) << c.viewer;
     }
   }
   // Without a nickname the name shown is made of the id, never the full name.
