@@ -4,14 +4,13 @@
 #include <cctype>
 
 #include "server/fields.h"
+#include "server/nicknames.h"
 #include "server/routes.h"
 #include "server/security.h"
 #include "server/user_columns.h"
 
 namespace Server {
 namespace {
-
-constexpr size_t kMaxNickname = 24;
 
 bool ValidUsername(const std::string& name) {
   if (name.size() < 3 || name.size() > 24) return false;
@@ -281,15 +280,11 @@ Reply RandomNickname(Session& s, const Form&) {
   return Fail(kGameError, "Não foi possível gerar um apelido agora.");
 }
 
-bool ValidNickname(const std::string& nick) {
-  return !nick.empty() && nick.size() <= kMaxNickname * 2 &&
-         std::none_of(nick.begin(), nick.end(), [](unsigned char c) { return c < 0x20; });
-}
-
 Reply SetNickname(Session& s, const Form& form) {
   auto value = FormText(form, "value", 64);
   if (!value) return MissingField("value");
-  if (!ValidNickname(*value)) return Fail(kGameError, "Apelido inválido.");
+  if (std::string problem = NicknameProblem(s.db, s.user_id, s.role_id, *value); !problem.empty())
+    return Fail(kGameError, problem);
   Statement* update = s.db.Prepare("UPDATE users SET nickname = ? WHERE id = ?");
   if (!update || !update->Bind(1, *value).Bind(2, s.user_id).Run()) return InternalError();
   return Ok();
@@ -306,10 +301,12 @@ Reply UserSet(Session& s, const Form& form) {
   for (FieldAssignment& field : parsed.fields) {
     if (std::string refused = BoundUserColumn(field, bounds); !refused.empty())
       return Fail(kBadInput, refused, 400);
+    if (field.column != "nickname") continue;
+    std::string problem =
+        NicknameProblem(s.db, s.user_id, s.role_id, std::get<std::string>(field.value));
+    if (!problem.empty()) return Fail(kGameError, problem);
   }
   for (const FieldAssignment& field : parsed.fields) {
-    if (field.column == "nickname" && !ValidNickname(std::get<std::string>(field.value)))
-      return Fail(kGameError, "Apelido inválido.");
     // The column name comes from the fixed whitelist, never from the request text.
     Statement* update = s.db.Prepare("UPDATE users SET " + field.column + " = ? WHERE id = ?");
     if (!update) return InternalError();

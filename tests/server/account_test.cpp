@@ -259,6 +259,40 @@ TEST_F(AccountTest, NicknamesRandomChosenAndChecked) {
   EXPECT_FALSE(Post("user/verifynickname", {{"code", "Livre"}}, bia).body["exists"].get<bool>());
 }
 
+TEST_F(AccountTest, NicknamesCannotPoseAsStaffOrHideCharacters) {
+  std::string ana = SignIn("ana@escola.test");
+  struct Case {
+    std::string nick;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"Mago Sereno", true},
+      {"Sábio Lunar 7", true},
+      {"Profa", false},                    // the teacher's nickname
+      {"profa", false},                    // in any case
+      {"Prof. Silva", false},              // a teacher's title
+      {"Admin", false},                    // the administrator's nickname
+      {"ADMINISTRADOR", false},            //
+      {"Profa Silva", false},              // the teacher's full name, spaced
+      {"Ana\u202Eavon", false},            // right-to-left override
+      {"Ana\u2066x", false},               // isolate
+      {"A\u200Bna", false},                // zero-width space
+      {"\xC3(", false},                    // not UTF-8
+      {std::string(25, 'a'), false},       // too long
+      {"ãããããããããããããããããããããããã", true},  // 24 letters of two bytes each
+      {"...", false},                      // nothing readable
+  };
+  for (const Case& c : cases) {
+    const std::string& nick = c.nick;
+    EXPECT_EQ(Post("user/set/nickname", {{"value", nick}}, ana).code() == 0, c.accepted) << c.nick;
+    std::string quoted = "nickname='" + nick + "'";
+    EXPECT_EQ(Post("user/set", {{"fields_values", quoted}}, ana).code() == 0, c.accepted) << c.nick;
+  }
+  // Staff may call themselves what they like.
+  EXPECT_EQ(Post("user/set/nickname", {{"value", "Prof. Ana"}}, SignIn("prof@escola.test")).code(),
+            0);
+}
+
 TEST_F(AccountTest, GuestCompletesRegistrationAndSignsInWithPassword) {
   Answer guest = Post("guest/create", {{"username", ""}});
   std::string token = guest.body["token"];
