@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include "server/log.h"
@@ -105,6 +106,7 @@ void ConfigureSqliteOnce() {
 }  // namespace
 
 bool Database::Open(const std::string& path) {
+  log_path_ = path + "-wal";
   ConfigureSqliteOnce();
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
     LogError("Cannot open the database " + path + ": " + sqlite3_errmsg(db_));
@@ -168,6 +170,13 @@ bool Database::Exec(std::string_view sql) {
   return true;
 }
 
+void Database::LimitLog() {
+  if (log_limit_ == 0 || InTransaction()) return;
+  std::error_code error;
+  if (std::filesystem::file_size(log_path_, error) > log_limit_ && !error)
+    Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 void Database::DisableAutoCheckpoint() {
   Exec("PRAGMA wal_autocheckpoint=0");
 }
@@ -207,7 +216,7 @@ bool Database::InTransaction() const {
   return sqlite3_get_autocommit(db_) == 0;
 }
 
-Transaction::Transaction(Database& db, bool write) : db_(db), lock_(db.Mutex()) {
+Transaction::Transaction(Database& db, bool write) : db_(db), lock_(db.Mutex()), write_(write) {
   owner_ = !db_.InTransaction();
   if (owner_) {
     db_.ReleaseStatements();  // a lingering statement would pin an old snapshot
@@ -219,6 +228,7 @@ Transaction::~Transaction() {
   if (!owner_) return;
   db_.ReleaseStatements();
   db_.Exec(ok_ ? "COMMIT" : "ROLLBACK");
+  if (write_) db_.LimitLog();
 }
 
 }  // namespace Server

@@ -119,6 +119,7 @@ int GameServer::Start(const ServerOptions& options) {
   if (!impl.db.IsOpen() && !impl.db.Open(options.db_path)) return -1;
   if (options.seed_demo_if_empty && !SeedIfEmpty(impl.db, options.demo_path)) return -1;
   impl.db.DisableAutoCheckpoint();
+  impl.db.SetLogLimit(options.wal_limit);
   if (!impl.checkpointer.Start(options.db_path, 500)) return -1;
   impl.api = std::make_unique<Api>(impl.db);
   if (!impl.api->OpenReaders(options.db_path, kReaders)) return -1;

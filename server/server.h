@@ -2,6 +2,7 @@
 // The reference game server: starts the HTTP(S) API on its own threads and stops it.
 // Used by the zelkora-server program, the tests and the client's embedded mode.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@ struct ServerOptions {
   int hash_threads = 0;  // password hashing threads; 0: half the cores, at most 4
   size_t hash_queue = 64;  // sign-ins waiting for a hashing thread; more are refused at once
   HttpLimits http;
+  std::uintmax_t wal_limit = 16 * 1024 * 1024;  // the log is truncated past it
   // For the client's embedded server: a database without users gets the demo content.
   bool seed_demo_if_empty = false;
   std::string demo_path;  // empty: the demo file of the source tree
