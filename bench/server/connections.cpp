@@ -4,11 +4,8 @@
 //  - SignIns: sign-ins per second at the real hash cost (and an unknown account's time);
 //  - SignInsWhileAnswering: 200 sign-ins at the real hash cost while 200 others answer.
 // Each loop is bounded: a fixed number of requests per player.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -21,11 +18,13 @@
 #include <mutex>
 #include <thread>
 
+#include "bank.h"
 #include "server/content.h"
 #include "server/database.h"
 #include "server/log.h"
 #include "server/security.h"
 #include "server/server.h"
+#include "support/raw_socket.h"
 
 namespace {
 
@@ -58,15 +57,6 @@ struct Latencies {
   }
 };
 
-std::string MakeBank() {
-  Json questions = Json::array();
-  for (int i = 0; i < 10; ++i)
-    questions.push_back({{"text", std::to_string(i) + " + 1?"},
-                         {"options", {std::to_string(i + 1), std::to_string(i + 2)}},
-                         {"correct", {0}}});
-  return Json{{"subjects", {{{"name", "Matemática"}, {"questions", questions}}}}}.dump();
-}
-
 std::string Login(int i) {
   return "aluno" + std::to_string(i) + "@carga.test";
 }
@@ -76,7 +66,7 @@ std::string Login(int i) {
 bool Prepare(Server::Database& db, int students, int real_cost_from) {
   Server::SetHashCost(Server::HashCost::Minimum);
   if (!Server::AddClass(db, "LOAD1", "Turma de carga", false).empty()) return false;
-  if (!Server::ImportQuestions(db, MakeBank(), ".").empty()) return false;
+  if (!Server::ImportQuestions(db, BenchServer::LoadBank(), ".").empty()) return false;
   for (int i = 1; i <= students; ++i) {
     Server::NewUser user{Login(i), "senha123", "student", "LOAD1", "Aluno " + std::to_string(i),
                          ""};
@@ -219,20 +209,6 @@ void BM_KeepAlivePlayers(benchmark::State& state) {
 }
 BENCHMARK(BM_KeepAlivePlayers)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-int SlowSocket(int port, const char* from) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  inet_pton(AF_INET, from, &local.sin_addr);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  return fd;
-}
-
 void BM_SlowHeaders(benchmark::State& state) {
   const int slow = static_cast<int>(state.range(0));
   for (auto _ : state) {
@@ -240,18 +216,17 @@ void BM_SlowHeaders(benchmark::State& state) {
     if (!bed.Start(1, 1)) return state.SkipWithError("cannot start");
     // Four attacking addresses, 250 sockets each.
     const char* from[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
-    std::vector<int> sockets;
-    for (int i = 0; i < slow; ++i) sockets.push_back(SlowSocket(bed.port, from[i % 4]));
+    std::vector<std::unique_ptr<TestSupport::RawSocket>> sockets;
+    for (int i = 0; i < slow; ++i)
+      sockets.push_back(std::make_unique<TestSupport::RawSocket>(bed.port, from[i % 4]));
     std::atomic<bool> done{false};
     std::atomic<int> open_at_end{0};
     std::thread attacker([&] {
       const std::string header = "POST /api/v03/app/settings HTTP/1.1\r\nHost: t\r\nX-Slow: ";
       for (size_t byte = 0; !done; ++byte) {
         int open = 0;
-        for (int fd : sockets) {
-          char c = byte < header.size() ? header[byte] : 'a';
-          open += ::send(fd, &c, 1, MSG_NOSIGNAL) == 1;
-        }
+        for (auto& socket : sockets)
+          open += socket->Send(std::string(1, byte < header.size() ? header[byte] : 'a'));
         open_at_end = open;
         std::this_thread::sleep_for(200ms);
       }
@@ -273,7 +248,7 @@ void BM_SlowHeaders(benchmark::State& state) {
     }
     done = true;
     attacker.join();
-    for (int fd : sockets) ::close(fd);
+    sockets.clear();
     legit.Report(state, "legit");
     state.counters["slow_sockets_still_sending"] = open_at_end.load();
   }

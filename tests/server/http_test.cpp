@@ -2,13 +2,14 @@
 // and requests that do not wait for connections held open by others.
 #include <thread>
 
+#include "support/raw_socket.h"
 #include "tests/server/fixture.h"
-#include "tests/server/raw_socket.h"
 
 namespace ServerTests {
 namespace {
 
 using namespace std::chrono_literals;
+using TestSupport::RawSocket;
 
 class TransportTest : public ServerFixture {
  protected:

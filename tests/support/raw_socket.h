@@ -12,7 +12,7 @@
 #include <csignal>
 #include <string>
 
-namespace ServerTests {
+namespace TestSupport {
 
 class RawSocket {
  public:
@@ -74,4 +74,4 @@ class RawSocket {
   bool connected_ = false;
 };
 
-}  // namespace ServerTests
+}  // namespace TestSupport
