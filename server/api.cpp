@@ -94,17 +94,26 @@ bool Api::Hashes(const std::string& route_name) const {
   return found != routes_->table.end() && found->second.prepare;
 }
 
-Reply Api::Post(const std::string& route_name, const Form& form, const std::string& token,
+Reply Api::Post(const std::string& route, const Form& form, const std::string& token,
                 const std::string& peer) {
-  auto found = routes_->table.find(route_name);
-  if (found == routes_->table.end()) return Fail(kBadInput, "Rota desconhecida.", 404);
-  const Route& route = found->second;
+  return Finish(route, Prepare(route, form, peer), token);
+}
+
+Form Api::Prepare(const std::string& route_name, const Form& form, const std::string& peer) {
   Form fields;
   for (const auto& [key, value] : form)
     if (key.empty() || key[0] != '@') fields.emplace(key, value);
   fields["@peer"] = peer;
-  if (route.prepare) route.prepare(Reader(), *sign_ins_, fields);
-  Reply reply = Run(route, fields, token);
+  auto found = routes_->table.find(route_name);
+  if (found != routes_->table.end() && found->second.prepare)
+    found->second.prepare(Reader(), *sign_ins_, fields);
+  return fields;
+}
+
+Reply Api::Finish(const std::string& route_name, const Form& prepared, const std::string& token) {
+  auto found = routes_->table.find(route_name);
+  if (found == routes_->table.end()) return Fail(kBadInput, "Rota desconhecida.", 404);
+  Reply reply = Run(found->second, prepared, token);
   if (reply.render) reply.body = reply.render();
   return reply;
 }

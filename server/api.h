@@ -47,6 +47,10 @@ class Api {
              const std::string& peer = "");
   // True for the routes that check or hash a password (slow on purpose).
   bool Hashes(const std::string& route) const;
+  // Post in two halves, so that the slow one (a password check) runs on threads of its own:
+  // Prepare gives the form that only Finish may take.
+  Form Prepare(const std::string& route, const Form& form, const std::string& peer);
+  Reply Finish(const std::string& route, const Form& prepared, const std::string& token);
   // "question/image": GET with question_id and file_name; no token.
   Reply QuestionImage(const Form& query);
   // The static picture folder "imgs/questions/<file>".

@@ -20,9 +20,6 @@ namespace {
 
 constexpr int kReaders = 4;
 constexpr size_t kWorkQueue = 8192;
-// Password checks take a core for about 100 ms each: below the request workers, so a wave of
-// sign-ins never makes a quick request wait for a core.
-constexpr int kHashingNice = 10;
 
 std::string NormalBase(std::string base) {
   if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
@@ -51,6 +48,10 @@ bool ReadFile(const std::string& path, std::string& text) {
   return !text.empty();
 }
 
+Reply Busy() {
+  return Fail(kBadInput, "Servidor ocupado. Tente de novo em instantes.", 503);
+}
+
 int DefaultHashThreads() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
 }
@@ -77,6 +78,8 @@ struct GameServer::Impl {
   std::string address;
 
   void Dispatch(HttpRequest&& request, std::function<void(Reply&&)> done);
+  void Check(HttpRequest&& request, const std::string& route, const Form& form,
+             const std::function<void(Reply&&)>& done);
   Reply Serve(const HttpRequest& request, const Form& form);
 };
 
@@ -94,17 +97,29 @@ Reply GameServer::Impl::Serve(const HttpRequest& request, const Form& form) {
 
 void GameServer::Impl::Dispatch(HttpRequest&& request, std::function<void(Reply&&)> done) {
   Form form = ParseUrlEncodedForm(request.body);
-  const bool hashes = request.method == "POST" && request.path.rfind(base, 0) == 0 &&
-                      api->Hashes(request.path.substr(base.size()));
+  const std::string route =
+      request.path.rfind(base, 0) == 0 ? request.path.substr(base.size()) : std::string();
+  if (request.method == "POST" && api->Hashes(route))
+    return Check(std::move(request), route, form, done);
   auto job = [this, request = std::move(request), form = std::move(form), done] {
     done(Serve(request, form));
   };
-  if (hashes) {
-    if (!hashing->TryPush(job))
-      done(Fail(kGameError, "Muitas entradas ao mesmo tempo. Tente de novo em alguns segundos."));
-  } else if (!work->TryPush(job)) {
-    done(Fail(kBadInput, "Servidor ocupado. Tente de novo em instantes.", 503));
-  }
+  if (!work->TryPush(job)) done(Busy());
+}
+
+// The password check runs on a hashing thread; the rest of the request (through the writer)
+// and the reply on a request worker, so that a hashing thread is free again at once.
+void GameServer::Impl::Check(HttpRequest&& request, const std::string& route, const Form& form,
+                             const std::function<void(Reply&&)>& done) {
+  auto check = [this, route, form, token = request.authorization, peer = request.peer, done] {
+    Form prepared = api->Prepare(route, form, peer);
+    auto finish = [this, route, prepared = std::move(prepared), token, done] {
+      done(api->Finish(route, prepared, token));
+    };
+    if (!work->TryPush(finish)) done(Busy());
+  };
+  if (!hashing->TryPush(check))
+    done(Fail(kGameError, "Muitas entradas ao mesmo tempo. Tente de novo em alguns segundos."));
 }
 
 GameServer::GameServer() : impl_(std::make_unique<Impl>()) {}
@@ -136,7 +151,7 @@ int GameServer::Start(const ServerOptions& options) {
   impl.work = std::make_unique<WorkQueue>("http-work", std::max(1, options.threads), kWorkQueue);
   impl.hashing = std::make_unique<WorkQueue>(
       "pw-hash", options.hash_threads > 0 ? options.hash_threads : DefaultHashThreads(),
-      std::max<size_t>(1, options.hash_queue), kHashingNice);
+      std::max<size_t>(1, options.hash_queue));
   impl.base = NormalBase(options.base);
   int port = impl.http.Start(http, [&impl](HttpRequest&& request, auto done) {
     impl.Dispatch(std::move(request), std::move(done));

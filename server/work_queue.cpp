@@ -1,19 +1,12 @@
 #include "server/work_queue.h"
 
 #include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace Server {
 
-WorkQueue::WorkQueue(std::string name, int threads, size_t capacity, int nice)
-    : capacity_(capacity) {
+WorkQueue::WorkQueue(std::string name, int threads, size_t capacity) : capacity_(capacity) {
   for (int i = 0; i < std::max(1, threads); ++i) {
-    threads_.emplace_back([this, nice] {
-      // Linux gives each thread its own nice value.
-      if (nice > 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
-      Loop();
-    });
+    threads_.emplace_back([this] { Loop(); });
     pthread_setname_np(threads_.back().native_handle(), name.substr(0, 15).c_str());
   }
 }

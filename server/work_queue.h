@@ -14,9 +14,8 @@ namespace Server {
 
 class WorkQueue {
  public:
-  // `name` names the threads (seen in a debugger or top); `nice` above 0 lowers their
-  // priority, so that slow background work gives way to quick requests.
-  WorkQueue(std::string name, int threads, size_t capacity, int nice = 0);
+  // `name` names the threads (seen in a debugger or top).
+  WorkQueue(std::string name, int threads, size_t capacity);
   ~WorkQueue();  // runs what is queued, then joins
   WorkQueue(const WorkQueue&) = delete;
   WorkQueue& operator=(const WorkQueue&) = delete;
