@@ -102,9 +102,12 @@ struct Bed {
     options.threads = 32;
     options.http.per_address = 4096;  // every simulated player comes from 127.0.0.1
     options.http.total = 8192;
-    // ZELKORA_BENCH_HASH_THREADS: try other numbers of hashing threads.
+    // ZELKORA_BENCH_HASH_THREADS: another number of hashing threads.
     if (const char* hashers = std::getenv("ZELKORA_BENCH_HASH_THREADS"))
       options.hash_threads = std::atoi(hashers);
+    // ZELKORA_BENCH_WAL_LIMIT: another limit of the write-ahead log in bytes (0: none).
+    if (const char* limit = std::getenv("ZELKORA_BENCH_WAL_LIMIT"))
+      options.wal_limit = std::strtoull(limit, nullptr, 10);
 #endif
     port = server.Start(options);
     return port > 0;
