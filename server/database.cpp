@@ -9,6 +9,10 @@
 #include "server/schema.h"
 
 namespace Server {
+namespace {
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kLogLimitWaitMs = 50;
+}  // namespace
 
 Statement::~Statement() {
   sqlite3_finalize(stmt_);
@@ -114,7 +118,7 @@ bool Database::Open(const std::string& path) {
     db_ = nullptr;
     return false;
   }
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
             Exec("PRAGMA foreign_keys=ON") && Migrate(*this);
   ReleaseStatements();
@@ -136,7 +140,7 @@ bool Database::OpenReader(const std::string& path) {
     db_ = nullptr;
     return false;
   }
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   return true;
 }
 
@@ -173,8 +177,12 @@ bool Database::Exec(std::string_view sql) {
 void Database::LimitLog() {
   if (log_limit_ == 0 || InTransaction()) return;
   std::error_code error;
-  if (std::filesystem::file_size(log_path_, error) > log_limit_ && !error)
-    Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  if (std::filesystem::file_size(log_path_, error) <= log_limit_ || error) return;
+  // Readers may keep the log in use for a while: then this commit gives up soon and a later
+  // one tries again, rather than holding every write for the whole busy timeout.
+  sqlite3_busy_timeout(db_, kLogLimitWaitMs);
+  Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 void Database::DisableAutoCheckpoint() {

@@ -57,8 +57,10 @@ TEST(WriteAheadLog, StaysNearItsLimitUnderSteadyWritesAndReaders) {
   constexpr std::uintmax_t kLimit = 256 * 1024;
   std::uintmax_t largest = LargestLog(dir, kLimit);
   ASSERT_GT(largest, 0u);
-  // The commit that passes the limit truncates the log: it overshoots by one commit at most.
-  EXPECT_LT(largest, 2 * kLimit) << "the log grew to " << largest << " bytes";
+  // The commit that passes the limit truncates the log. On a busy machine a truncation may give
+  // up waiting for the readers and the next commit tries again, so the log can pass the limit a
+  // few times over; without the limit it grows with every write (over 100 MiB in these 2 s).
+  EXPECT_LT(largest, 16 * kLimit) << "the log grew to " << largest << " bytes";
   std::filesystem::remove_all(dir);
 }
 
