@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "accounts/user_data.h"
 #include "corvix/dates.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
@@ -176,6 +177,7 @@ Engine::Routine scr_scene_reginfo::Submitting() {
   Engine::Routine sending = request->Send(true, 0);
   co_await sending;
   if (!request->Suceed() || !request->NoError()) co_return;
+  AdoptToken(request->result ? request->result->token : "");
   auto shown =
       Corvix::UserInput::Popup(underaged ? "Foi enviado um email para seu responsável (" +
                                                f.guardian + "). Aguarde a sua aprovação."
@@ -183,6 +185,15 @@ Engine::Routine scr_scene_reginfo::Submitting() {
                                                " para confirmar seus dados e concluir o cadastro.");
   co_await shown;
   if (auto* menu = Corvix::MenuController::instance.get()) menu->Back();
+}
+
+// Setting a password ends the guest's earlier sessions on the server, the current one too: go on
+// with the token of the reply, on the device as well.
+void scr_scene_reginfo::AdoptToken(const std::string& token) {
+  if (token.empty()) return;
+  UserInfo::User.apiToken = token;
+  ApiZelkora::Auth(token);
+  UserData::SaveCurrentUser();
 }
 
 void RegisterRegInfoComponents() {

@@ -47,6 +47,7 @@ class scr_scene_reginfo : public Engine::Behaviour<scr_scene_reginfo> {
   Engine::Routine Submitting();
   void Fill();
   Engine::GameObject* Part(const char* path) const;
+  static void AdoptToken(const std::string& token);
 };
 
 void RegisterRegInfoComponents();

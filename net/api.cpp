@@ -62,13 +62,14 @@ std::shared_ptr<ApiZelkora::Request<ApiZelkora::cnewguest>> ApiZelkora::CreateGu
   return Route<cnewguest>("guest/create", {"username", username});
 }
 
-std::shared_ptr<ApiZelkora::RequestBase> ApiZelkora::GuestSubmitInfo(
+std::shared_ptr<ApiZelkora::Request<ApiZelkora::cother_token>> ApiZelkora::GuestSubmitInfo(
     bool underaged, const std::string& username, const std::string& password,
     const std::string& name, const std::string& email, const std::string& guardian,
     const std::string& number) {
-  return Route("guest/submit_info",
-               {"is_underaged", Bit(underaged), "username", username, "password", password,
-                "full_name", name, "email", email, "guardian_email", guardian, "number", number});
+  return Route<cother_token>(
+      "guest/submit_info",
+      {"is_underaged", Bit(underaged), "username", username, "password", password, "full_name",
+       name, "email", email, "guardian_email", guardian, "number", number});
 }
 
 std::shared_ptr<ApiZelkora::Request<ApiZelkora::cverify>> ApiZelkora::VerifyClassCode(

@@ -212,12 +212,11 @@ class ApiZelkora {
 
   // Routes.
   static std::shared_ptr<Request<cnewguest>> CreateGuest(const std::string& username);
-  static std::shared_ptr<RequestBase> GuestSubmitInfo(bool underaged, const std::string& username,
-                                                      const std::string& password,
-                                                      const std::string& name,
-                                                      const std::string& email,
-                                                      const std::string& guardian,
-                                                      const std::string& number);
+  // The reply carries a new token: a password ends the guest's earlier sessions.
+  static std::shared_ptr<Request<cother_token>> GuestSubmitInfo(
+      bool underaged, const std::string& username, const std::string& password,
+      const std::string& name, const std::string& email, const std::string& guardian,
+      const std::string& number);
   static std::shared_ptr<Request<cverify>> VerifyClassCode(const std::string& code);
   static std::shared_ptr<Request<cverify>> VerifyNickname(const std::string& code);
   static std::shared_ptr<RequestBase> ClassSign(const std::string& code);

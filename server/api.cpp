@@ -4,6 +4,7 @@
 
 #include "server/group_commit.h"
 #include "server/log.h"
+#include "server/rate_limit.h"
 #include "server/routes.h"
 #include "server/security.h"
 
@@ -23,7 +24,8 @@ struct Caller {
 std::optional<Caller> FindCaller(Database& db, const std::string& token) {
   if (token.empty() || token.size() > 64) return std::nullopt;
   Statement* find = db.Prepare(
-      "SELECT u.id, u.role_id FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.hash = ?");
+      "SELECT u.id, u.role_id FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.hash = ? "
+      "AND t.expires_at > datetime('now', 'localtime')");
   if (!find) return std::nullopt;
   find->Bind(1, TokenDigest(token));
   if (!find->Step()) return std::nullopt;
@@ -41,11 +43,14 @@ Reply RunGuarded(const Route& route, Session& session, const Form& form) {
   return Fail(kGameError, "Erro interno do servidor.", 500);
 }
 
-Reply Serve(const Route& route, Database& db, const Form& form, const std::string& token) {
-  Session session{db};
+Reply Serve(const Route& route, Database& db, RateLimiter& limits, const Form& form,
+            const std::string& token) {
+  auto peer = form.find("@peer");
+  Session session{db, 0, 0, &limits, peer != form.end() ? peer->second : "", ""};
   std::optional<Caller> caller = FindCaller(db, token);
   if (caller) {
     session.user_id = caller->user_id;
+    session.token_digest = TokenDigest(token);
     session.role_id = caller->role_id;
   } else if (route.access != Access::Public) {
     // An application error, not an HTTP one: the client shows the message and signs out.
@@ -59,7 +64,11 @@ Reply Serve(const Route& route, Database& db, const Form& form, const std::strin
 }  // namespace
 
 Api::Api(Database& db)
-    : db_(db), routes_(std::make_unique<Routes>()), writes_(std::make_unique<GroupCommit>(db)) {
+    : db_(db),
+      routes_(std::make_unique<Routes>()),
+      writes_(std::make_unique<GroupCommit>(db)),
+      sign_ins_(std::make_unique<SignInGuard>()),
+      limits_(std::make_unique<RateLimiter>()) {
   for (auto group : {AccountRoutes, QuizRoutes, SocialRoutes, WorldRoutes})
     for (const Route& route : group()) routes_->table.emplace(route.name, route);
 }
@@ -80,15 +89,31 @@ Database& Api::Reader() {
   return *readers_[next_reader_++ % readers_.size()];
 }
 
-Reply Api::Post(const std::string& route_name, const Form& form, const std::string& token) {
+bool Api::Hashes(const std::string& route_name) const {
   auto found = routes_->table.find(route_name);
-  if (found == routes_->table.end()) return Fail(kBadInput, "Rota desconhecida.", 404);
-  const Route& route = found->second;
+  return found != routes_->table.end() && found->second.prepare;
+}
+
+Reply Api::Post(const std::string& route, const Form& form, const std::string& token,
+                const std::string& peer) {
+  return Finish(route, Prepare(route, form, peer), token);
+}
+
+Form Api::Prepare(const std::string& route_name, const Form& form, const std::string& peer) {
   Form fields;
   for (const auto& [key, value] : form)
     if (key.empty() || key[0] != '@') fields.emplace(key, value);
-  if (route.prepare) route.prepare(Reader(), fields);
-  Reply reply = Run(route, fields, token);
+  fields["@peer"] = peer;
+  auto found = routes_->table.find(route_name);
+  if (found != routes_->table.end() && found->second.prepare)
+    found->second.prepare(Reader(), *sign_ins_, fields);
+  return fields;
+}
+
+Reply Api::Finish(const std::string& route_name, const Form& prepared, const std::string& token) {
+  auto found = routes_->table.find(route_name);
+  if (found == routes_->table.end()) return Fail(kBadInput, "Rota desconhecida.", 404);
+  Reply reply = Run(found->second, prepared, token);
   if (reply.render) reply.body = reply.render();
   return reply;
 }
@@ -97,9 +122,9 @@ Reply Api::Run(const Route& route, const Form& fields, const std::string& token)
   if (route.mode == Mode::Reads) {
     Database& db = Reader();
     Transaction transaction(db, false);
-    return Serve(route, db, fields, token);
+    return Serve(route, db, *limits_, fields, token);
   }
-  auto work = [&](Database& db) { return Serve(route, db, fields, token); };
+  auto work = [&](Database& db) { return Serve(route, db, *limits_, fields, token); };
   std::optional<Reply> reply = writes_->Run(work);
   return reply ? std::move(*reply) : InternalError();
 }

@@ -14,6 +14,8 @@ namespace Server {
 
 class Database;
 class GroupCommit;
+class SignInGuard;
+class RateLimiter;
 struct Route;
 
 using Form = std::map<std::string, std::string>;
@@ -39,8 +41,16 @@ class Api {
   // Read-only routes then run on `count` connections of their own beside the writer.
   bool OpenReaders(const std::string& path, int count);
 
-  // A POST route, named relative to the base path ("quiz/get"); token is the Authorization value.
-  Reply Post(const std::string& route, const Form& form, const std::string& token);
+  // A POST route, named relative to the base path ("quiz/get"); token is the Authorization value,
+  // peer the client's address.
+  Reply Post(const std::string& route, const Form& form, const std::string& token,
+             const std::string& peer = "");
+  // True for the routes that check or hash a password (slow on purpose).
+  bool Hashes(const std::string& route) const;
+  // Post in two halves, so that the slow one (a password check) runs on threads of its own:
+  // Prepare gives the form that only Finish may take.
+  Form Prepare(const std::string& route, const Form& form, const std::string& peer);
+  Reply Finish(const std::string& route, const Form& prepared, const std::string& token);
   // "question/image": GET with question_id and file_name; no token.
   Reply QuestionImage(const Form& query);
   // The static picture folder "imgs/questions/<file>".
@@ -56,6 +66,8 @@ class Api {
   Database& db_;
   std::unique_ptr<Routes> routes_;
   std::unique_ptr<GroupCommit> writes_;
+  std::unique_ptr<SignInGuard> sign_ins_;
+  std::unique_ptr<RateLimiter> limits_;
   std::vector<std::unique_ptr<Database>> readers_;
   std::atomic<unsigned> next_reader_{0};
 };

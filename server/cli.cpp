@@ -15,12 +15,12 @@
 namespace Server {
 namespace {
 
-constexpr int kServeThreads = 256;
+constexpr int kServeThreads = 32;
 
 const char* const kUsage =
     "usage:\n"
     "  zelkora-server serve --port N --db FILE [--cert C --key K] [--host 127.0.0.1]"
-    " [--base /api/v03/] [--threads N]\n"
+    " [--base /api/v03/] [--threads N] [--per-address N] [--max-connections N]\n"
     "  zelkora-server seed --demo --db FILE\n"
     "  zelkora-server class add --code CODE --name NAME [--verification] --db FILE\n"
     "  zelkora-server user add --email E --password P [--role student|teacher|admin]"
@@ -77,10 +77,16 @@ int Report(const std::string& error, std::ostream& out, std::ostream& err, const
   return 0;
 }
 
+// An absent option keeps `value`; a present one must be a positive number.
+bool OptionalInt(const Parsed& p, const char* name, int& value) {
+  if (Value(p, name).empty()) return true;
+  return ToInt(Value(p, name), value) && value > 0;
+}
+
 int Serve(const Parsed& p, std::ostream& err) {
   ServerOptions options;
-  // A worker per open connection (the game keeps its connection between requests): enough for
-  // a whole school playing at once.
+  // Request workers: connections are held by the polling threads, so these only need to cover
+  // the requests being worked on at one moment.
   options.threads = kServeThreads;
   options.db_path = Value(p, "--db");
   if (!Value(p, "--host").empty()) options.host = Value(p, "--host");
@@ -88,7 +94,9 @@ int Serve(const Parsed& p, std::ostream& err) {
   options.cert_path = Value(p, "--cert");
   options.key_path = Value(p, "--key");
   if (!ToInt(Value(p, "--port"), options.port) || options.port < 0 || options.port > 65535 ||
-      (!Value(p, "--threads").empty() && !ToInt(Value(p, "--threads"), options.threads)) ||
+      !OptionalInt(p, "--threads", options.threads) ||
+      !OptionalInt(p, "--per-address", options.http.per_address) ||
+      !OptionalInt(p, "--max-connections", options.http.total) ||
       options.cert_path.empty() != options.key_path.empty()) {
     err << kUsage;
     return 2;

@@ -2,12 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include "server/log.h"
 #include "server/schema.h"
 
 namespace Server {
+namespace {
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kLogLimitWaitMs = 50;
+}  // namespace
 
 Statement::~Statement() {
   sqlite3_finalize(stmt_);
@@ -105,6 +110,7 @@ void ConfigureSqliteOnce() {
 }  // namespace
 
 bool Database::Open(const std::string& path) {
+  log_path_ = path + "-wal";
   ConfigureSqliteOnce();
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
     LogError("Cannot open the database " + path + ": " + sqlite3_errmsg(db_));
@@ -112,7 +118,7 @@ bool Database::Open(const std::string& path) {
     db_ = nullptr;
     return false;
   }
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   bool ok = Exec("PRAGMA journal_mode=WAL") && Exec("PRAGMA synchronous=NORMAL") &&
             Exec("PRAGMA foreign_keys=ON") && Migrate(*this);
   ReleaseStatements();
@@ -134,7 +140,7 @@ bool Database::OpenReader(const std::string& path) {
     db_ = nullptr;
     return false;
   }
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   return true;
 }
 
@@ -166,6 +172,17 @@ bool Database::Exec(std::string_view sql) {
     return false;
   }
   return true;
+}
+
+void Database::LimitLog() {
+  if (log_limit_ == 0 || InTransaction()) return;
+  std::error_code error;
+  if (std::filesystem::file_size(log_path_, error) <= log_limit_ || error) return;
+  // Readers may keep the log in use for a while: then this commit gives up soon and a later
+  // one tries again, rather than holding every write for the whole busy timeout.
+  sqlite3_busy_timeout(db_, kLogLimitWaitMs);
+  Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 void Database::DisableAutoCheckpoint() {
@@ -207,7 +224,7 @@ bool Database::InTransaction() const {
   return sqlite3_get_autocommit(db_) == 0;
 }
 
-Transaction::Transaction(Database& db, bool write) : db_(db), lock_(db.Mutex()) {
+Transaction::Transaction(Database& db, bool write) : db_(db), lock_(db.Mutex()), write_(write) {
   owner_ = !db_.InTransaction();
   if (owner_) {
     db_.ReleaseStatements();  // a lingering statement would pin an old snapshot
@@ -219,6 +236,7 @@ Transaction::~Transaction() {
   if (!owner_) return;
   db_.ReleaseStatements();
   db_.Exec(ok_ ? "COMMIT" : "ROLLBACK");
+  if (write_) db_.LimitLog();
 }
 
 }  // namespace Server

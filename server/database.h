@@ -77,12 +77,19 @@ class Database {
   // Leaves WAL checkpoints (which wait for the disk) to a Checkpointer instead of the commit
   // that happens to fill the log.
   void DisableAutoCheckpoint();
+  // A passive checkpoint cannot rewind the log while readers keep using it, so under steady
+  // writes the file would grow for ever. With a limit, a commit that finds the log past it
+  // copies the log in full and truncates it (the writer waits that moment out). 0: no limit.
+  void SetLogLimit(std::uintmax_t bytes) { log_limit_ = bytes; }
+  void LimitLog();
 
   // Serialises whole requests: each handler runs alone inside one transaction.
   std::recursive_mutex& Mutex() { return mutex_; }
 
  private:
   sqlite3* db_ = nullptr;
+  std::string log_path_;  // the write-ahead log beside the database file
+  std::uintmax_t log_limit_ = 0;
   std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
   std::vector<Statement*> handed_out_;
   std::recursive_mutex mutex_;
@@ -118,6 +125,7 @@ class Transaction {
   std::lock_guard<std::recursive_mutex> lock_;
   bool ok_ = true;
   bool owner_ = false;  // nested transactions join the outer one
+  bool write_ = true;
 };
 
 }  // namespace Server

@@ -81,7 +81,7 @@ void GroupCommit::RunBatch(const std::vector<Job*>& batch) {
   for (size_t i = 0; ok && i < batch.size(); ++i) ok = RunInSavepoint(*batch[i]);
   db_.ReleaseStatements();
   if (ok) ok = db_.Exec("COMMIT");
-  if (ok) return;
+  if (ok) return db_.LimitLog();
   if (db_.InTransaction()) db_.Exec("ROLLBACK");
   LogError("A write transaction of " + std::to_string(batch.size()) +
            " requests failed; all of them were undone");

@@ -11,6 +11,7 @@
 
 #include "server/api.h"
 #include "server/database.h"
+#include "server/sign_in_guard.h"
 
 namespace Server {
 
@@ -28,10 +29,15 @@ enum ErrorCode {
 
 enum RoleId { kRoleAdmin = 1, kRolePlayer = 2, kRoleProf = 3, kRoleManager = 4, kRoleCeo = 5 };
 
+class RateLimiter;
+
 struct Session {
   Database& db;
   std::int64_t user_id = 0;
   int role_id = 0;
+  RateLimiter* limits = nullptr;  // none: nothing is limited (direct calls in tools)
+  std::string peer;               // the client's address
+  std::string token_digest;       // of the token the caller came with, if any
   bool IsStaff() const { return role_id == kRoleAdmin || role_id >= kRoleProf; }
 };
 
@@ -39,8 +45,9 @@ enum class Access { Public, Player, Admin };
 
 using Handler = Reply (*)(Session&, const Form&);
 // Slow work done before the request reaches the writer (password hashing), given a read
-// connection. It may add fields whose names start with '@'; such names never come from outside.
-using Prepare = void (*)(Database&, Form&);
+// connection. It may add fields whose names start with '@'; such names never come from outside
+// ("@peer", the client's address, is always set).
+using Prepare = void (*)(Database&, SignInGuard&, Form&);
 
 // Reads: the route never writes, so it runs on a read connection beside the writer.
 enum class Mode { Writes, Reads };
@@ -83,12 +90,25 @@ Json UserJson(Database& db, std::int64_t user_id);
 Json UserClassesJson(Database& db, std::int64_t user_id);
 std::vector<std::int64_t> UserClassIds(Database& db, std::int64_t user_id);
 bool IsMember(Database& db, std::int64_t user_id, std::int64_t class_id);
+// A token lives this long after it was issued or last renewed by "user/login".
+constexpr int kTokenDays = 30;
+constexpr int kTokensPerAccount = 20;
 // Issues a token for the user and returns it (only its digest is kept).
 std::string IssueToken(Database& db, std::int64_t user_id);
 // Adds a feed event for every class of the user.
 void AddFeedEvent(Database& db, std::int64_t user_id, const std::string& type,
                   const std::string& text);
 std::string DisplayName(Database& db, std::int64_t user_id);
+
+// Writes that an account or an address could repeat to fill the disk; each has a rate.
+enum class Quota { GuestCreate, ErrorReport, QuestionReport, FeedEvent, Like };
+// Takes one write of the kind from the caller's account and address; false: refuse it.
+bool WithinQuota(Session& s, Quota quota);
+Reply TooManyRequests();
+// Rows an account may keep of its reports (errors, questions): a bound on the disk it can fill.
+constexpr std::int64_t kMostStoredReports = 200;
+// The first column of a count query bound to one id.
+std::int64_t StoredRows(Database& db, const char* sql, std::int64_t id);
 int LevelFor(int experience);
 
 }  // namespace Server

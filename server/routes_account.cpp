@@ -5,13 +5,13 @@
 
 #include "server/fields.h"
 #include "server/mail.h"
+#include "server/nicknames.h"
 #include "server/routes.h"
 #include "server/security.h"
+#include "server/user_columns.h"
 
 namespace Server {
 namespace {
-
-constexpr size_t kMaxNickname = 24;
 
 bool ValidUsername(const std::string& name) {
   if (name.size() < 3 || name.size() > 24) return false;
@@ -37,12 +37,18 @@ bool UsernameTaken(Database& db, const std::string& name, std::int64_t self = 0)
 }
 
 // Checks the password outside the writer's lock, on a read connection: Argon2id is slow on
-// purpose.
-void VerifySignIn(Database& db, Form& form) {
+// purpose. An unknown account or one without a password checks a dummy hash, so the time taken
+// does not tell which accounts exist; repeated failures make the caller wait.
+void VerifySignIn(Database& db, SignInGuard& guard, Form& form) {
   auto login = FormText(form, "email", 120);
   auto password = FormText(form, "password", 256);
+  const std::string peer = form["@peer"];
   form["@user"] = "0";
   if (!login || !password) return;
+  if (auto wait = guard.Wait(*login, peer); wait.count() > 0) {
+    form["@wait"] = std::to_string(wait.count());
+    return;
+  }
   std::int64_t id = 0;
   std::string hash;
   {
@@ -50,16 +56,26 @@ void VerifySignIn(Database& db, Form& form) {
     Statement* find = db.Prepare(
         "SELECT id, IFNULL(password_hash, '') FROM users WHERE email = ? COLLATE NOCASE "
         "OR username = ? COLLATE NOCASE");
-    if (!find || !find->Bind(1, *login).Bind(2, *login).Step()) return;
-    id = find->Int(0);
-    hash = find->Text(1);
+    if (find && find->Bind(1, *login).Bind(2, *login).Step()) {
+      id = find->Int(0);
+      hash = find->Text(1);
+    }
   }
-  if (VerifyPassword(hash, *password)) form["@user"] = std::to_string(id);
+  const bool known = id > 0 && !hash.empty();
+  if (VerifyPassword(known ? hash : DummyHash(), *password) && known) {
+    guard.Succeeded(*login);
+    form["@user"] = std::to_string(id);
+  } else {
+    guard.Failed(*login, peer);
+  }
 }
 
 Reply AuthRoute(Session& s, const Form& form) {
   if (!FormText(form, "email", 120) || !FormText(form, "password", 256))
     return MissingField("email/password");
+  if (auto wait = form.find("@wait"); wait != form.end())
+    return Fail(kGameError,
+                "Muitas tentativas erradas. Tente de novo em " + wait->second + " segundos.");
   auto user = FormInt(form, "@user");
   if (!user || *user <= 0) return Fail(kGameError, "E-mail, usuário ou senha incorretos.");
   std::string token = IssueToken(s.db, *user);
@@ -67,7 +83,7 @@ Reply AuthRoute(Session& s, const Form& form) {
   return Ok({{"token", token}});
 }
 
-void HashNewPassword(Database&, Form& form) {
+void HashNewPassword(Database&, SignInGuard&, Form& form) {
   auto password = FormText(form, "password", 256);
   form["@password_hash"] = password && password->size() >= 6 ? HashPassword(*password) : "";
 }
@@ -80,16 +96,27 @@ std::string RandomGuestName(Database& db) {
   return {};
 }
 
+std::string FreeVariant(Database& db, const std::string& name) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::string number = std::to_string(100 + randombytes_uniform(attempt < 25 ? 900 : 99900));
+    std::string variant = name.substr(0, 24 - number.size()) + number;
+    if (!UsernameTaken(db, variant)) return variant;
+  }
+  return {};
+}
+
 Reply GuestCreate(Session& s, const Form& form) {
   auto username = FormText(form, "username", 64);
   if (!username) return MissingField("username");
   std::string name = *username;
+  if (!WithinQuota(s, Quota::GuestCreate)) return TooManyRequests();
   if (name.empty()) {
     name = RandomGuestName(s.db);
   } else if (!ValidUsername(name)) {
     return Fail(kGameError, "Nome de usuário inválido: use de 3 a 24 letras, números, _ . ou -.");
   } else if (UsernameTaken(s.db, name)) {
-    return Fail(kGameError, "Este nome de usuário já existe.");
+    // A taken name gets a number, so that the open route does not tell who has an account.
+    name = FreeVariant(s.db, name);
   }
   Statement* insert = s.db.Prepare(
       "INSERT INTO users(role_id, username, name, is_guest) VALUES (2, ?, 'Convidado#', 1)");
@@ -132,7 +159,12 @@ Reply GuestSubmitInfo(Session& s, const Form& form) {
   if (!update->Run()) return InternalError();
   if (s.db.Changes() == 0) return Fail(kGameError, "Este cadastro já foi confirmado.");
   SendRegistrationMail(s.db, minor, *email, *guardian, *full_name);
-  return Ok();
+  // A password ends every session of the guest, this one too: the reply carries a new token.
+  Statement* revoke = s.db.Prepare("DELETE FROM tokens WHERE user_id = ?");
+  if (!revoke || !revoke->Bind(1, s.user_id).Run()) return InternalError();
+  std::string token = IssueToken(s.db, s.user_id);
+  if (token.empty()) return InternalError();
+  return Ok({{"token", token}});
 }
 
 struct ClassRow {
@@ -181,7 +213,11 @@ Reply ClassSign(Session& s, const Form& form) {
   return Ok();
 }
 
+// The automatic sign-in of a known device starts here: its token lives on.
 Reply UserLogin(Session& s, const Form&) {
+  Statement* renew = s.db.Prepare("UPDATE tokens SET expires_at = datetime('now', 'localtime', '+" +
+                                  std::to_string(kTokenDays) + " days') WHERE hash = ?");
+  if (renew) renew->Bind(1, s.token_digest).Run();
   return Ok({{"info", UserJson(s.db, s.user_id)}, {"classes", UserClassesJson(s.db, s.user_id)}});
 }
 
@@ -247,15 +283,11 @@ Reply RandomNickname(Session& s, const Form&) {
   return Fail(kGameError, "Não foi possível gerar um apelido agora.");
 }
 
-bool ValidNickname(const std::string& nick) {
-  return !nick.empty() && nick.size() <= kMaxNickname * 2 &&
-         std::none_of(nick.begin(), nick.end(), [](unsigned char c) { return c < 0x20; });
-}
-
 Reply SetNickname(Session& s, const Form& form) {
   auto value = FormText(form, "value", 64);
   if (!value) return MissingField("value");
-  if (!ValidNickname(*value)) return Fail(kGameError, "Apelido inválido.");
+  if (std::string problem = NicknameProblem(s.db, s.user_id, s.role_id, *value); !problem.empty())
+    return Fail(kGameError, problem);
   Statement* update = s.db.Prepare("UPDATE users SET nickname = ? WHERE id = ?");
   if (!update || !update->Bind(1, *value).Bind(2, s.user_id).Run()) return InternalError();
   return Ok();
@@ -266,9 +298,18 @@ Reply UserSet(Session& s, const Form& form) {
   if (!text) return MissingField("fields_values");
   FieldParse parsed = ParseFieldAssignments(*text);
   if (!parsed.error.empty()) return Fail(kBadInput, parsed.error, 400);
+  Statement* power = s.db.Prepare("SELECT magic_power FROM users WHERE id = ?");
+  if (!power || !power->Bind(1, s.user_id).Step()) return InternalError();
+  const PlayerBounds bounds{power->Int(0) * 2 + 1000, std::time(nullptr)};
+  for (FieldAssignment& field : parsed.fields) {
+    if (std::string refused = BoundUserColumn(field, bounds); !refused.empty())
+      return Fail(kBadInput, refused, 400);
+    if (field.column != "nickname") continue;
+    std::string problem =
+        NicknameProblem(s.db, s.user_id, s.role_id, std::get<std::string>(field.value));
+    if (!problem.empty()) return Fail(kGameError, problem);
+  }
   for (const FieldAssignment& field : parsed.fields) {
-    if (field.column == "nickname" && !ValidNickname(std::get<std::string>(field.value)))
-      return Fail(kGameError, "Apelido inválido.");
     // The column name comes from the fixed whitelist, never from the request text.
     Statement* update = s.db.Prepare("UPDATE users SET " + field.column + " = ? WHERE id = ?");
     if (!update) return InternalError();
@@ -292,7 +333,7 @@ std::vector<Route> AccountRoutes() {
        Mode::Reads},  // asked before a guest exists
       {"user/verifynickname", Access::Player, VerifyNickname, Mode::Reads},
       {"class/sign", Access::Player, ClassSign},
-      {"user/login", Access::Player, UserLogin, Mode::Reads},
+      {"user/login", Access::Player, UserLogin},
       {"user/details", Access::Player, UserDetails, Mode::Reads},
       {"user/classes", Access::Player, UserClasses, Mode::Reads},
       {"user/badges", Access::Player, UserBadges, Mode::Reads},

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "server/clock.h"
+#include "server/rate_limit.h"
 #include "server/routes.h"
 #include "server/security.h"
 
@@ -155,8 +156,17 @@ bool IsMember(Database& db, std::int64_t user_id, std::int64_t class_id) {
 
 std::string IssueToken(Database& db, std::int64_t user_id) {
   std::string token = NewToken();
-  Statement* insert = db.Prepare("INSERT INTO tokens(hash, user_id) VALUES (?, ?)");
+  Statement* insert = db.Prepare(
+      "INSERT INTO tokens(hash, user_id, expires_at) VALUES (?, ?, datetime('now', 'localtime', "
+      "'+" +
+      std::to_string(kTokenDays) + " days'))");
   if (!insert || !insert->Bind(1, TokenDigest(token)).Bind(2, user_id).Run()) return {};
+  // Beyond the newest few, an account's oldest sessions end.
+  Statement* trim = db.Prepare(
+      "DELETE FROM tokens WHERE user_id = ?1 AND rowid NOT IN (SELECT rowid FROM tokens WHERE "
+      "user_id = ?1 ORDER BY rowid DESC LIMIT " +
+      std::to_string(kTokensPerAccount) + ")");
+  if (trim) trim->Bind(1, user_id).Run();
   return token;
 }
 
@@ -188,6 +198,56 @@ int LevelFor(int experience) {
   int count = 0;
   while (needed(count + 2) <= experience && count < 1000) ++count;
   return count + 1;
+}
+
+}  // namespace Server
+
+namespace Server {
+namespace {
+
+struct QuotaRule {
+  Quota quota;
+  const char* name;
+  RateRule account;  // burst 0: no limit of this kind
+  RateRule address;
+};
+
+// A class of 30 at one school address, each doing what the game does, stays well inside.
+const QuotaRule kQuotas[] = {
+    {Quota::GuestCreate, "guest", {0, std::chrono::seconds(1)}, {60, std::chrono::seconds(5)}},
+    {Quota::ErrorReport, "report", {20, std::chrono::seconds(30)}, {200, std::chrono::seconds(3)}},
+    {Quota::QuestionReport,
+     "question",
+     {20, std::chrono::seconds(60)},
+     {200, std::chrono::seconds(6)}},
+    {Quota::FeedEvent, "feed", {30, std::chrono::seconds(120)}, {0, std::chrono::seconds(1)}},
+    {Quota::Like, "like", {200, std::chrono::seconds(3)}, {2000, std::chrono::seconds(1)}},
+};
+
+}  // namespace
+
+bool WithinQuota(Session& s, Quota quota) {
+  if (!s.limits) return true;
+  for (const QuotaRule& rule : kQuotas) {
+    if (rule.quota != quota) continue;
+    const std::string name = rule.name;
+    if (rule.account.burst > 0 && s.user_id > 0 &&
+        !s.limits->Take(name + "/user/" + std::to_string(s.user_id), rule.account))
+      return false;
+    if (rule.address.burst > 0 && !s.peer.empty() &&
+        !s.limits->Take(name + "/address/" + s.peer, rule.address))
+      return false;
+  }
+  return true;
+}
+
+std::int64_t StoredRows(Database& db, const char* sql, std::int64_t id) {
+  Statement* query = db.Prepare(sql);
+  return query && query->Bind(1, id).Step() ? query->Int(0) : 0;
+}
+
+Reply TooManyRequests() {
+  return Fail(kGameError, "Muitos pedidos seguidos. Tente de novo daqui a pouco.");
 }
 
 }  // namespace Server

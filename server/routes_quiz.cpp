@@ -205,11 +205,13 @@ Reply QuizSubmit(Session& s, const Form&) {
   clear->Bind(1, s.user_id).Run();
   std::string name = DisplayName(s.db, s.user_id);
   if (!combo_break)
-    AddFeedEvent(s.db, s.user_id, "combo", name + " acertou todas as perguntas de um treino!");
+    if (WithinQuota(s, Quota::FeedEvent))
+      AddFeedEvent(s.db, s.user_id, "combo", name + " acertou todas as perguntas de um treino!");
   if (UpdateKings(s.db, s.user_id)) {
     Statement* times = s.db.Prepare("UPDATE users SET king_times = king_times + 1 WHERE id = ?");
     if (times) times->Bind(1, s.user_id).Run();
-    AddFeedEvent(s.db, s.user_id, "king", name + " conquistou a coroa da turma!");
+    if (WithinQuota(s, Quota::FeedEvent))
+      AddFeedEvent(s.db, s.user_id, "king", name + " conquistou a coroa da turma!");
   }
   Json user_now = UserJson(s.db, s.user_id);
   return Ok(
@@ -220,6 +222,10 @@ Reply QuestionReport(Session& s, const Form& form) {
   auto id = FormInt(form, "id");
   auto note = FormText(form, "note", 2000);
   if (!id || !note) return MissingField("id/note");
+  if (!WithinQuota(s, Quota::QuestionReport) ||
+      StoredRows(s.db, "SELECT COUNT(*) FROM question_reports WHERE user_id = ?", s.user_id) >=
+          kMostStoredReports)
+    return TooManyRequests();
   Statement* insert =
       s.db.Prepare("INSERT INTO question_reports(user_id, question_id, note) VALUES (?, ?, ?)");
   if (!insert || !insert->Bind(1, s.user_id).Bind(2, *id).Bind(3, *note).Run())
@@ -228,6 +234,7 @@ Reply QuestionReport(Session& s, const Form& form) {
 }
 
 Reply RequestMore(Session& s, const Form&) {
+  if (!WithinQuota(s, Quota::QuestionReport)) return TooManyRequests();
   Statement* insert = s.db.Prepare("INSERT INTO question_requests(user_id) VALUES (?)");
   if (!insert || !insert->Bind(1, s.user_id).Run()) return InternalError();
   return Ok({{"message", "Pedido enviado aos professores."}});

@@ -55,16 +55,32 @@ const char* const kCardColumns =
     "u.id, u.magic_power, u.combo, u.experience, u.name, u.nickname, u.avatar_parts, "
     "u.avatar_colors, EXISTS (SELECT 1 FROM classes k WHERE k.king_id = u.id)";
 
-Json CardJson(Statement& row, int place) {
+// A full name is for the player, their teachers and the administrators; anyone else reads the
+// nickname there (or a name made of the id when there is none).
+bool MaySeeFullName(Session& s, std::int64_t user_id) {
+  if (s.user_id == user_id || s.role_id == kRoleAdmin) return true;
+  if (!s.IsStaff()) return false;
+  Statement* query = s.db.Prepare(
+      "SELECT 1 FROM memberships x JOIN memberships y ON x.class_id = y.class_id "
+      "WHERE x.user_id = ? AND y.user_id = ?");
+  return query && query->Bind(1, s.user_id).Bind(2, user_id).Step();
+}
+
+Json CardJson(Session& s, Statement& row, int place) {
+  const std::int64_t user_id = row.Int(0);
+  std::string nickname = row.Text(5);
+  std::string name = MaySeeFullName(s, user_id) ? row.Text(4)
+                     : nickname.empty()         ? "Mago " + std::to_string(user_id)
+                                                : nickname;
   int experience = static_cast<int>(row.Int(3));
   return {{"place", place},
-          {"user_id", row.Int(0)},
+          {"user_id", user_id},
           {"score", row.Int(1)},
           {"combo", row.Int(2)},
           {"experience", experience},
           {"level", LevelFor(experience)},
-          {"name", row.Text(4)},
-          {"nickname", row.Text(5)},
+          {"name", name},
+          {"nickname", nickname},
           {"avatar_parts", row.Text(6)},
           {"avatar_colors", row.Text(7)},
           {"is_king", row.Int(8) != 0}};
@@ -84,7 +100,7 @@ Reply RankingRows(Session& s, const std::string& scope_sql, std::optional<std::i
   query->Bind(2, std::min<std::int64_t>(*count, kMaxRankingRows)).Bind(3, *first);
   Json data = Json::array();
   while (query->Step())
-    data.push_back(CardJson(*query, static_cast<int>(*first + data.size() + 1)));
+    data.push_back(CardJson(s, *query, static_cast<int>(*first + data.size() + 1)));
   return Ok({{"data", data}});
 }
 
@@ -130,7 +146,7 @@ Reply RankingUserDetails(Session& s, const Form& form) {
       s.db.Prepare(std::string("SELECT ") + kCardColumns + " FROM users u WHERE u.id = ?");
   if (!query) return InternalError();
   if (!query->Bind(1, *id).Step()) return Fail(kGameError, "Jogador não encontrado.");
-  Json card = CardJson(*query, 0);
+  Json card = CardJson(s, *query, 0);
   if (auto last = LastPoke(s.db, s.user_id, *id)) card["last_poke"] = DateTimeText(*last);
   return Ok(card);
 }
@@ -163,6 +179,7 @@ Reply SocialLike(Session& s, const Form& form) {
   auto event = FormInt(form, "event");
   if (!event) return MissingField("event");
   if (!FeedVisible(s.db, *event, s.user_id)) return Fail(kGameError, "Evento não encontrado.");
+  if (!WithinQuota(s, Quota::Like)) return TooManyRequests();
   Statement* like =
       s.db.Prepare("INSERT OR IGNORE INTO feed_likes(feed_id, user_id) VALUES (?, ?)");
   if (!like || !like->Bind(1, *event).Bind(2, s.user_id).Run()) return InternalError();

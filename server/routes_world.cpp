@@ -44,13 +44,19 @@ Reply ReportError(Session& s, const Form& form) {
   Json wrapper = Json::parse(*text, nullptr, false);
   if (wrapper.is_discarded() || !wrapper.is_object() || !wrapper["errors"].is_array())
     return Fail(kBadInput, "Relatório de erros inválido.", 400);
+  std::int64_t kept =
+      StoredRows(s.db, "SELECT COUNT(*) FROM error_reports WHERE user_id = ?", s.user_id);
+  if (!WithinQuota(s, Quota::ErrorReport) || kept >= kMostStoredReports) return TooManyRequests();
   Statement* insert = s.db.Prepare(
       "INSERT INTO error_reports(user_id, version, log_type, scene, error, stack_trace, count) "
       "VALUES (?, ?, ?, ?, ?, ?, ?)");
   if (!insert) return InternalError();
   size_t stored = 0;
   for (const Json& report : wrapper["errors"]) {
-    if (!report.is_object() || stored++ >= kMaxErrorReports) continue;
+    if (!report.is_object() || stored >= kMaxErrorReports ||
+        kept + static_cast<std::int64_t>(stored) >= kMostStoredReports)
+      continue;
+    ++stored;
     auto count = report.find("count");
     insert->Reset();
     insert->Bind(1, s.user_id).Bind(2, Cut(report, "version", 32));
@@ -108,8 +114,9 @@ Reply BossUpdate(Session& s, const Form& form) {
   if (!update || !update->Bind(1, *health).Bind(2, NowText()).Bind(3, *class_id).Run())
     return InternalError();
   if (s.db.Changes() > 0 && *health <= 0)
-    AddFeedEvent(s.db, s.user_id, "boss",
-                 DisplayName(s.db, s.user_id) + " derrotou o Chefe da Turma!");
+    if (WithinQuota(s, Quota::FeedEvent))
+      AddFeedEvent(s.db, s.user_id, "boss",
+                   DisplayName(s.db, s.user_id) + " derrotou o Chefe da Turma!");
   return Ok();
 }
 

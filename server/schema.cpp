@@ -119,6 +119,12 @@ CREATE INDEX users_power ON users(magic_power DESC, id);
 ALTER TABLE questions ADD COLUMN tag TEXT NOT NULL DEFAULT '';
 CREATE INDEX questions_tag ON questions(tag);
 )sql",
+    // Tokens expire (a use by the automatic sign-in renews them) and are counted per account.
+    R"sql(
+ALTER TABLE tokens ADD COLUMN expires_at TEXT NOT NULL DEFAULT '';
+UPDATE tokens SET expires_at = datetime('now', 'localtime', '+30 days');
+CREATE INDEX tokens_user ON tokens(user_id);
+)sql",
 };
 
 int CurrentVersion(Database& db) {

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <atomic>
+#include <mutex>
 #include <semaphore>
 
 namespace Server {
@@ -45,6 +46,16 @@ bool VerifyPassword(const std::string& hash, std::string_view password) {
   if (hash.empty() || !SecurityInit()) return false;
   HashSlot slot;
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+const std::string& DummyHash() {
+  static std::mutex mutex;
+  static std::string hashes[2];
+  const bool minimum = hash_cost == HashCost::Minimum;
+  std::lock_guard lock(mutex);
+  std::string& hash = hashes[minimum ? 1 : 0];
+  if (hash.empty()) hash = HashPassword(NewToken());
+  return hash;
 }
 
 std::string NewToken() {

@@ -16,6 +16,9 @@ void SetHashCost(HashCost cost);
 // An Argon2id hash string, or empty on failure.
 std::string HashPassword(std::string_view password);
 bool VerifyPassword(const std::string& hash, std::string_view password);
+// A hash of a random password at the current cost, made once per cost: checking a sign-in of
+// an unknown account against it takes as long as checking a real one.
+const std::string& DummyHash();
 
 // 24 Base64 characters from 18 random bytes.
 std::string NewToken();

@@ -1,59 +1,30 @@
 #include "server/server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
+#include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "server/api.h"
 #include "server/content.h"
 #include "server/database.h"
+#include "server/form.h"
 #include "server/log.h"
+#include "server/routes.h"
+#include "server/work_queue.h"
 
 namespace Server {
 namespace {
 
-constexpr size_t kMaxBody = 1024 * 1024;
 constexpr int kReaders = 4;
-// The library listens with a backlog of 5: a class signing in at the same instant overflows it
-// and the refused clients must retry. Linux lets a second listen() raise it.
-constexpr int kListenBacklog = 1024;
+constexpr size_t kWorkQueue = 8192;
 
 std::string NormalBase(std::string base) {
   if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
   if (base.back() != '/') base.push_back('/');
   return base;
-}
-
-void Send(httplib::Response& res, const Reply& reply) {
-  res.status = reply.status;
-  res.set_content(reply.body, reply.content_type.c_str());
-}
-
-Form ToForm(const httplib::Params& params) {
-  Form form;
-  for (const auto& [key, value] : params) form.emplace(key, value);  // first value wins
-  return form;
-}
-
-size_t DeclaredLength(const httplib::Request& req) {
-  std::string text = req.get_header_value("Content-Length");
-  size_t length = 0;
-  std::from_chars(text.data(), text.data() + text.size(), length);
-  return length;
-}
-
-std::string RegexEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
 }
 
 bool SeedIfEmpty(Database& db, const std::string& demo_path) {
@@ -70,62 +41,85 @@ bool SeedIfEmpty(Database& db, const std::string& demo_path) {
   return error.empty();
 }
 
+bool ReadFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !text.empty();
+}
+
+Reply Busy() {
+  return Fail(kBadInput, "Servidor ocupado. Tente de novo em instantes.", 503);
+}
+
+int DefaultHashThreads() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+}
+
+// "imgs/questions/NAME" under `prefix`: the name, or empty.
+std::string ImageName(const std::string& path, const std::string& prefix) {
+  const std::string folder = prefix + "imgs/questions/";
+  if (path.rfind(folder, 0) != 0) return "";
+  std::string name = path.substr(folder.size());
+  return name.size() <= 200 && name.find('/') == std::string::npos ? name : "";
+}
+
 }  // namespace
 
 struct GameServer::Impl {
   Database db;
   Checkpointer checkpointer;
   std::unique_ptr<Api> api;
-  std::unique_ptr<httplib::Server> http;
-  std::thread thread;
-  int listen_socket = -1;
+  std::unique_ptr<WorkQueue> work;     // every request but the password checks
+  std::unique_ptr<WorkQueue> hashing;  // the password checks, apart so they starve nothing
+  HttpServer http;
+  std::string base;
   int port = -1;
   std::string address;
 
-  void Routes(const std::string& base);
+  void Dispatch(HttpRequest&& request, std::function<void(Reply&&)> done);
+  void Check(HttpRequest&& request, const std::string& route, const Form& form,
+             const std::function<void(Reply&&)>& done);
+  Reply Serve(const HttpRequest& request, const Form& form);
 };
 
-void GameServer::Impl::Routes(const std::string& base) {
-  const std::string prefix = RegexEscape(base);
-  http->set_payload_max_length(kMaxBody);
-  http->set_keep_alive_timeout(2);
-  http->set_keep_alive_max_count(1000);  // a quiz session reuses its connection
-  http->set_tcp_nodelay(true);           // small replies must not wait for delayed ACKs
-  http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return;
-    const char* message = res.status == 413 ? "Requisição grande demais." : "Requisição inválida.";
-    res.set_content(std::string("{\"error_code\":5,\"message\":\"") + message + "\"}",
-                    "application/json; charset=utf-8");
-  });
-  http->Get(prefix + "question/image", [this](const httplib::Request& req, httplib::Response& res) {
-    Send(res, api->QuestionImage(ToForm(req.params)));
-  });
-  auto image = [this](const httplib::Request& req, httplib::Response& res) {
-    Send(res, api->StaticImage(req.matches[1]));
+Reply GameServer::Impl::Serve(const HttpRequest& request, const Form& form) {
+  if (request.method == "POST" && request.path.rfind(base, 0) == 0)
+    return api->Post(request.path.substr(base.size()), form, request.authorization, request.peer);
+  if (request.method == "GET" || request.method == "HEAD") {
+    if (request.path == base + "question/image") return api->QuestionImage(request.query);
+    std::string name = ImageName(request.path, base);
+    if (name.empty()) name = ImageName(request.path, "/");
+    if (!name.empty()) return api->StaticImage(name);
+  }
+  return Fail(kBadInput, "Rota desconhecida.", 404);
+}
+
+void GameServer::Impl::Dispatch(HttpRequest&& request, std::function<void(Reply&&)> done) {
+  Form form = ParseUrlEncodedForm(request.body);
+  const std::string route =
+      request.path.rfind(base, 0) == 0 ? request.path.substr(base.size()) : std::string();
+  if (request.method == "POST" && api->Hashes(route))
+    return Check(std::move(request), route, form, done);
+  auto job = [this, request = std::move(request), form = std::move(form), done] {
+    done(Serve(request, form));
   };
-  http->Get(prefix + "imgs/questions/([^/]{1,200})", image);
-  http->Get("/imgs/questions/([^/]{1,200})", image);
-  // The body is read here rather than by the library, whose own form limit is very small.
-  http->Post(prefix + "(.+)", [this](const httplib::Request& req, httplib::Response& res,
-                                     const httplib::ContentReader& reader) {
-    std::string body;
-    bool read = reader([&](const char* data, size_t size) {
-      body.append(data, size);
-      return body.size() <= kMaxBody;
-    });
-    if (body.size() > kMaxBody || DeclaredLength(req) > kMaxBody) {
-      Send(res, {413, "{\"error_code\":5,\"message\":\"Requisição grande demais.\"}"});
-      return;
-    }
-    // A request without a body (no Content-Length) is an empty form.
-    if (!read && req.has_header("Content-Length")) {
-      Send(res, {400, "{\"error_code\":5,\"message\":\"Requisição incompleta.\"}"});
-      return;
-    }
-    httplib::Params params;
-    httplib::detail::parse_query_text(body, params);
-    Send(res, api->Post(req.matches[1], ToForm(params), req.get_header_value("Authorization")));
-  });
+  if (!work->TryPush(job)) done(Busy());
+}
+
+// The password check runs on a hashing thread; the rest of the request (through the writer)
+// and the reply on a request worker, so that a hashing thread is free again at once.
+void GameServer::Impl::Check(HttpRequest&& request, const std::string& route, const Form& form,
+                             const std::function<void(Reply&&)>& done) {
+  auto check = [this, route, form, token = request.authorization, peer = request.peer, done] {
+    Form prepared = api->Prepare(route, form, peer);
+    auto finish = [this, route, prepared = std::move(prepared), token, done] {
+      done(api->Finish(route, prepared, token));
+    };
+    if (!work->TryPush(finish)) done(Busy());
+  };
+  if (!hashing->TryPush(check))
+    done(Fail(kGameError, "Muitas entradas ao mesmo tempo. Tente de novo em alguns segundos."));
 }
 
 GameServer::GameServer() : impl_(std::make_unique<Impl>()) {}
@@ -136,64 +130,57 @@ GameServer::~GameServer() {
 
 int GameServer::Start(const ServerOptions& options) {
   if (Running()) return impl_->port;
-  if (!impl_->db.IsOpen() && !impl_->db.Open(options.db_path)) return -1;
-  if (options.seed_demo_if_empty && !SeedIfEmpty(impl_->db, options.demo_path)) return -1;
-  impl_->db.DisableAutoCheckpoint();
-  if (!impl_->checkpointer.Start(options.db_path, 500)) return -1;
-  impl_->api = std::make_unique<Api>(impl_->db);
-  if (!impl_->api->OpenReaders(options.db_path, kReaders)) return -1;
-  bool tls = !options.cert_path.empty() && !options.key_path.empty();
-  if (tls)
-    impl_->http =
-        std::make_unique<httplib::SSLServer>(options.cert_path.c_str(), options.key_path.c_str());
-  else
-    impl_->http = std::make_unique<httplib::Server>();
-  if (!impl_->http->is_valid()) {
+  Impl& impl = *impl_;
+  if (!impl.db.IsOpen() && !impl.db.Open(options.db_path)) return -1;
+  if (options.seed_demo_if_empty && !SeedIfEmpty(impl.db, options.demo_path)) return -1;
+  impl.db.DisableAutoCheckpoint();
+  impl.db.SetLogLimit(options.wal_limit);
+  if (!impl.checkpointer.Start(options.db_path, 500)) return -1;
+  impl.api = std::make_unique<Api>(impl.db);
+  if (!impl.api->OpenReaders(options.db_path, kReaders)) return -1;
+  HttpOptions http;
+  http.host = options.host;
+  http.port = options.port;
+  http.limits = options.http;
+  const bool tls = !options.cert_path.empty() && !options.key_path.empty();
+  if (tls &&
+      (!ReadFile(options.cert_path, http.cert_pem) || !ReadFile(options.key_path, http.key_pem))) {
     LogError("The server cannot start (certificate or key unreadable?)");
     return -1;
   }
-  int threads = std::max(1, options.threads);
-  impl_->http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  std::string base = NormalBase(options.base);
-  impl_->Routes(base);
-  impl_->listen_socket = -1;
-  impl_->http->set_socket_options([impl = impl_.get()](socket_t sock) {
-    httplib::default_socket_options(sock);
-    impl->listen_socket = sock;
+  impl.work = std::make_unique<WorkQueue>("http-work", std::max(1, options.threads), kWorkQueue);
+  impl.hashing = std::make_unique<WorkQueue>(
+      "pw-hash", options.hash_threads > 0 ? options.hash_threads : DefaultHashThreads(),
+      std::max<size_t>(1, options.hash_queue));
+  impl.base = NormalBase(options.base);
+  int port = impl.http.Start(http, [&impl](HttpRequest&& request, auto done) {
+    impl.Dispatch(std::move(request), std::move(done));
   });
-  int port = options.port == 0
-                 ? impl_->http->bind_to_any_port(options.host)
-                 : (impl_->http->bind_to_port(options.host, options.port) ? options.port : -1);
   if (port <= 0) {
-    LogError("Cannot listen on " + options.host + ":" + std::to_string(options.port));
-    impl_->http.reset();
+    impl.work.reset();
+    impl.hashing.reset();
     return -1;
   }
-  if (::listen(impl_->listen_socket, kListenBacklog) != 0)
-    LogWarning("Cannot widen the listen backlog; a burst of connections may be refused");
-  impl_->port = port;
-  impl_->address =
-      std::string(tls ? "https://" : "http://") + options.host + ":" + std::to_string(port) + base;
-  impl_->thread = std::thread([http = impl_->http.get()] { http->listen_after_bind(); });
-  for (int wait = 0; wait < 2000 && !impl_->http->is_running(); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl.port = port;
+  impl.address = std::string(tls ? "https://" : "http://") + options.host + ":" +
+                 std::to_string(port) + impl.base;
   return port;
 }
 
 void GameServer::Stop() {
-  if (!impl_->http) {
-    impl_->checkpointer.Stop();
-    return;
-  }
-  impl_->http->stop();
-  if (impl_->thread.joinable()) impl_->thread.join();
-  impl_->http.reset();
-  impl_->checkpointer.Stop();
-  impl_->port = -1;
+  Impl& impl = *impl_;
+  // The queues answer what they hold (resuming its connections) before the transport stops.
+  if (impl.hashing) impl.hashing->Stop();
+  if (impl.work) impl.work->Stop();
+  impl.http.Stop();
+  impl.hashing.reset();
+  impl.work.reset();
+  impl.checkpointer.Stop();
+  impl.port = -1;
 }
 
 bool GameServer::Running() const {
-  return impl_->http && impl_->http->is_running();
+  return impl_->http.Running();
 }
 
 int GameServer::Port() const {

@@ -2,8 +2,11 @@
 // The reference game server: starts the HTTP(S) API on its own threads and stops it.
 // Used by the zelkora-server program, the tests and the client's embedded mode.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+
+#include "server/http_server.h"
 
 namespace Server {
 
@@ -14,7 +17,11 @@ struct ServerOptions {
   std::string base = "/api/v03/";
   std::string cert_path;  // HTTPS when both the certificate and the key are given
   std::string key_path;
-  int threads = 16;  // worker threads; each serves one connection at a time
+  int threads = 16;      // request workers (connections themselves are held by the polling threads)
+  int hash_threads = 0;  // password hashing threads; 0: half the cores, at most 4
+  size_t hash_queue = 64;  // sign-ins waiting for a hashing thread; more are refused at once
+  HttpLimits http;
+  std::uintmax_t wal_limit = 16 * 1024 * 1024;  // the log is truncated past it
   // For the client's embedded server: a database without users gets the demo content.
   bool seed_demo_if_empty = false;
   std::string demo_path;  // empty: the demo file of the source tree

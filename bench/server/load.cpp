@@ -11,9 +11,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "server/log.h"
+#include "bank.h"
 #include "server/content.h"
 #include "server/database.h"
+#include "server/log.h"
 #include "server/security.h"
 #include "server/server.h"
 
@@ -32,19 +33,10 @@ struct StudentRun {
   std::string failed;  // the route that failed
 };
 
-std::string MakeBank() {
-  Json questions = Json::array();
-  for (int i = 0; i < 10; ++i)
-    questions.push_back({{"text", std::to_string(i) + " + 1?"},
-                         {"options", {std::to_string(i + 1), std::to_string(i + 2)}},
-                         {"correct", {0}}});
-  return Json{{"subjects", {{{"name", "Matemática"}, {"questions", questions}}}}}.dump();
-}
-
 bool Prepare(Server::Database& db) {
   Server::SetHashCost(Server::HashCost::Minimum);
   if (!Server::AddClass(db, "LOAD1", "Turma de carga", false).empty()) return false;
-  if (!Server::ImportQuestions(db, MakeBank(), ".").empty()) return false;
+  if (!Server::ImportQuestions(db, BenchServer::LoadBank(), ".").empty()) return false;
   for (int i = 0; i < kStudents; ++i) {
     Server::NewUser user{"aluno" + std::to_string(i) + "@carga.test",
                          "senha123",

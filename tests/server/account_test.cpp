@@ -73,8 +73,16 @@ TEST_F(AccountTest, GuestsGetAServerChosenOrTheirOwnName) {
   EXPECT_EQ(login.body["info"]["email"], name);  // the device knows a guest by its name
 
   EXPECT_EQ(Post("guest/create", {{"username", "mago_azul"}}).body["username"], "mago_azul");
-  EXPECT_EQ(Post("guest/create", {{"username", "Mago_Azul"}}).code(), 1);  // taken
-  EXPECT_EQ(Post("guest/create", {{"username", "a b"}}).code(), 1);        // invalid
+  // A taken name is not told apart from a free one: the guest gets it with a number.
+  Answer taken = Post("guest/create", {{"username", "Mago_Azul"}});
+  EXPECT_EQ(taken.code(), 0);
+  std::string other = taken.body.value("username", "");
+  EXPECT_EQ(other.rfind("Mago_Azul", 0), 0u);
+  EXPECT_GT(other.size(), std::string("Mago_Azul").size());
+  EXPECT_EQ(Post("user/login", {}, taken.body.value("token", "")).body["info"]["email"], other);
+  Answer long_taken = Post("guest/create", {{"username", "ana@escola.test"}});
+  EXPECT_EQ(long_taken.code(), 1);  // not a user name at all: invalid, whoever has it
+  EXPECT_EQ(Post("guest/create", {{"username", "a b"}}).code(), 1);  // invalid
   EXPECT_EQ(Post("guest/create", {}).status, 400);
 }
 
@@ -172,6 +180,46 @@ TEST_F(AccountTest, UserSetWritesOwnColumnsAsTyped) {
   EXPECT_EQ(info["health_date"], "2026-01-02 03:04:05");
 }
 
+TEST_F(AccountTest, UserSetKeepsEveryColumnInItsGamesRange) {
+  std::string token = SignIn("ana@escola.test");
+  // Ana has no magic power: her health tops at 1000.
+  struct Case {
+    std::string fields;
+    bool accepted;
+    const char* column;  // read back when accepted
+    Json value;
+  };
+  const Case cases[] = {
+      {"health=-5", true, "health", 0},
+      {"health=99999", true, "health", 1000},
+      {"health=640", true, "health", 640},
+      {"experience=2147483647", false, "", nullptr},
+      {"experience=-1", false, "", nullptr},
+      {"experience=4000", true, "experience", 4000},
+      {"health_date='2026-13-40 99:00:00'", false, "", nullptr},
+      {"health_date='ontem'", false, "", nullptr},
+      {"health_date='2999-01-01 00:00:00'", false, "", nullptr},
+      {"health_date='0001-01-01 00:00:00'", true, "health_date", "0001-01-01 00:00:00"},
+      {"mission_daily='2026-01-02'", true, "mission_daily", "2026-01-02"},
+      {"mission_daily='1'", false, "", nullptr},
+      {"unlocked_elements='4,1'", true, "unlocked_elements", "4,1"},
+      {"unlocked_elements='4,,x'", false, "", nullptr},
+      {"avatar_parts='<script>'", false, "", nullptr},
+      {"avatar_parts='1&2&3&4&5&6&7&8&9'", false, "", nullptr},
+      {"avatar_colors='0:1:0.5&1.5E-05:1:1'", true, "avatar_colors", "0:1:0.5&1.5E-05:1:1"},
+      {"avatar_colors='red'", false, "", nullptr},
+      {"health='10'", false, "", nullptr},
+      {"experience=10,health_date='x'", false, "", nullptr},  // nothing of a refused list
+  };
+  for (const Case& c : cases) {
+    Answer answer = Post("user/set", {{"fields_values", c.fields}}, token);
+    EXPECT_EQ(answer.code() == 0, c.accepted) << c.fields << " " << answer.body.dump();
+    if (!c.accepted) continue;
+    EXPECT_EQ(Post("user/details", {}, token).body[c.column], c.value) << c.fields;
+  }
+  EXPECT_EQ(Post("user/details", {}, token).body["experience"], 4000);
+}
+
 TEST_F(AccountTest, UserSetRefusesOtherColumnsAndInjections) {
   std::string token = SignIn("ana@escola.test");
   const char* attacks[] = {
@@ -209,6 +257,40 @@ TEST_F(AccountTest, NicknamesRandomChosenAndChecked) {
   std::string bia = SignIn("bia@escola.test");
   EXPECT_TRUE(Post("user/verifynickname", {{"code", "mago azul"}}, bia).body["exists"].get<bool>());
   EXPECT_FALSE(Post("user/verifynickname", {{"code", "Livre"}}, bia).body["exists"].get<bool>());
+}
+
+TEST_F(AccountTest, NicknamesCannotPoseAsStaffOrHideCharacters) {
+  std::string ana = SignIn("ana@escola.test");
+  struct Case {
+    std::string nick;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"Mago Sereno", true},
+      {"Sábio Lunar 7", true},
+      {"Profa", false},                    // the teacher's nickname
+      {"profa", false},                    // in any case
+      {"Prof. Silva", false},              // a teacher's title
+      {"Admin", false},                    // the administrator's nickname
+      {"ADMINISTRADOR", false},            //
+      {"Profa Silva", false},              // the teacher's full name, spaced
+      {"Ana\u202Eavon", false},            // right-to-left override
+      {"Ana\u2066x", false},               // isolate
+      {"A\u200Bna", false},                // zero-width space
+      {"\xC3(", false},                    // not UTF-8
+      {std::string(25, 'a'), false},       // too long
+      {"ãããããããããããããããããããããããã", true},  // 24 letters of two bytes each
+      {"...", false},                      // nothing readable
+  };
+  for (const Case& c : cases) {
+    const std::string& nick = c.nick;
+    EXPECT_EQ(Post("user/set/nickname", {{"value", nick}}, ana).code() == 0, c.accepted) << c.nick;
+    std::string quoted = "nickname='" + nick + "'";
+    EXPECT_EQ(Post("user/set", {{"fields_values", quoted}}, ana).code() == 0, c.accepted) << c.nick;
+  }
+  // Staff may call themselves what they like.
+  EXPECT_EQ(Post("user/set/nickname", {{"value", "Prof. Ana"}}, SignIn("prof@escola.test")).code(),
+            0);
 }
 
 TEST_F(AccountTest, GuestCompletesRegistrationAndSignsInWithPassword) {
@@ -265,13 +347,9 @@ TEST_F(AccountTest, BadgeWithGoalZeroIsSentAsSetAndAcquired) {
 }
 
 TEST_F(AccountTest, OversizedAndMalformedRequestsGetAnEnvelope) {
+  // A body over the limit is refused from its declared length, before it is sent: see
+  // TransportTest.RequestsThatCannotBeServedAreAnsweredWithoutWaiting.
   std::string token = SignIn("ana@escola.test");
-  std::string huge(10 * 1024 * 1024, 'a');
-  auto result = client_->Post("/api/v03/user/set", {{"Authorization", token}},
-                              "fields_values=" + huge, "application/x-www-form-urlencoded");
-  ASSERT_TRUE(result);
-  EXPECT_EQ(result->status, 413);
-  EXPECT_EQ(Json::parse(result->body, nullptr, false).value("error_code", 0), 5);
 
   Answer long_field = Post("user/set", {{"fields_values", std::string(5000, 'x')}}, token);
   EXPECT_EQ(long_field.status, 400);

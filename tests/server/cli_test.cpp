@@ -33,6 +33,8 @@ TEST_F(CommandLineTest, WrongArgumentsPrintTheUsage) {
       {"settings", "set", "motd"},
       {"serve", "--port", "abc"},
       {"serve", "--port", "0", "--cert", "only.pem"},
+      {"serve", "--port", "0", "--per-address", "0"},
+      {"serve", "--port", "0", "--max-connections", "many"},
       {"seed"}};
   for (const auto& args : wrong) {
     EXPECT_EQ(Run(args), 2);

@@ -44,6 +44,7 @@ class ServerFixture : public ::testing::Test {
     Seed();
     Server::ServerOptions options;
     options.db_path = DbPath();
+    Configure(options);
     port_ = server_.Start(options);
     ASSERT_GT(port_, 0);
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
@@ -55,6 +56,9 @@ class ServerFixture : public ::testing::Test {
     server_.Stop();
     std::filesystem::remove_all(dir_);
   }
+
+  // Tests that need other limits or threads change them here.
+  virtual void Configure(Server::ServerOptions&) {}
 
   // Two open classes of one school and one that requires verification; three students, a
   // teacher and an administrator. Tests add what else they need.

@@ -4,6 +4,7 @@
 #include "server/admin_query.h"
 #include "server/clock.h"
 #include "server/fields.h"
+#include "server/form.h"
 #include "server/routes.h"
 
 namespace ServerTests {
@@ -85,6 +86,26 @@ TEST(Levels, FollowTheExperienceCurve) {
     int experience, level;
   } cases[] = {{0, 1}, {49, 1}, {50, 2}, {109, 2}, {110, 3}, {1042, 9}, {1043, 10}};
   for (const Case& c : cases) EXPECT_EQ(Server::LevelFor(c.experience), c.level) << c.experience;
+}
+
+}  // namespace
+}  // namespace ServerTests
+
+namespace ServerTests {
+namespace {
+
+TEST(UrlEncodedForm, DecodesPairsAndKeepsTheFirstOfARepeatedKey) {
+  Server::Form form = Server::ParseUrlEncodedForm(
+      "email=ana%40escola.test&password=a+b%2Bc&&empty=&flag&email=other&bad=%ZZ%4&x=%e2%82%ac");
+  EXPECT_EQ(form["email"], "ana@escola.test");
+  EXPECT_EQ(form["password"], "a b+c");
+  EXPECT_EQ(form["empty"], "");
+  EXPECT_TRUE(form.count("flag"));
+  EXPECT_EQ(form["bad"], "%ZZ%4");  // a malformed escape stays as written
+  EXPECT_EQ(form["x"], "\xE2\x82\xAC");
+  EXPECT_EQ(form.size(), 6u);
+  EXPECT_TRUE(Server::ParseUrlEncodedForm("").empty());
+  EXPECT_EQ(Server::ParseUrlEncodedForm("%").count("%"), 1u);
 }
 
 }  // namespace

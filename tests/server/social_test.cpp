@@ -81,7 +81,7 @@ TEST_F(SocialTest, PokesHaveACoolDownAndArriveOnce) {
                             1));
   Json before = Post("ranking/user/details", {{"id", bia_id}}, ana).body;
   EXPECT_FALSE(before.contains("last_poke"));
-  EXPECT_EQ(before["name"], "Bia Silva");
+  EXPECT_EQ(before["name"], "Bia");  // a classmate reads the nickname
   EXPECT_EQ(Post("social/poke", {{"user_id", bia_id}}, ana).code(), 0);
   EXPECT_EQ(Post("social/poke", {{"user_id", bia_id}}, ana).code(), 1);  // too soon
   Json after = Post("ranking/user/details", {{"id", bia_id}}, ana).body;
