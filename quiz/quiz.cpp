@@ -236,6 +236,7 @@ std::string scr_scene_quiz::PictureSprite(int questionId) {
 void scr_scene_quiz::ShowPicture(const Question& question) {
   const bool has = question.HasImage();
   if (pictureImage) pictureImage->sprite = question.image ? PictureSprite(question.id) : "";
+  SetActive(pictureMissing, has && !question.image);
   if (has && imageToggle) imageToggle->SetIsOnWithoutNotify(true);
   SetActive(imagebutton, has);
   if (imageAnimation) imageAnimation->gameObject()->SetActive(has);
@@ -307,6 +308,7 @@ void RegisterQuizComponents() {
       .Field("imagebutton", &scr_scene_quiz::imagebutton)
       .Field("imageAnimation", &scr_scene_quiz::imageAnimation)
       .Field("pictureImage", &scr_scene_quiz::pictureImage)
+      .Field("pictureMissing", &scr_scene_quiz::pictureMissing)
       .Field("imageToggle", &scr_scene_quiz::imageToggle)
       .Field("submitButton", &scr_scene_quiz::submitButton);
   RegisterResultComponents();

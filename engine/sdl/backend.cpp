@@ -225,4 +225,8 @@ size_t SdlBackend::TextRenders() {
   return S().painter.texts().rendersDone();
 }
 
+size_t SdlBackend::TextBitmapPixels() {
+  return S().painter.texts().BitmapPixels();
+}
+
 }  // namespace Engine

@@ -25,6 +25,8 @@ class SdlBackend {
   static bool PixelAt(int x, int y, unsigned char rgba[4]);
   // How many times a label has been rendered into a texture (unchanged labels are not).
   static size_t TextRenders();
+  // Pixels of the label bitmaps held now (their masks included).
+  static size_t TextBitmapPixels();
 };
 
 }  // namespace Engine
