@@ -50,9 +50,9 @@ struct Laid {
   int width = 0, height = 0;
 };
 
-// Labels come from servers and players too: beyond this much text (a few screens of it) the
-// rest is left out, so a megabyte of error message costs no more than a page.
-constexpr size_t kMaxDrawnBytes = 16 * 1024;
+// Labels come from servers and players too: beyond this much text (a long privacy policy fits)
+// the rest is left out, so a megabyte of error message costs no more than a few pages.
+constexpr size_t kMaxDrawnBytes = 64 * 1024;
 // A word longer than this is laid out in pieces, so it wraps and no single glyph run gets wide.
 constexpr size_t kMaxPieceBytes = 64;
 
