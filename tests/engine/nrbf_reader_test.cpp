@@ -287,17 +287,19 @@ TEST(NrbfReader, DepthAndMemoryBudgetsEndHugeGraphsCleanly) {
   EXPECT_FALSE(wide.ok);
   EXPECT_NE(wide.error.find("memory budget"), std::string::npos) << wide.error;
 
-  // 200000 streams of one short string each share one budget.
+  // Streams of one short string each share one budget (here a small one, 1000 streams' worth).
   Stream one = Stream::Header();
   one.U8(6).I32(1).Str("x").U8(11);
   std::vector<uint8_t> many;
-  for (int i = 0; i < 200000; ++i) many.insert(many.end(), one.bytes.begin(), one.bytes.end());
+  for (int i = 0; i < 20000; ++i) many.insert(many.end(), one.bytes.begin(), one.bytes.end());
   std::vector<Graph> graphs;
-  const std::string error = ReadStreams(many, 0, graphs);
-  EXPECT_NE(error.find("memory budget"), std::string::npos) << error;
-  EXPECT_LT(graphs.size(), 200000u);
-  graphs.clear();
-  EXPECT_EQ(ReadStreams(std::span(many).first(one.bytes.size() * 1000), 0, graphs), "");
+  ReadLimits small;
+  ReadResult single = ReadStream(one.bytes, 0, small);
+  ASSERT_TRUE(single.ok) << single.error;
+  small.maxMemory = single.memoryUsed * 1000;
+  const std::string error = ReadStreams(many, 0, graphs, small);
+  EXPECT_NE(error.find("record 1001: decoded objects exceed the memory budget"), std::string::npos)
+      << error;
   EXPECT_EQ(graphs.size(), 1000u);
 }
 
