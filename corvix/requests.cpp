@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -38,11 +39,21 @@ bool IsUnreserved(char c) {
          c == '_' || c == '.' || c == '~';
 }
 
+// Keys whose values never reach a log: passwords and access tokens, whatever their case.
+bool SecretKey(std::string_view key) {
+  std::string lower(key);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  for (std::string_view word : {"password", "senha", "token", "secret"})
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
+
 // Form lines "key: value\n"; secrets never reach a log.
 std::string FormLines(const WRForm& form) {
   std::string lines;
   for (const auto& [key, value] : form)
-    lines += key + ": " + (key.find("password") != std::string::npos ? "***" : value) + "\n";
+    lines += key + ": " + (SecretKey(key) ? "***" : value) + "\n";
   return lines;
 }
 
@@ -50,24 +61,55 @@ std::string FormStringForLog(const WRForm& form) {
   std::string text;
   for (const auto& [key, value] : form) {
     if (!text.empty()) text += "&";
-    text += UrlEncode(key) + "=" +
-            (key.find("password") != std::string::npos ? "***" : UrlEncode(value));
+    text += UrlEncode(key) + "=" + (SecretKey(key) ? "***" : UrlEncode(value));
   }
   return text;
 }
 
-// A reply text for the log: the values of "token" keys (access tokens) are masked.
-std::string WithoutTokens(std::string text) {
-  static constexpr std::string_view kKey = "\"token\"";
-  for (std::size_t at = text.find(kKey); at != std::string::npos; at = text.find(kKey, at + 1)) {
-    std::size_t i = at + kKey.size();
-    while (i < text.size() && (text[i] == ' ' || text[i] == ':')) ++i;
-    if (i >= text.size() || text[i] != '"') continue;
-    std::size_t end = ++i;
-    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-    text.replace(i, std::min(end, text.size()) - i, "***");
+// Where the JSON string opened by the quote at `open` closes; npos when it does not.
+std::size_t StringEnd(std::string_view text, std::size_t open) {
+  std::size_t at = open + 1;
+  while (at < text.size() && text[at] != '"') at += text[at] == '\\' ? 2 : 1;
+  return at < text.size() ? at : std::string::npos;
+}
+
+// The string values of secret keys masked: `"token": "***"` in a reply.
+std::string WithoutSecrets(std::string text) {
+  constexpr const char* kBlank = " \t\r\n";
+  constexpr auto npos = std::string::npos;
+  std::size_t at = text.find('"');
+  while (at != npos) {
+    const std::size_t close = StringEnd(text, at);
+    if (close == npos) break;
+    std::size_t colon = text.find_first_not_of(kBlank, close + 1);
+    if (colon == npos || text[colon] != ':' ||
+        !SecretKey(std::string_view(text).substr(at + 1, close - at - 1))) {
+      at = text.find('"', close + 1);
+      continue;
+    }
+    const std::size_t value = text.find_first_not_of(kBlank, colon + 1);
+    if (value == npos || text[value] != '"') {
+      at = value == npos ? npos : text.find('"', value);
+      continue;
+    }
+    const std::size_t end = StringEnd(text, value);
+    text.replace(value + 1, (end == npos ? text.size() : end) - value - 1, "***");
+    at = text.find('"', value + 5);
   }
   return text;
+}
+
+// Replies can be megabytes: the log keeps their start, masked.
+constexpr std::size_t kLoggedReplyBytes = 2048;
+
+std::string ReplyForLog(std::string_view reply) {
+  // Masked before the cut, so a cut never leaves the start of a secret behind; a secret cut off
+  // unclosed at this first bound is masked to its end.
+  std::string text = WithoutSecrets(std::string(reply.substr(0, 4 * kLoggedReplyBytes)));
+  if (reply.size() <= kLoggedReplyBytes && text.size() <= kLoggedReplyBytes) return text;
+  std::size_t cut = std::min(kLoggedReplyBytes, text.size());
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "... (" + std::to_string(reply.size()) + " bytes in all)";
 }
 
 std::string ShortTime() {
@@ -233,7 +275,7 @@ Engine::Routine WRequest::Send(Engine::Component* host, bool forceRetry, int tim
 Engine::Routine WRequest::Attempts(std::shared_ptr<WRequest> self, bool forceRetry, int timeout) {
   AbortOnExit guard{*self};
   float delay = WebRequest::retryDelayFirst;
-  while (true) {
+  for (int attempt = 1;; ++attempt) {
     self->StartAttempt(timeout);
     // Named, not a temporary: GCC 12 may destroy a lambda inside a co_await expression twice.
     Engine::Until transferDone([request = self.get()] { return request->IsDone(); });
@@ -241,6 +283,7 @@ Engine::Routine WRequest::Attempts(std::shared_ptr<WRequest> self, bool forceRet
     const Next next = self->FinishAttempt(forceRetry);
     if (next == Next::Stop) co_return;
     if (next == Next::RetryLater) {
+      if (self->maxAttempts > 0 && attempt >= self->maxAttempts) co_return;
       // Unreal time: a paused game must not stop the network from coming back.
       co_await Engine::SecondsRealtime(delay);
       delay = std::min(delay * 2, WebRequest::retryDelayMax);
@@ -283,7 +326,7 @@ std::string WRequest::FailureText() const {
   std::string detail;
   if (details)
     detail = "<b>Post Data:</b> " + FormStringForLog(form) + "\n" + FormLines(form) +
-             "\n<b>Response:</b> " + request->ErrorText() + "\n" + WithoutTokens(request->Body()) +
+             "\n<b>Response:</b> " + request->ErrorText() + "\n" + ReplyForLog(request->Body()) +
              "\n";
   return "Erro na Página " + url + "\n" + detail;
 }
@@ -308,8 +351,7 @@ void WRequest::Succeed() {
   suceed_ = true;
   if (debug)
     Engine::Log("<b>URL</b>: " + url + "\n<b>Form:</b> " + FormLines(form) + "\n<b>Response:</b> " +
-                    WithoutTokens(Text()) + "\n<b>Error:</b> " + error + "\n" +
-                    request->ErrorText(),
+                    ReplyForLog(Text()) + "\n<b>Error:</b> " + error + "\n" + request->ErrorText(),
                 kHostName);
   if (callback) callback(*this);
 }
@@ -323,7 +365,8 @@ bool WRequest::ReadJson(void* record, Engine::Json::FieldSink sink,
   const std::string_view rest = text.size() > 3 ? std::string_view(text).substr(3) : "";
   if (rest.empty()) return false;
   if (Engine::Json::ParseObject(rest, record, sink)) return true;
-  Engine::LogWarning("Invalid Json of type " + TypeName(type) + ": " + url + "\nText: " + text);
+  Engine::LogWarning("Invalid Json of type " + TypeName(type) + ": " + url +
+                     "\nText: " + ReplyForLog(text));
   return false;
 }
 

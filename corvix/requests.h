@@ -135,6 +135,8 @@ class WRequest : public std::enable_shared_from_this<WRequest> {
   bool Suceed() const { return suceed_; }
   bool silent = false;
   bool debug = false;
+  // Forced retries give up after this many failed attempts (0: they never give up).
+  int maxAttempts = 0;
   WebRequest::Callback callback;
   std::optional<Engine::Http::Transfer> request;
   std::shared_ptr<Headers> headers;  // read when each attempt starts

@@ -236,10 +236,14 @@ std::string scr_scene_quiz::PictureSprite(int questionId) {
 void scr_scene_quiz::ShowPicture(const Question& question) {
   const bool has = question.HasImage();
   if (pictureImage) pictureImage->sprite = question.image ? PictureSprite(question.id) : "";
-  if (has && imageToggle) imageToggle->SetIsOnWithoutNotify(true);
+  // A picture that did not arrive: its frame stays small, saying so, and leaves the question
+  // text in view.
+  const bool missing = has && !question.image;
+  SetActive(pictureMissing, missing);
+  if (has && imageToggle) imageToggle->SetIsOnWithoutNotify(!missing);
   SetActive(imagebutton, has);
   if (imageAnimation) imageAnimation->gameObject()->SetActive(has);
-  if (has) ImageToggle(true);
+  if (has) ImageToggle(!missing);
 }
 
 void scr_scene_quiz::ImageToggle(bool b) {
@@ -307,6 +311,7 @@ void RegisterQuizComponents() {
       .Field("imagebutton", &scr_scene_quiz::imagebutton)
       .Field("imageAnimation", &scr_scene_quiz::imageAnimation)
       .Field("pictureImage", &scr_scene_quiz::pictureImage)
+      .Field("pictureMissing", &scr_scene_quiz::pictureMissing)
       .Field("imageToggle", &scr_scene_quiz::imageToggle)
       .Field("submitButton", &scr_scene_quiz::submitButton);
   RegisterResultComponents();

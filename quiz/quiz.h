@@ -69,7 +69,8 @@ class scr_scene_quiz : public Engine::Behaviour<scr_scene_quiz> {
   Engine::Ref<Engine::Animator> hintEffect;
   Engine::Ref<Engine::GameObject> imagebutton;
   Engine::Ref<Engine::Animator> imageAnimation;
-  Engine::Ref<Engine::Image> pictureImage;  // where the question's picture is drawn
+  Engine::Ref<Engine::Image> pictureImage;         // where the question's picture is drawn
+  Engine::Ref<Engine::GameObject> pictureMissing;  // says so in the frame when the download failed
   Engine::Ref<Engine::Toggle> imageToggle;
   Engine::Ref<Engine::Button> submitButton;
 

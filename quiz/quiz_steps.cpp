@@ -13,6 +13,9 @@ namespace Zelkora::QuizSteps {
 namespace {
 
 constexpr int kSkipQuestionError = 3;
+// A picture that fails this many times at the network level is left out: the quiz must not wait
+// for it for ever.
+constexpr int kPictureAttempts = 3;
 
 // The decoded picture, also stored as the question's run-time sprite; null when it is none.
 std::shared_ptr<const Engine::Http::Image> MakePicture(int questionId, std::string_view bytes) {
@@ -33,6 +36,7 @@ Engine::Routine LoadPicture(int k, std::shared_ptr<Corvix::WRequest> request, Pi
                             std::function<void()> done) {
   auto& questions = scr_scene_quiz::questions;
   const int id = k < int(questions.size()) ? questions[k].id : 0;
+  request->maxAttempts = kPictureAttempts;
   Engine::Routine sending = request->Send(true, int(scr_scene_quiz::kImageTimeout));
   co_await sending;
   std::shared_ptr<const Engine::Http::Image> picture;

@@ -24,9 +24,10 @@ namespace Zelkora::QuizSteps {
 // Reads a picture reply into the picture file's bytes; none when the reply holds no file.
 using PictureFile = std::function<std::optional<std::string>(std::string_view body)>;
 
-// Sends `request` (forced retry, the picture time-out) and, when the file decodes, keeps it as the
-// picture of the shared question k and as that question's run-time sprite. `done` runs at the end
-// whatever happened: a picture that fails still counts as loaded.
+// Sends `request` (forced retry, the picture time-out, a few attempts) and, when the file decodes,
+// keeps it as the picture of the shared question k and as that question's run-time sprite. `done`
+// runs at the end whatever happened: a picture that fails still counts as loaded, so the quiz goes
+// on without it.
 Engine::Routine LoadPicture(int k, std::shared_ptr<Corvix::WRequest> request, PictureFile file,
                             std::function<void()> done);
 

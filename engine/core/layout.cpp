@@ -30,7 +30,7 @@ std::map<std::string, std::shared_ptr<const json>, std::less<>>& Cache() {
 std::shared_ptr<const json> Parse(std::string_view text, std::string_view origin) {
   try {
     return std::make_shared<const json>(json::parse(text.begin(), text.end()));
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // bad syntax, and numbers out of range (1e999)
     LogError(std::string("Malformed layout: ") + e.what(), std::string(origin));
   }
   return nullptr;

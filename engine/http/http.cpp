@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -24,6 +25,10 @@ struct TransferState {
   std::string storeError;  // why the write callback could not keep a piece of the reply
   bool paused = false;
   std::size_t polledBytes = 0;  // received during the current poll
+  // Posts and puts carry passwords: their redirects are followed here, within their origin only.
+  bool sameOriginRedirects = false;
+  std::string url;  // the address asked last
+  int redirects = 0;
   char curlError[CURL_ERROR_SIZE] = {};
 };
 
@@ -32,6 +37,7 @@ namespace {
 constexpr std::size_t kDefaultMaxBody = 16u << 20;
 // Bytes one transfer may take in during one poll, so a big reply never stalls a frame.
 constexpr std::size_t kBytesPerPoll = 512u << 10;
+constexpr long kMaxRedirects = 8;
 
 struct Client {
   CURLM* multi = nullptr;
@@ -147,8 +153,10 @@ void Configure(CURL* easy, TransferState& state, const Request& request) {
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 8L);
+  state.sameOriginRedirects = request.method == Method::Post || request.method == Method::Put;
+  state.url = request.url;
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, state.sameOriginRedirects ? 0L : 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, request.timeoutMs > 0 ? request.timeoutMs : 1L);
   // Polled once per frame: a larger buffer lets one poll take a bigger share of a reply.
@@ -169,6 +177,55 @@ void Configure(CURL* easy, TransferState& state, const Request& request) {
 void Fail(TransferState& state, Outcome outcome, std::string text) {
   state.outcome = outcome;
   state.error = std::move(text);
+}
+
+// "scheme://host:port" with the scheme's default port filled in; empty when unreadable.
+std::string Origin(const std::string& url) {
+  CURLU* parsed = curl_url();
+  std::string origin;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+      char* text = nullptr;
+      if (curl_url_get(parsed, part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+        origin.clear();
+        break;
+      }
+      origin += std::string(text) + (part == CURLUPART_SCHEME ? "://" : ":");
+      curl_free(text);
+    }
+  }
+  curl_url_cleanup(parsed);
+  for (char& c : origin) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return origin;
+}
+
+enum class Redirect { None, Followed, Refused };
+
+// A post's 307 or 308 to its own origin is sent again there, body and all; any other redirect of
+// a post ends it, so a password never goes to a host it was not meant for.
+Redirect FollowRedirect(CURLM* multi, TransferState& state) {
+  long status = 0;
+  char* next = nullptr;
+  curl_easy_getinfo(state.easy, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(state.easy, CURLINFO_REDIRECT_URL, &next);
+  if (!state.sameOriginRedirects || status < 300 || status > 399 || !next) return Redirect::None;
+  const std::string target = next;
+  const std::string origin = Origin(target);
+  if ((status != 307 && status != 308) || origin.empty() || origin != Origin(state.url) ||
+      ++state.redirects > kMaxRedirects) {
+    Fail(state, Outcome::NetworkError,
+         "Redirect " + std::to_string(status) + " of a post not followed to " + target);
+    return Redirect::Refused;
+  }
+  curl_multi_remove_handle(multi, state.easy);
+  state.url = target;
+  state.body.clear();
+  curl_easy_setopt(state.easy, CURLOPT_URL, state.url.c_str());
+  if (curl_multi_add_handle(multi, state.easy) != CURLM_OK) {
+    Fail(state, Outcome::NetworkError, "Could not follow a redirect");
+    return Redirect::Refused;
+  }
+  return Redirect::Followed;
 }
 
 void Finish(TransferState& state, CURLcode code) {
@@ -274,8 +331,11 @@ int Drive() {
     auto found = client.active.find(message->easy_handle);
     if (found == client.active.end()) continue;
     std::shared_ptr<TransferState> state = found->second;
+    const Redirect redirect =
+        message->data.result == CURLE_OK ? FollowRedirect(client.multi, *state) : Redirect::None;
+    if (redirect == Redirect::Followed) continue;
     client.active.erase(found);
-    Finish(*state, message->data.result);
+    if (redirect == Redirect::None) Finish(*state, message->data.result);
     client.Release(*state);
     ++completed;
   }

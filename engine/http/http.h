@@ -48,7 +48,9 @@ class Transfer {
   std::shared_ptr<TransferState> state_;
 };
 
-// Starts a transfer at once; there is no queue.
+// Starts a transfer at once; there is no queue. Gets and deletes follow redirects; posts and
+// puts (which carry passwords) follow only a 307 or 308 within their own origin, and any other
+// redirect ends them as a network error.
 Transfer Send(Request request);
 // Drives every transfer in flight without blocking and completes the finished ones.
 void Poll();

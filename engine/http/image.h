@@ -18,7 +18,16 @@ struct Image {
 // for gigabytes).
 inline constexpr std::int64_t kMaxImagePixels = 4096LL * 4096LL;
 
-// An empty image (with a warning in the log) when the bytes are not a decodable PNG or JPEG.
+struct ImageSize {
+  std::int64_t width = 0, height = 0;
+  bool known = false;  // false when the header is not a readable PNG or JPEG
+};
+
+// The size the decoder itself reads from the header, without decoding the pixels.
+ImageSize ReadImageSize(std::string_view bytes);
+
+// An empty image (with a warning in the log) when the bytes are not a decodable PNG or JPEG,
+// or when the header asks for more than kMaxImagePixels.
 Image DecodeImage(std::string_view bytes);
 
 }  // namespace Engine::Http

@@ -29,7 +29,12 @@ class Decoder {
   Decoder(std::span<const uint8_t> bytes, size_t offset, ReadLimits limits)
       : in_(bytes, offset),
         nullBudget_(limits.extraNullSlots + in_.Left()),
-        memberType_(std::move(limits.memberType)) {}
+        memberType_(std::move(limits.memberType)),
+        maxDepth_(limits.maxDepth),
+        maxMemory_(limits.maxMemory),
+        memoryLeft_(limits.maxMemory) {
+    Charge(kStreamCost);
+  }
 
   ReadResult Run() {
     // The table grows with the records as they come: the bytes at hand may hold further
@@ -52,6 +57,7 @@ class Decoder {
     ReadResult result;
     result.ok = true;
     result.end = in_.Pos();
+    result.memoryUsed = maxMemory_ - memoryLeft_;
     result.graph = std::move(graph_);
     return result;
   }
@@ -59,6 +65,25 @@ class Decoder {
  private:
   [[noreturn]] void Fail(size_t at, const std::string& what) {
     throw DecodeError(what + " at byte " + std::to_string(at));
+  }
+
+  // What a stream, an object and a slot take beyond the input bytes they come from (table
+  // entries and allocation overhead included).
+  static constexpr size_t kStreamCost = sizeof(Graph) + 512;
+  static constexpr size_t kObjectCost = sizeof(Object) + 32;
+  static constexpr size_t kSlotCost = sizeof(Value);
+
+  void Charge(size_t bytes) {
+    if (bytes > memoryLeft_) {
+      in_.Fail("decoded objects exceed the memory budget");
+    }
+    memoryLeft_ -= bytes;
+  }
+
+  void Push(Frame frame) {
+    if (stack_.size() >= maxDepth_)
+      in_.Fail("objects nested deeper than " + std::to_string(maxDepth_));
+    stack_.push_back(frame);
   }
 
   void ReadHeader() {
@@ -117,6 +142,7 @@ class Decoder {
   }
 
   void NewObject(int32_t id) {
+    Charge(kObjectCost);
     graph_.objects.emplace_back();
     graph_.objects.back().id = id;
   }
@@ -189,7 +215,10 @@ class Decoder {
     auto layout = std::make_shared<ClassLayout>();
     layout->name = in_.String();
     int32_t count = in_.Count("member count");
-    for (int32_t i = 0; i < count; ++i) layout->members.push_back({in_.String(), {}});
+    for (int32_t i = 0; i < count; ++i) {
+      Charge(sizeof(MemberInfo));
+      layout->members.push_back({in_.String(), {}});
+    }
     layout->typed = type == RecordType::SystemClassWithMembersAndTypes ||
                     type == RecordType::ClassWithMembersAndTypes;
     if (layout->typed) ReadMemberTypes(*layout);
@@ -215,7 +244,7 @@ class Decoder {
     graph_.objects[index].body = ClassObject{std::move(layout), {}, id < 0};
     if (count > 0) {
       std::get<ClassObject>(graph_.objects[index].body).values.reserve(Reservable(count));
-      stack_.push_back(Frame{index, 0, count, false});
+      Push(Frame{index, 0, count, false});
     }
     return Ref{index};
   }
@@ -313,11 +342,14 @@ class Decoder {
       PrimitiveType type = std::get<ArrayObject>(graph_.objects[index].body).element.primitive;
       std::vector<Value> items;
       items.reserve(Reservable(total));
-      for (uint32_t i = 0; i < total; ++i) items.push_back(in_.Primitive(type));
+      for (uint32_t i = 0; i < total; ++i) {
+        Charge(kSlotCost);
+        items.push_back(in_.Primitive(type));
+      }
       std::get<ArrayObject>(graph_.objects[index].body).items = std::move(items);
     } else if (total > 0) {
       std::get<ArrayObject>(graph_.objects[index].body).items.reserve(Reservable(total));
-      stack_.push_back(Frame{index, 0, total, true});
+      Push(Frame{index, 0, total, true});
     }
     return Ref{index};
   }
@@ -342,6 +374,7 @@ class Decoder {
     }
     const TypeInfo* type = SlotType(frame);
     if (type && type->binaryType == BinaryType::Primitive) {
+      Charge(kSlotCost);
       Value value = in_.Primitive(type->primitive);
       Slots(frame).push_back(std::move(value));
       ++stack_.back().next;
@@ -350,6 +383,7 @@ class Decoder {
     size_t depth = stack_.size();
     uint32_t filled = 1;
     Value value = ReadSlotRecord(frame, filled);
+    Charge(size_t(filled) * kSlotCost);
     // Slots(...) again: reading may have grown the object table.
     auto& slots = Slots(frame);
     if (filled == 1) {
@@ -426,6 +460,9 @@ class Decoder {
   Graph graph_;
   int32_t rootId_ = 0;
   std::vector<Frame> stack_;
+  size_t maxDepth_;
+  size_t maxMemory_;
+  size_t memoryLeft_;
   std::vector<bool> defined_;
   static constexpr uint32_t kNone = UINT32_MAX;
   size_t denseLimit_ = 0;
@@ -464,12 +501,16 @@ std::optional<PrimitiveType> SystemMemberType(const ClassLayout& layout,
   return {};
 }
 
-std::string ReadStreams(std::span<const uint8_t> bytes, size_t count, std::vector<Graph>& out) {
+std::string ReadStreams(std::span<const uint8_t> bytes, size_t count, std::vector<Graph>& out,
+                        ReadLimits limits) {
   size_t offset = 0;
   for (size_t n = 0; count == 0 ? offset < bytes.size() : n < count; ++n) {
-    ReadResult result = ReadStream(bytes, offset);
+    ReadResult result = ReadStream(bytes, offset, limits);
     if (!result.ok) return "record " + std::to_string(n + 1) + ": " + result.error;
     offset = result.end;
+    limits.maxMemory -= result.memoryUsed;
+    // Kept graphs hold what they use, not the room reserved while decoding.
+    result.graph.objects.shrink_to_fit();
     out.push_back(std::move(result.graph));
   }
   return {};

@@ -320,4 +320,8 @@ bool SdlBackend::Accelerated() {
   return S().accelerated;
 }
 
+size_t SdlBackend::TextBitmapPixels() {
+  return S().painter.texts().BitmapPixels();
+}
+
 }  // namespace Engine

@@ -31,6 +31,8 @@ class SdlBackend {
   static size_t FramesDrawn();
   // Whether the window draws through an accelerated renderer.
   static bool Accelerated();
+  // Pixels of the label bitmaps held now (their masks included).
+  static size_t TextBitmapPixels();
 };
 
 }  // namespace Engine

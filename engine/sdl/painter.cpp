@@ -294,10 +294,22 @@ void Painter::PaintImage(const DrawItem& item) {
     Copy(renderer_, t->texture, src, box);
 }
 
+// What of the window (and of the item's clip) can show the item, from its box's corner.
+static Rect VisibleFrom(const DrawItem& item) {
+  float x0 = 0, y0 = 0, x1 = float(Screen::width), y1 = float(Screen::height);
+  if (item.clipped) {
+    x0 = std::max(x0, item.clip.x), y0 = std::max(y0, item.clip.y);
+    x1 = std::min(x1, item.clip.x + item.clip.width);
+    y1 = std::min(y1, item.clip.y + item.clip.height);
+  }
+  return {x0 - item.box.x, y0 - item.box.y, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
 void Painter::PaintText(const DrawItem& item) {
   const Text& text = *item.text;
   Vector2 size{item.box.width, item.box.height};
-  const RenderedText* shown = texts_.Get(text, item.color, size, item.shadow != nullptr);
+  const RenderedText* shown =
+      texts_.Get(text, item.color, size, VisibleFrom(item), item.shadow != nullptr);
   if (!shown) return;
   SDL_FRect at{item.box.x + shown->offset.x, item.box.y + shown->offset.y, float(shown->width),
                float(shown->height)};

@@ -50,6 +50,31 @@ struct Laid {
   int width = 0, height = 0;
 };
 
+// Labels come from servers and players too: beyond this much text (a long privacy policy fits)
+// the rest is left out, so a megabyte of error message costs no more than a few pages.
+constexpr size_t kMaxDrawnBytes = 64 * 1024;
+// A word longer than this is laid out in pieces, so it wraps and no single glyph run gets wide.
+constexpr size_t kMaxPieceBytes = 64;
+
+// The start of `text`, cut at a character boundary, with an ellipsis when anything is left out.
+std::string DrawnText(const std::string& text) {
+  if (text.size() <= kMaxDrawnBytes) return text;
+  size_t cut = kMaxDrawnBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "\u2026";
+}
+
+// Where the piece of run text from `i` ends: a run of spaces or of other characters, at most
+// kMaxPieceBytes long and never inside a character.
+size_t PieceEnd(const std::string& text, size_t i, bool space) {
+  size_t j = i;
+  while (j < text.size() && text[j] != '\n' && (text[j] == ' ') == space) {
+    if (j - i >= kMaxPieceBytes && (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) break;
+    ++j;
+  }
+  return j;
+}
+
 // Splits runs into words, spaces and line breaks and fills lines no wider than `wrap` pixels.
 Laid Layout(FontCache& fonts, const Text& text, int basePixels, int wrap, Color color) {
   TextRun base;
@@ -60,9 +85,9 @@ Laid Layout(FontCache& fonts, const Text& text, int basePixels, int wrap, Color 
   base.color = color;
   std::vector<TextRun> runs;
   if (text.richText) {
-    runs = ParseRichText(text.text, base);
+    runs = ParseRichText(DrawnText(text.text), base);
   } else {
-    base.text = text.text;
+    base.text = DrawnText(text.text);
     runs.push_back(base);
   }
   Laid laid;
@@ -84,8 +109,7 @@ Laid Layout(FontCache& fonts, const Text& text, int basePixels, int wrap, Color 
         continue;
       }
       bool space = ch == ' ';
-      size_t j = i;
-      while (j < run.text.size() && run.text[j] != '\n' && (run.text[j] == ' ') == space) ++j;
+      size_t j = PieceEnd(run.text, i, space);
       Piece piece{run.text.substr(i, j - i), font, c, 0, 0, TTF_FontAscent(font), space};
       int w = 0, h = 0;
       TTF_SizeUTF8(font, piece.text.c_str(), &w, &h);
@@ -132,18 +156,26 @@ float AlignY(const std::string& a) {
   return a.starts_with("Upper") ? 0 : a.starts_with("Lower") ? 1 : 0.5f;
 }
 
-// The laid-out lines in one surface; `white` renders every piece in white (shadow masks).
-SDL_Surface* Compose(const Laid& laid, const std::string& alignment, bool white) {
-  if (laid.width <= 0 || laid.height <= 0) return nullptr;
-  SDL_Surface* out =
-      SDL_CreateRGBSurfaceWithFormat(0, laid.width, laid.height, 32, SDL_PIXELFORMAT_RGBA32);
+// The part `area` (in the laid-out text's pixels) of the lines in one surface; `white` renders
+// every piece in white (shadow masks). Pieces wholly outside the area are not rendered.
+SDL_Surface* Compose(const Laid& laid, const std::string& alignment, bool white, SDL_Rect area) {
+  if (area.w <= 0 || area.h <= 0) return nullptr;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!out) return nullptr;
   SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 0, 0, 0, 0));
-  int y = 0;
+  int y = -area.y;
   for (auto& line : laid.lines) {
-    int x0 = int(std::lround(float(laid.width - line.width) * AlignX(alignment)));
+    if (y >= area.h) break;
+    if (y + line.height <= 0) {
+      y += line.height;
+      continue;
+    }
+    int x0 = int(std::lround(float(laid.width - line.width) * AlignX(alignment))) - area.x;
     for (auto& piece : line.pieces) {
-      if (piece.space) continue;
+      // Italic glyphs may lean a little past their advance.
+      const int slack = line.height;
+      if (piece.space || x0 + piece.x + piece.width + slack < 0 || x0 + piece.x - slack >= area.w)
+        continue;
       SDL_Color c = white ? SDL_Color{255, 255, 255, piece.color.a} : piece.color;
       SDL_Surface* glyphs = TTF_RenderUTF8_Blended(piece.font, piece.text.c_str(), c);
       if (!glyphs) continue;
@@ -167,6 +199,35 @@ std::string KeyOf(const Text& text, Color color, Vector2 box) {
       << int(Channel(color.r)) << ' ' << int(Channel(color.g)) << ' ' << int(Channel(color.b))
       << ' ' << int(Channel(color.a));
   return key.str();
+}
+
+// The bitmap covers what can be seen of the text plus a margin, on a coarse grid, so a label
+// that moves a little (a scroll, a tween) keeps its bitmap and a huge one never gets huge.
+constexpr int kAreaGrid = 256;
+
+int GridDown(float v) {
+  return int(std::floor(std::clamp(v, -1e8f, 1e8f) / kAreaGrid)) * kAreaGrid;
+}
+
+SDL_Rect AllowedArea(Rect visible) {
+  const int x0 = GridDown(visible.x) - kAreaGrid, y0 = GridDown(visible.y) - kAreaGrid;
+  const int x1 = GridDown(visible.x + visible.width) + 2 * kAreaGrid;
+  const int y1 = GridDown(visible.y + visible.height) + 2 * kAreaGrid;
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+std::string AreaKey(SDL_Rect a) {
+  return "\x1f" + std::to_string(a.x) + ' ' + std::to_string(a.y) + ' ' + std::to_string(a.w) +
+         ' ' + std::to_string(a.h);
+}
+
+// The laid-out text's part (in its own pixels) inside `allowed` (in box pixels).
+SDL_Rect DrawnArea(const Laid& laid, Vector2 offset, SDL_Rect allowed) {
+  const int ox = int(std::lround(offset.x)), oy = int(std::lround(offset.y));
+  const int x0 = std::max(0, allowed.x - ox), y0 = std::max(0, allowed.y - oy);
+  const int x1 = std::min(laid.width, allowed.x + allowed.w - ox);
+  const int y1 = std::min(laid.height, allowed.y + allowed.h - oy);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
 // The largest size from the minimum to the maximum whose lines fit the box.
@@ -232,10 +293,12 @@ void FontCache::Clear() {
   fonts_.clear();
 }
 
-const RenderedText* TextRenderer::Get(const Text& text, Color color, Vector2 box, bool wantMask) {
+const RenderedText* TextRenderer::Get(const Text& text, Color color, Vector2 box, Rect visible,
+                                      bool wantMask) {
   Entry& entry = entries_[&text];
   entry.used = true;
-  std::string key = KeyOf(text, color, box);
+  const SDL_Rect allowed = AllowedArea(visible);
+  std::string key = KeyOf(text, color, box) + AreaKey(allowed);
   if (entry.key != key || !entry.shown.texture) {
     if (entry.shown.texture) SDL_DestroyTexture(entry.shown.texture);
     if (entry.shown.mask) SDL_DestroyTexture(entry.shown.mask);
@@ -247,11 +310,13 @@ const RenderedText* TextRenderer::Get(const Text& text, Color color, Vector2 box
     int pixels = std::max(4, int(std::lround(float(size) * scale)));
     entry.shown.fontPixels = pixels;
     Laid laid = Layout(fonts_, text, pixels, int(box.x), color);
-    entry.shown.width = laid.width;
-    entry.shown.height = laid.height;
-    entry.shown.offset = {(box.x - float(laid.width)) * AlignX(text.alignment),
-                          (box.y - float(laid.height)) * AlignY(text.alignment)};
-    if (SDL_Surface* surface = Compose(laid, text.alignment, false)) {
+    Vector2 offset{(box.x - float(laid.width)) * AlignX(text.alignment),
+                   (box.y - float(laid.height)) * AlignY(text.alignment)};
+    entry.area = DrawnArea(laid, offset, allowed);
+    entry.shown.width = entry.area.w;
+    entry.shown.height = entry.area.h;
+    entry.shown.offset = {offset.x + float(entry.area.x), offset.y + float(entry.area.y)};
+    if (SDL_Surface* surface = Compose(laid, text.alignment, false, entry.area)) {
       entry.shown.texture = SDL_CreateTextureFromSurface(renderer_, surface);
       SDL_FreeSurface(surface);
     }
@@ -259,7 +324,7 @@ const RenderedText* TextRenderer::Get(const Text& text, Color color, Vector2 box
   if (wantMask && !entry.shown.mask && entry.shown.texture) {
     int pixels = entry.shown.fontPixels;
     Laid laid = Layout(fonts_, text, pixels, int(box.x), color);
-    if (SDL_Surface* surface = Compose(laid, text.alignment, true)) {
+    if (SDL_Surface* surface = Compose(laid, text.alignment, true, entry.area)) {
       entry.shown.mask = SDL_CreateTextureFromSurface(renderer_, surface);
       SDL_FreeSurface(surface);
     }
@@ -295,6 +360,15 @@ int TextRenderer::LineWidth(const Text& text, const std::string& utf8, int pixel
   int w = 0, h = 0;
   if (font && !utf8.empty()) TTF_SizeUTF8(font, utf8.c_str(), &w, &h);
   return w;
+}
+
+size_t TextRenderer::BitmapPixels() const {
+  size_t pixels = 0;
+  for (const auto& [text, entry] : entries_) {
+    const size_t one = size_t(entry.shown.width) * size_t(entry.shown.height);
+    pixels += (entry.shown.texture ? one : 0) + (entry.shown.mask ? one : 0);
+  }
+  return pixels;
 }
 
 void TextRenderer::Sweep() {

@@ -2,6 +2,8 @@
 // Texts drawn through SDL2_ttf: rich-text runs laid out in lines with word wrapping, best fit
 // and alignment, rendered once into a texture that is kept while the label stays the same.
 
+#include <SDL_rect.h>
+
 #include <map>
 #include <string>
 #include <tuple>
@@ -44,7 +46,9 @@ class TextRenderer {
   void SetRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
   FontCache& fonts() { return fonts_; }
   // The label drawn into a box of `box` pixels; re-rendered only when something shown changed.
-  const RenderedText* Get(const Text& text, Color color, Vector2 box, bool wantMask);
+  // Only the part near `visible` (what can be seen, in pixels from the box's top-left corner)
+  // is drawn into the bitmap.
+  const RenderedText* Get(const Text& text, Color color, Vector2 box, Rect visible, bool wantMask);
   // The size a text needs at the current screen scale, in canvas units.
   Vector2 Measure(const Text& text, float wrapWidth);
   // Pixel width of a single-line string in the text's base font.
@@ -53,11 +57,13 @@ class TextRenderer {
   void Sweep();
   void Clear();
   size_t rendersDone() const { return renders_; }
+  size_t BitmapPixels() const;
 
  private:
   struct Entry {
     std::string key;
     RenderedText shown;
+    SDL_Rect area{};  // the drawn part of the laid-out text
     bool used = true;
   };
   Vector2 MeasureNow(const Text& text, float wrapWidth);

@@ -178,6 +178,16 @@ TEST_F(Requests, ForcedRetryBacksOffAndResumesOnceWhenTheServerReturns) {
   EXPECT_EQ(hits_, 1);
 }
 
+TEST_F(Requests, ForcedRetryGivesUpAfterItsAttempts) {
+  auto r = WebRequest::Get(ClosedUrl());
+  r->maxAttempts = 3;
+  Engine::Routine handle = r->Send(true, 1);
+  // Attempts at about 0, 0.25 and 0.75 s; the routine then ends without a fourth.
+  ASSERT_TRUE(RunUntil([&] { return handle.IsDone(); }, 5s));
+  EXPECT_EQ(errors_.size(), 3u);
+  EXPECT_FALSE(r->Suceed());
+}
+
 TEST_F(Requests, RetryDelayStopsGrowingAtItsLimit) {
   WebRequest::retryDelayFirst = 0.5f;
   WebRequest::retryDelayMax = 1.0f;
@@ -337,6 +347,46 @@ TEST_F(Requests, DebugTraceIsLoggedOnSuccessWithoutSecrets) {
             "<b>URL</b>: " + server_.Url("/echo") +
                 "\n<b>Form:</b> user: ana\npassword: ***\n"
                 "\n<b>Response:</b> {\"token\":\"***\",\"id\":2}\n<b>Error:</b> \n");
+}
+
+// Invalid replies can be megabytes and carry secrets: the log keeps a masked start of them.
+TEST_F(Requests, InvalidRepliesAreLoggedCutAndMasked) {
+  const std::string secrets =
+      R"({"token": "tok-SECRET", "Password" : "pw-SECRET", "user": {"access_token":"at-SECRET"},)"
+      R"( "note": "token", "senha":"s\"-SECRET"})";
+  struct Case {
+    std::string body;
+    std::string logged;  // the text after "Text: "
+  };
+  const Case cases[] = {
+      {secrets + "!", R"({"token": "***", "Password" : "***", "user": {"access_token":"***"},)"
+                      R"( "note": "token", "senha":"***"}!)"},
+      // A secret that the cut would split is masked before the cut.
+      {"{\"pad\":\"" + std::string(2025, 'x') + "\",\"token\":\"" + std::string(60, 'S'),
+       "{\"pad\":\"" + std::string(2025, 'x') + "\",\"token\":\"***... (2104 bytes in all)"},
+      {std::string(3u << 20, 'y'),
+       std::string(2048, 'y') + "... (" + std::to_string(3u << 20) + " bytes in all)"},
+  };
+  for (const auto& c : cases) {
+    body_ = c.body;
+    log_.Clear();
+    auto r = Sent(WebRequest::Get(server_.Url("/body")), true);
+    EXPECT_FALSE(r->JsonParse<Reply>());
+    ASSERT_EQ(log_.Count(Engine::LogType::Warning), 1);
+    const std::string& message = log_.entries().back().message;
+    const size_t text = message.find("\nText: ");
+    ASSERT_NE(text, std::string::npos);
+    EXPECT_EQ(message.substr(text + 7), c.logged);
+    EXPECT_EQ(message.find("SECRET"), std::string::npos);
+  }
+}
+
+TEST_F(Requests, FormSecretsAreMaskedInErrorDetails) {
+  WebRequest::detailedLogs = true;
+  auto r =
+      Sent(WebRequest::Post(server_.Url("/fail"), {"token", "tk1", "nova_senha", "pw2"}), false);
+  EXPECT_NE(r->error.find("token=***&nova_senha=***"), std::string::npos) << r->error;
+  EXPECT_NE(r->error.find("token: ***\nnova_senha: ***"), std::string::npos) << r->error;
 }
 
 TEST_F(Requests, DestroyingTheHostEndsTheRoutineAndItsTransfer) {

@@ -12,6 +12,9 @@
 # the note "abc".
 # MODE "badges": as "bank", and the server also holds a badge with a goal key the game does not
 # know ("Amizade Eterna") and one with goal 0 ("Meta Zero").
+# MODE "cut_pictures": the subjects of compact_bank.json are added (every question with a
+# picture), and the client reaches the server through cut_pictures_proxy.py, which drops every
+# picture download.
 # MODE "answer_elsewhere": the bank is added, the server runs on its own port, and beside the
 # client answer_elsewhere.py signs in as aluno04 and rightly answers the first question of the
 # quiz the client starts, so that the client's own answer to it is refused with code 3.
@@ -82,6 +85,22 @@ EOF
     "$client" --headless --data "$data/client" --api "$api" --script "$script"
     client_rc=$?
     wait "$helper_pid" || { echo "FAILED: the outside answer"; exit 1; }
+    exit "$client_rc"
+    ;;
+  cut_pictures)
+    "$server" question import "$(dirname "$script")/compact_bank.json" --db "$data/server.db" \
+      >/dev/null || exit 1
+    port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+    "$server" serve --port "$port" --db "$data/server.db" --host 127.0.0.1 >/dev/null 2>&1 &
+    server_pid=$!
+    python3 "$(dirname "$0")/cut_pictures_proxy.py" "$data/proxy_port" "http://127.0.0.1:$port" &
+    proxy_pid=$!
+    for _ in $(seq 100); do [[ -s "$data/proxy_port" ]] && break; sleep 0.1; done
+    "$client" --headless --data "$data/client" \
+      --api "http://127.0.0.1:$(cat "$data/proxy_port")/api/v03/" --script "$script"
+    client_rc=$?
+    kill "$proxy_pid" 2>/dev/null
+    wait "$proxy_pid" 2>/dev/null
     exit "$client_rc"
     ;;
   *)

@@ -190,6 +190,30 @@ TEST_F(DrawPixelsTest, BestFitShrinksTheTextIntoItsBox) {
   EXPECT_GT(inside, 50);  // and it is drawn
 }
 
+// A label far longer than any screen: its bitmap stays near the window's size, and what can
+// be seen of it is still drawn. Words of 2 KB wrap in pieces instead of one endless run.
+TEST_F(DrawPixelsTest, HugeLabelsAreDrawnOnlyNearTheWindow) {
+  std::string words, word(2048, 'W');
+  while (words.size() < 200 * 1024) words += "Erro inesperado no servidor. ";
+  for (const std::string& shown : {words, word + " " + word}) {
+    GameObject* o = GameObject::CreateUI("label", canvas);
+    o->rectTransform()->sizeDelta = {400, 100};
+    auto* text = o->AddComponent<Text>();
+    text->text = shown;
+    text->color = {0, 0, 0, 1};
+    text->alignment = "UpperLeft";
+    Frames(1);
+    EXPECT_LT(SdlBackend::TextBitmapPixels(), size_t(4 * 450 * 920));
+    Rect box = o->rectTransform()->ScreenRect();
+    int ink = 0;
+    for (float y = box.y; y < box.y + box.height; y += 1)
+      for (float x = box.x; x < box.x + box.width; x += 2) ink += At(x, y).r < 128;
+    EXPECT_GT(ink, 50);
+    Destroy(o);
+    Frames(2);
+  }
+}
+
 TEST_F(DrawPixelsTest, ShadowIsDrawnOffsetInItsColour) {
   GameObject* o = GameObject::CreateUI("label", canvas);
   o->rectTransform()->sizeDelta = {600, 200};

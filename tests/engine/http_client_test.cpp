@@ -121,6 +121,50 @@ TEST_F(HttpClient, MethodsSendTheirBodiesAndContentTypes) {
   }
 }
 
+// A sign-in redirected to another host must not carry its password there; within its own origin
+// the redirect is followed with the same body. Gets still follow redirects anywhere.
+TEST_F(HttpClient, PostsFollowRedirectsOnlyWithinTheirOrigin) {
+  TestSupport::StandInServer other;
+  std::atomic<int> stolen{0};
+  other.server.Post("/login", [&](const httplib::Request&, httplib::Response& res) {
+    ++stolen;
+    res.set_content("{}", "application/json");
+  });
+  other.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("other page", "text/plain");
+  });
+  ASSERT_TRUE(other.Start());
+  auto moveTo = [](int status, std::string to) {
+    return [status, to](const httplib::Request&, httplib::Response& res) {
+      res.status = status;
+      res.set_header("Location", to);
+    };
+  };
+  server_.server.Post("/away", moveTo(307, other.Url("/login")));
+  server_.server.Post("/away-302", moveTo(302, other.Url("/login")));
+  server_.server.Post("/here", moveTo(307, "/echo"));
+  server_.server.Post("/loop", moveTo(308, "/loop"));
+  server_.server.Get("/elsewhere", moveTo(302, other.Url("/page")));
+
+  for (const char* path : {"/away", "/away-302", "/loop"}) {
+    Request r = Get(path);
+    r.method = Method::Post;
+    r.contentType = "application/x-www-form-urlencoded";
+    r.body = "login=ana&password=secret";
+    Transfer t = Run(r);
+    EXPECT_EQ(t.GetOutcome(), Outcome::NetworkError) << path;
+    EXPECT_NE(t.ErrorText().find("not followed"), std::string::npos) << t.ErrorText();
+  }
+  EXPECT_EQ(stolen.load(), 0);
+
+  Request same = Get("/here");
+  same.method = Method::Post;
+  same.contentType = "application/x-www-form-urlencoded";
+  same.body = "a=1";
+  EXPECT_EQ(Run(same).Body(), "POST application/x-www-form-urlencoded a=1");
+  EXPECT_EQ(Run(Get("/elsewhere")).Body(), "other page");
+}
+
 TEST_F(HttpClient, ErrorStatusCompletesWithItsStatusAndBody) {
   for (int status : {400, 404, 500}) {
     Transfer t = Run(Get("/status/" + std::to_string(status)));

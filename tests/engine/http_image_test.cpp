@@ -66,4 +66,38 @@ TEST(HttpImage, RefusesOtherFormatsGarbageAndHugeSizes) {
   for (const auto& bytes : cases) EXPECT_FALSE(Engine::Http::DecodeImage(bytes).Valid());
 }
 
+// A JPEG whose real frame says `width` x `height` behind a marker without a length (RST0) and
+// an APP1 segment that carries a decoy 16x16 frame where a parser that gives every marker a
+// length would land: the file stays about 64 KB whatever size it claims.
+std::string DecoyJpeg(int width, int height) {
+  std::string real = Encode(false);
+  const size_t frame = real.find("\xFF\xC0");
+  EXPECT_NE(frame, std::string::npos);
+  real[frame + 5] = char(height >> 8), real[frame + 6] = char(height);
+  real[frame + 7] = char(width >> 8), real[frame + 8] = char(width);
+  const size_t appLength = 65533;  // from byte 6: the decoy sits at 2 + 2 + 0xFFE1 = 65509
+  std::string app(appLength - 2, '\0');
+  const char decoy[] = "\xFF\xC0\x00\x11\x08\x00\x10\x00\x10\x03";
+  app.replace(65509 - 8, sizeof decoy - 1, decoy, sizeof decoy - 1);
+  return std::string("\xFF\xD8\xFF\xD0\xFF\xE1") + char(appLength >> 8) + char(appLength & 0xFF) +
+         app + real.substr(2);
+}
+
+TEST(HttpImage, TakesTheSizeFromTheDecoderNotFromADecoyFrame) {
+  Engine::Logger::SetEcho(false);
+  const std::string small = DecoyJpeg(40, 30);
+  EXPECT_EQ(small.size() / 1024, 64u);
+  Engine::Http::ImageSize size = Engine::Http::ReadImageSize(small);
+  EXPECT_TRUE(size.known);
+  EXPECT_EQ(size.width, 40);
+  EXPECT_EQ(size.height, 30);
+  Engine::Http::Image decoded = Engine::Http::DecodeImage(small);
+  EXPECT_EQ(decoded.width, 40);  // libjpeg fills what the short scan lacks
+  EXPECT_EQ(decoded.height, 30);
+
+  const std::string huge = DecoyJpeg(12000, 12000);
+  EXPECT_EQ(Engine::Http::ReadImageSize(huge).width, 12000);
+  EXPECT_FALSE(Engine::Http::DecodeImage(huge).Valid());
+}
+
 }  // namespace

@@ -109,6 +109,8 @@ TEST_F(LayoutTest, BadInputGivesOneClearLineAndNoCrash) {
     const char* expected;  // in the logged line
   } cases[] = {
       {R"({"name": "x", "children": [)", "Malformed layout"},
+      // A number too large for a double (found by the layout fuzzer): no exception escapes.
+      {R"({"name": "x", "rect": {"sizeDelta": [1e999, 0]}})", "Malformed layout"},
       {R"({"name": "x", "components": [{"type": "NoSuchThing"}]})", "Unknown component type"},
       {R"({"name": "x", "components": [{"type": "Screen1", "count": "many"}]})", "Wrong value"},
       {R"({"name": "x", "components": [{"type": "Screen1", "title": "@nowhere"}]})",

@@ -273,19 +273,63 @@ TEST(NrbfReader, EveryTruncationAndByteFlipFailsCleanly) {
   }
 }
 
-TEST(NrbfReader, DeepNestingUsesNoCallStack) {
-  // 200000 classes, each holding the next in an Object member: recursion would overflow.
-  constexpr int32_t kDepth = 200000;
+// `depth` classes, each holding the next in an Object member.
+Stream Chain(int32_t depth) {
   Stream s = Stream::Header();
   s.U8(4).I32(1).Str("Link").I32(1).Str("next").U8(2);
-  for (int32_t id = 2; id <= kDepth; ++id) s.U8(1).I32(id).I32(1);
+  for (int32_t id = 2; id <= depth; ++id) s.U8(1).I32(id).I32(1);
   s.U8(10).U8(11);
-  ReadResult result = ReadStream(s.bytes);
+  return s;
+}
+
+TEST(NrbfReader, DeepNestingUsesNoCallStack) {
+  // 200000 classes deep, with budgets that allow it: recursion would overflow.
+  constexpr int32_t kDepth = 200000;
+  Stream s = Chain(kDepth);
+  ReadLimits generous;
+  generous.maxDepth = kDepth;
+  generous.maxMemory = size_t(1) << 30;
+  ReadResult result = ReadStream(s.bytes, 0, generous);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.graph.objects.size(), size_t(kDepth));
   EXPECT_EQ(M(result.graph, Value(Ref{uint32_t(kDepth - 1)}), "next"), Value(Null{}));
   std::vector<uint8_t> again;
   EXPECT_TRUE(WriteStream(result.graph, again));
+}
+
+// Small inputs that describe a great many objects end with a clear error instead of taking
+// hundreds of megabytes: nesting past the depth budget, objects or streams past the memory one.
+TEST(NrbfReader, DepthAndMemoryBudgetsEndHugeGraphsCleanly) {
+  ReadResult deep = ReadStream(Chain(200000).bytes);
+  EXPECT_FALSE(deep.ok);
+  EXPECT_NE(deep.error.find("nested deeper than 1000"), std::string::npos) << deep.error;
+  ReadResult allowed = ReadStream(Chain(1000).bytes);
+  EXPECT_TRUE(allowed.ok) << allowed.error;
+
+  // 400000 objects in one flat array, thirteen input bytes each.
+  Stream flat = Stream::Header();
+  flat.U8(16).I32(1).I32(400000);
+  flat.U8(4).I32(2).Str("Leaf").I32(1).Str("v").U8(0).U8(8).I32(7);
+  for (int32_t id = 3; id <= 400001; ++id) flat.U8(1).I32(id).I32(2).I32(7);
+  flat.U8(11);
+  ReadResult wide = ReadStream(flat.bytes);
+  EXPECT_FALSE(wide.ok);
+  EXPECT_NE(wide.error.find("memory budget"), std::string::npos) << wide.error;
+
+  // Streams of one short string each share one budget (here a small one, 1000 streams' worth).
+  Stream one = Stream::Header();
+  one.U8(6).I32(1).Str("x").U8(11);
+  std::vector<uint8_t> many;
+  for (int i = 0; i < 20000; ++i) many.insert(many.end(), one.bytes.begin(), one.bytes.end());
+  std::vector<Graph> graphs;
+  ReadLimits small;
+  ReadResult single = ReadStream(one.bytes, 0, small);
+  ASSERT_TRUE(single.ok) << single.error;
+  small.maxMemory = single.memoryUsed * 1000;
+  const std::string error = ReadStreams(many, 0, graphs, small);
+  EXPECT_NE(error.find("record 1001: decoded objects exceed the memory budget"), std::string::npos)
+      << error;
+  EXPECT_EQ(graphs.size(), 1000u);
 }
 
 TEST(NrbfReader, NestedWideClassesReserveNoMoreThanTheInputBacks) {
@@ -295,7 +339,9 @@ TEST(NrbfReader, NestedWideClassesReserveNoMoreThanTheInputBacks) {
   s.U8(2).I32(1).Str("Wide").I32(60000);
   for (int i = 0; i < 60000; ++i) s.Str("m");
   for (int32_t id = 2; id <= 20000; ++id) s.U8(1).I32(id).I32(1);
-  ReadResult result = ReadStream(s.bytes);
+  ReadLimits deep;
+  deep.maxDepth = 20000;  // past the depth budget, so that the reservations are what is tried
+  ReadResult result = ReadStream(s.bytes, 0, deep);
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find("truncated"), std::string::npos) << result.error;
 }

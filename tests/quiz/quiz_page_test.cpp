@@ -54,6 +54,23 @@ TEST_F(QuizPage, AMissingPictureStillCounts) {
   EXPECT_FALSE(scr_scene_quiz::questions[0].image);
   EXPECT_EQ(scr_scene_quiz::instance->loadedImages, 1);
   EXPECT_EQ(Page("Quiz")->Find("picture/Image")->GetComponent<Engine::Image>()->sprite, "");
+  EXPECT_TRUE(Page("Quiz")->Find("picture/missing")->activeSelf());
+}
+
+// The picture's connection drops every time: after its few attempts the question is shown
+// without it, and the frame tells the player so instead of staying on "Baixando imagens".
+TEST_F(QuizPage, APictureLostOnTheNetworkIsLeftOutAndTheFrameSaysSo) {
+  scr_scene_quiz::questions = {Make(1, "um.png"), Make(2)};
+  cutPictures_ = true;
+  Menu().Open("Quiz");
+  ASSERT_TRUE(RunUntil([] { return scr_scene_quiz::questionIndex == 0; }));
+  EXPECT_EQ(Sent("question/image"), 3u);
+  EXPECT_FALSE(scr_scene_quiz::questions[0].image);
+  Engine::GameObject* missing = Page("Quiz")->Find("picture/missing");
+  ASSERT_NE(missing, nullptr);
+  EXPECT_TRUE(missing->activeInHierarchy());
+  EXPECT_EQ(TextAt("Quiz", "picture/missing"), "Não foi possível baixar a imagem desta questão.");
+  EXPECT_EQ(TextAt("Quiz", "question/Viewport/Content/Text"), "Pergunta 1");
 }
 
 TEST_F(QuizPage, AnswersSendTheBitsAndMarkTheChosenOptions) {

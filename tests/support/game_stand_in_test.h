@@ -53,6 +53,15 @@ class StandInTest : public GameTest {
         auto found = replies_.find(route);
         body = found == replies_.end() ? R"({"error_code":0})" : found->second;
       }
+      if (route == "question/image" && cutPictures_) {
+        // Half the promised bytes, then the connection drops: a failure at the network level.
+        res.set_content_provider(100, "application/octet-stream",
+                                 [](size_t, size_t, httplib::DataSink& sink) {
+                                   sink.write("\x89PNG\r\n\x1a\n", 8);
+                                   return false;
+                                 });
+        return;
+      }
       if (route == "question/image" && body == R"({"error_code":0})") {
         std::this_thread::sleep_for(std::chrono::milliseconds(pictureDelayMs_));
         res.set_content(req.get_param_value("file_name").starts_with("@") ? PngBytes() : kPngBase64,
@@ -115,6 +124,7 @@ class StandInTest : public GameTest {
   std::map<std::string, std::string> replies_;
   std::map<std::string, std::vector<std::string>> forms_;
   std::atomic<int> pictureDelayMs_ = 0;
+  std::atomic<bool> cutPictures_ = false;
 };
 
 }  // namespace QuizTests

@@ -1,6 +1,6 @@
 // libFuzzer target for the NRBF reader: any input must decode or fail cleanly, and whatever
 // decodes must write out, read back and write out again to the same bytes.
-// Built by tools/nrbf/fuzz.sh with clang; not part of the normal build.
+// Built by tools/fuzz.sh with clang; not part of the normal build.
 
 #include <cstdint>
 #include <cstdlib>
