@@ -215,6 +215,17 @@ bool Painter::SetClip(const DrawItem& item, const SDL_Rect* damage) {
   return true;
 }
 
+// What of the window (and of the item's clip) can show the item, from its box's corner.
+static Rect VisibleFrom(const DrawItem& item) {
+  float x0 = 0, y0 = 0, x1 = float(Screen::width), y1 = float(Screen::height);
+  if (item.clipped) {
+    x0 = std::max(x0, item.clip.x), y0 = std::max(y0, item.clip.y);
+    x1 = std::min(x1, item.clip.x + item.clip.width);
+    y1 = std::min(y1, item.clip.y + item.clip.height);
+  }
+  return {x0 - item.box.x, y0 - item.box.y, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
 bool Painter::Bounds(const DrawItem& item, SDL_Rect& out) {
   // One pixel more on each side for the renderers' rounding.
   auto grown = [](SDL_Rect r) { return SDL_Rect{r.x - 1, r.y - 1, r.w + 2, r.h + 2}; };
@@ -228,7 +239,8 @@ bool Painter::Bounds(const DrawItem& item, SDL_Rect& out) {
       return true;
     case DrawItem::Kind::Text: {
       const RenderedText* shown =
-          texts_.Get(*item.text, item.color, {item.box.width, item.box.height}, item.shadow);
+          texts_.Get(*item.text, item.color, {item.box.width, item.box.height}, VisibleFrom(item),
+                     item.shadow != nullptr);
       if (!shown) {
         out = {0, 0, 0, 0};
         return true;
@@ -292,17 +304,6 @@ void Painter::PaintImage(const DrawItem& item) {
     PaintTiled(renderer_, *t, box);
   else
     Copy(renderer_, t->texture, src, box);
-}
-
-// What of the window (and of the item's clip) can show the item, from its box's corner.
-static Rect VisibleFrom(const DrawItem& item) {
-  float x0 = 0, y0 = 0, x1 = float(Screen::width), y1 = float(Screen::height);
-  if (item.clipped) {
-    x0 = std::max(x0, item.clip.x), y0 = std::max(y0, item.clip.y);
-    x1 = std::min(x1, item.clip.x + item.clip.width);
-    y1 = std::min(y1, item.clip.y + item.clip.height);
-  }
-  return {x0 - item.box.x, y0 - item.box.y, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
 void Painter::PaintText(const DrawItem& item) {
