@@ -25,11 +25,13 @@
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics2d.h"
 #include "engine/script/script.h"
 #include "engine/sdl/backend.h"
 #include "engine/storage/data_folder.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
+#include "hunt/hunt.h"
 #include "net/api.h"
 #include "net/web_server.h"
 #include "quiz/quiz.h"
@@ -88,6 +90,7 @@ std::optional<std::vector<Engine::ScriptStep>> LoadScript(const std::string& fil
 
 void RegisterComponents() {
   Engine::RegisterUiComponents();
+  Engine::RegisterPhysicsComponents();
   HiddenClasses::RegisterPromptComponents();
   Corvix::RegisterMenuController();
   Zelkora::InstallInterface();
@@ -95,6 +98,7 @@ void RegisterComponents() {
   Zelkora::RegisterAccountsComponents();
   Zelkora::RegisterQuizComponents();
   Zelkora::RegisterSocialComponents();
+  Zelkora::RegisterHuntComponents();
 }
 
 // The page navigator names its page sound; the sound part plays it.

@@ -1,0 +1,13 @@
+#include "hunt/hunt.h"
+
+#include "hunt/battle_controller.h"
+#include "hunt/hunt_map.h"
+
+namespace Zelkora {
+
+void RegisterHuntComponents() {
+  RegisterBattleComponents();
+  RegisterHuntMapComponents();
+}
+
+}  // namespace Zelkora
