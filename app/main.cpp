@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
+#include "corvix/random.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/layout.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options->assets.empty()) Engine::Resources::SetRoot(options->assets);
+  if (options->seed) Corvix::Random::Seed(*options->seed);
   if (!PrepareDataFolder(*options)) return 1;
   App::EmbeddedServer embedded;
   std::string api = options->api;

@@ -1,5 +1,6 @@
 #include "hunt/hunt_map.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "battle/battle_extensions.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/input.h"
 #include "engine/ui/world2d.h"
 #include "hunt/battle_controller.h"
+#include "hunt/battle_status.h"
 #include "shell/general.h"
 
 namespace Zelkora {
@@ -40,7 +42,8 @@ void HuntPlayer::Update() {
   for (auto& p : respawns_)
     if (p.object && Engine::Time::time() >= p.at) p.object->SetActive(true);
   std::erase_if(respawns_, [](const Pending& p) { return !p.object || p.object->activeSelf(); });
-  if (BattleController::IsInBattle) return;
+  if (elements) elements->Refresh();
+  if (BattleController::IsInBattle || HuntElementChoice::pause) return;
   Engine::Camera* camera = Engine::Camera::main();
   Engine::Vector3 at = transform().position();
   Engine::Vector2 on_screen = camera ? camera->WorldToScreenPoint(at) : Engine::Vector2{};
@@ -49,6 +52,9 @@ void HuntPlayer::Update() {
   float step = speed * Engine::Time::deltaTime();
   transform().SetPosition({at.x + d.x * step, at.y + d.y * step, at.z});
   BattleEngine::BattleExtensions::MapBounds(transform());
+  Engine::Vector3 now = transform().position();
+  transform().SetPosition({std::clamp(now.x, boundsMin.x, boundsMax.x),
+                           std::clamp(now.y, boundsMin.y, boundsMax.y), now.z});
   if (auto* sprite = GetComponent<Engine::SpriteRenderer>()) {
     if (d.x < 0) sprite->flipX = true;
     if (d.x > 0) sprite->flipX = false;
@@ -92,7 +98,10 @@ void MapMonster::Update() {
 void RegisterHuntMapComponents() {
   Engine::Registry::Type<HuntPlayer>("HuntPlayer")
       .Field("speed", &HuntPlayer::speed)
-      .Field("backButton", &HuntPlayer::backButton);
+      .Field("backButton", &HuntPlayer::backButton)
+      .Field("elements", &HuntPlayer::elements)
+      .Field("boundsMin", &HuntPlayer::boundsMin)
+      .Field("boundsMax", &HuntPlayer::boundsMax);
   Engine::Registry::Type<MapMonster>("MapMonster")
       .Field("monster", &MapMonster::monster)
       .Field("strength", &MapMonster::strength);

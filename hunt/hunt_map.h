@@ -13,8 +13,11 @@ namespace Zelkora {
 
 class HuntPlayer : public Engine::Behaviour<HuntPlayer>, public Engine::TriggerHandler2D {
  public:
-  float speed = 4;                         // world units a second
-  Engine::Ref<Engine::Button> backButton;  // back to the home page
+  float speed = 4;                                // world units a second
+  Engine::Ref<Engine::Button> backButton;         // back to the home page
+  Engine::Ref<class HuntElementChoice> elements;  // the power choice, checked every frame
+  // This small ground's edges, inside the world's bounds.
+  Engine::Vector2 boundsMin{-50, -50}, boundsMax{50, 50};
   std::string_view TypeName() const override { return "HuntPlayer"; }
 
   // The direction the player asks for this frame (length 0 or 1).

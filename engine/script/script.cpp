@@ -10,6 +10,7 @@
 #include "engine/script/screen_queries.h"
 #include "engine/ui/input.h"
 #include "engine/ui/widgets.h"
+#include "engine/ui/world2d.h"
 
 namespace Engine {
 
@@ -168,6 +169,40 @@ Routine Key(const ScriptStep* step, std::string*) {
   co_await NextFrame();
 }
 
+// Holds a key down over the frames of `seconds` of game time, as a player walking would.
+Routine Hold(const ScriptStep* step, std::string*) {
+  std::string key = step->args[0];
+  Input::FeedKey(key, true);
+  co_await Seconds(step->seconds);
+  Input::FeedKey(key, false);
+  co_await NextFrame();
+}
+
+// Taps where an object is on screen: a user-interface object at its rectangle's centre, a world
+// object where the camera shows it.
+Routine Tap(const ScriptStep* step, std::string* failure) {
+  std::string path = step->args[0];
+  GameObject* target = ActiveAt(path);
+  if (target && target->rectTransform()) {
+    co_await ClickPath(step, failure);
+    co_return;
+  }
+  Camera* camera = Camera::main();
+  if (!target || !camera) {
+    *failure = target ? "no camera shows " + path : "no active object at " + path;
+    co_return;
+  }
+  Vector2 at = camera->WorldToScreenPoint(target->transform().position());
+  if (at.x < 0 || at.y < 0 || at.x > float(Screen::width) || at.y > float(Screen::height)) {
+    *failure = path + " is off the screen";
+    co_return;
+  }
+  Input::FeedPointer({PointerEvent::Kind::Down, at});
+  Input::FeedPointer({PointerEvent::Kind::Up, at});
+  co_await NextFrame();
+  co_await NextFrame();
+}
+
 Routine Screenshot(const ScriptStep* step, std::string* failure) {
   co_await EndOfFrame();
   std::string error;
@@ -190,6 +225,8 @@ const std::map<std::string, ScriptVerb, std::less<>>& Verbs() {
       {"type", {2, 2, false, TypePath}},
       {"type-placeholder", {2, 2, false, TypePlaceholder}},
       {"key", {1, 1, false, Key}},
+      {"hold", {2, 2, true, Hold}},
+      {"tap", {1, 1, false, Tap}},
       {"sleep", {1, 1, true, Sleep}},
       {"expect-text", {1, 1, false, Checked<ExpectText>}},
       {"expect-no-text", {1, 1, false, Checked<ExpectNoText>}},

@@ -8,6 +8,8 @@
 //   type-placeholder "E-mail" aluno@escola.br
 //   click-text Entrar
 //   wait-text "Bem-vindo"
+//   hold Right 1.5              a key held down for 1.5 seconds of game time
+//   tap World/monster           a world object where the camera shows it (or a control)
 //   screenshot out/login.png
 //   quit
 //
