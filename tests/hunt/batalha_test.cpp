@@ -113,6 +113,13 @@ TEST_F(Batalha, AWonBattleAddsTheRewardBeforeTheUpdateGoesOut) {
       },
       std::chrono::seconds(60)));
   EXPECT_EQ(*duel.outcome(), Status::Win);
+  // The shots in flight are gone with the end, and taps after it fire nothing.
+  for (int i = 0; i < 5; ++i) BattleController::instance->PowerClick(0);
+  Frames(2);
+  int flying = 0;
+  for (auto& child : Find("Canvas/BattleUI/power holder")->children())
+    flying += child->activeSelf() && !child->PendingDestroy();
+  EXPECT_EQ(flying, 0);
   size_t updates = Sent("user/set");
   ASSERT_TRUE(ClosePrompt("Inimigo Derrotado!\nExperiencia + 10"));
   ASSERT_TRUE(RunUntil([&] { return Sent("user/set") > updates; }));

@@ -61,13 +61,15 @@ def bar(name, r, color, back="#00000088"):
 
 SCENERY = [("tree", (-6, 5)), ("tree", (7, 8)), ("tree", (-9, -7)), ("tree", (10, -4)),
            ("tree", (2, 11)), ("tree", (-11, 10)), ("bush", (-3, 7)), ("bush", (5, -9)),
-           ("bush", (9, 2)), ("bush", (-8, -1)), ("rock", (3, -4)), ("rock", (-5, -10)),
+           ("bush", (9, 2)), ("bush", (-8, -1)), ("rock", (3, -4)), ("rock", (-5, -10)), ("rock", (-11.5, -8.5)), ("rock", (-8.5, -11.5)),
            ("rock", (11, 11)), ("flowers", (-2, -3)), ("flowers", (6, 5)), ("flowers", (-7, 3)),
            ("flowers", (1, 7)), ("flowers", (-10, -11)), ("flowers", (8, -11))]
 
 MONSTERS = [("Gosma Verde", "slime_green", 40, (0, 4.5)), ("Gosma Vermelha", "slime_red", 40, (5, 1)),
-            ("Gosma Azul", "slime_blue", 40, (-5, 1.5)), ("Gosma Branca", "slime_none", 20, (-1, -6)),
-            ("Gosma Verde", "slime_green", 60, (7, -6)), ("Gosma Branca", "slime_none", 30, (-7, 8))]
+            ("Gosma Azul", "slime_blue", 40, (-5, 1.5)), ("Gosma Branca", "slime_none", 20, (0.3, -6)),
+            ("Gosma Verde", "slime_green", 60, (7, -6)), ("Gosma Branca", "slime_none", 30, (-7, 8)),
+            # In the far corner, among the rocks: the strong one nobody knows.
+            ("Desconhecido", "slime_hidden", 20, (-10, -10))]
 
 
 def world_root():
