@@ -10,6 +10,7 @@
 #include "corvix/templates.h"
 #include "engine/physics/physics2d.h"
 #include "engine/ui/input.h"
+#include "engine/ui/world2d.h"
 #include "hunt/battle_controller.h"
 #include "hunt/hunt.h"
 #include "hunt/hunt_map.h"
@@ -166,6 +167,34 @@ TEST_F(Batalha, ALossRunsTheAfterBattleStepThenGoesHome) {
   EXPECT_GT(PlayerInfo::Recovery(), 0.9f);
   EXPECT_FALSE(BattleController::IsInBattle);
   EXPECT_EQ(UserInfo::User.Health(), 0);
+}
+
+TEST_F(Batalha, KeysAndAPointerHeldOnTheGroundMoveThePlayer) {
+  LoadBatalha();
+  Engine::Transform& player = Find("World/Player")->transform();
+  Engine::Vector3 start = player.position();
+  // A finger held to the right of the player pulls it right (and only while held).
+  Engine::Vector2 at = Engine::Camera::main()->WorldToScreenPoint(start);
+  Engine::Input::FeedPointer({Engine::PointerEvent::Kind::Down, {at.x + 150, at.y}});
+  Frames(30);
+  Engine::Input::FeedPointer({Engine::PointerEvent::Kind::Up, {at.x + 150, at.y}});
+  Frames(1);
+  Engine::Vector3 moved = player.position();
+  EXPECT_NEAR(moved.x - start.x, 2, 0.2f);  // 4 units a second for half a second
+  EXPECT_NEAR(moved.y, start.y, 1e-3f);
+  Frames(10);
+  EXPECT_EQ(player.position(), moved);
+  // WASD as well as the arrows; the ground's edge holds the player.
+  Engine::Input::FeedKey("S", true);
+  Frames(600);
+  Engine::Input::FeedKey("S", false);
+  EXPECT_FLOAT_EQ(player.position().y, -12);
+  // A battle holds the player still.
+  auto enemy = Zelkora::BattleEngine::Database::GetMonster("Gosma Azul").ToBattler(1);
+  ASSERT_TRUE(BattleController::StartBattle(enemy));
+  Engine::Input::FeedKey("W", true);
+  Frames(30);
+  EXPECT_FLOAT_EQ(player.position().y, -12);
 }
 
 TEST_F(Batalha, TheBackButtonLeadsHome) {
