@@ -26,6 +26,7 @@ class Painter {
   void PaintCaret(const DrawItem& item);
   void PaintSprite(const DrawItem& item);
   void PaintParticle(const DrawItem& item);
+  void PaintMesh(const DrawItem& item);
   SDL_Renderer* renderer_ = nullptr;
   TextureCache textures_;
   TextRenderer texts_;
