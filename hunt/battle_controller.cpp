@@ -8,6 +8,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/device/device.h"
+#include "engine/ui/world2d.h"
 #include "net/player_info.h"
 #include "net/records.h"
 #include "shell/general.h"
@@ -88,6 +89,9 @@ bool BattleController::Begin(const Battler& enemy, Reward reward, AfterBattle af
   if (endScreen) endScreen->SetActive(false);
   IsInBattle = true;
   gameObject()->SetActive(true);
+  // The battle screen covers the map: the world is not drawn under it.
+  world_camera_ = Engine::Camera::main();
+  if (world_camera_) world_camera_->SetEnabled(false);
   if (Engine::GameObject* parent = gameObject()->parent())
     for (auto& sibling : parent->children())
       if (sibling.get() != gameObject()) sibling->SetActive(sibling->name() == "BattleUI");
@@ -238,6 +242,7 @@ Engine::Routine BattleController::Ending(BattleEndStatus status) {
   // that leaving the scene does not cut the update short.
   (void)General::StartRoutine(user.UpdateBattleStats());
   IsInBattle = false;
+  if (world_camera_) world_camera_->SetEnabled(true);
   if (Engine::GameObject* parent = gameObject()->parent())
     if (Engine::GameObject* overlay = parent->Find("Overlay")) overlay->SetActive(true);
   duel_.Close();

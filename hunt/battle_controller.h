@@ -14,6 +14,7 @@
 #include "engine/core/routine.h"
 #include "engine/ui/effects.h"
 #include "engine/ui/widgets.h"
+#include "engine/ui/world2d.h"
 
 namespace Zelkora {
 
@@ -78,6 +79,7 @@ class BattleController : public Engine::Behaviour<BattleController> {
   bool end_started_ = false;
   std::string reward_text_;
   std::map<int, Engine::Ref<Engine::GameObject>> views_;
+  Engine::Ref<Engine::Camera> world_camera_;
 };
 
 void RegisterBattleComponents();
