@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "accounts/user_info.h"
+#include "avatar/avatar.h"
 #include "corvix/prefs.h"
 #include "corvix/prompts.h"
 #include "engine/core/registry.h"
@@ -48,6 +49,11 @@ bool BattleController::StartBattle(const Battler& enemy, Reward reward, AfterBat
 void BattleController::Awake() {
   instance = this;
   BindButtons();
+  const UserInfo& user = UserInfo::User;
+  if (avatarImage && user.avatar && !user.avatar_parts.empty()) {
+    user.avatar->Mount(avatarImage.get(), user.combo, user.is_king);
+    if (Engine::GameObject* wizard = avatarImage->Find("wizard")) wizard->SetActive(false);
+  }
 }
 
 void BattleController::Start() {

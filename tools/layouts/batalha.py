@@ -137,8 +137,14 @@ def battle_ui():
         bar("hp", rect((0.1, 1.02), (0.9, 1.08)), "#59D86BFF"),
     ])
     player = ui("player", rect((0.5, 0.3), (0.5, 0.3), (240, 240)), [], [
-        ui("Avatar Image", STRETCH, [image(sprite="Battle/Ground/player", preserveAspect=True,
-                                           raycastTarget=False)]),
+        # The player's own avatar is mounted on "parts"; the wizard stands in without one.
+        ui("Avatar Image", STRETCH, [], [
+            ui("wizard", STRETCH, [image(sprite="Battle/Ground/player", preserveAspect=True,
+                                         raycastTarget=False)]),
+            ui("parts", STRETCH, [], [ui("body", STRETCH, [image(sprite="Avatar/blank",
+                                                                 preserveAspect=True,
+                                                                 raycastTarget=False)])]),
+            ui("auras", STRETCH)]),
         ui("charge", rect((0.5, 0.5), (0.5, 0.5), (10, 10)), [
             {"type": "ParticleSystem", "sprite": "Effects/spark", "startLifetime": 0.6,
              "startSpeed": 260, "startSize": 26, "endSize": 0, "gravity": [0, 0],
