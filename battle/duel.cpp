@@ -159,8 +159,7 @@ void Duel::Update(float seconds) {
   EnemyBehaviour(seconds);
   for (auto& b : button_power) b.Drain(seconds);
   button_run.Drain(seconds);
-  flashAlpha -= 0.4f * seconds;
-  blinkAlpha += seconds;
+  FadeEffects(seconds);
   Fly(seconds);
   if (enemy.cur_hp <= 0)
     End(BattleEndStatus::Win);
@@ -208,6 +207,11 @@ void Duel::Fly(float seconds) {
   std::erase_if(projectiles, [&](const Projectile& p) {
     return std::find(arrived.begin(), arrived.end(), p.id) != arrived.end();
   });
+}
+
+void Duel::FadeEffects(float seconds) {
+  flashAlpha -= 0.4f * seconds;
+  blinkAlpha += seconds;
 }
 
 bool Duel::End(BattleEndStatus status) {

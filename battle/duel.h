@@ -97,6 +97,8 @@ class Duel {
   void ContactStep();
   // Once a frame of `seconds`: the enemy, the bars, the effects, the flight, the end check.
   void Update(float seconds);
+  // The hit effects fade on while the end screen shows (the battle itself has stopped).
+  void FadeEffects(float seconds);
   // Ends the battle once; later calls are refused (false). Projectiles and charges are cleared.
   bool End(BattleEndStatus status);
   // The end screen has finished: the battle is over and another may start.

@@ -139,6 +139,7 @@ void BattleController::FixedUpdate() {
 
 void BattleController::Update() {
   if (!duel_.running()) return;
+  if (duel_.ending()) duel_.FadeEffects(Engine::Time::deltaTime());
   duel_.Update(Engine::Time::deltaTime());
   PlayEvents();
   ShowProjectiles();
