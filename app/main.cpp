@@ -26,6 +26,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/http/http.h"
 #include "engine/physics/physics2d.h"
 #include "engine/script/script.h"
 #include "engine/sdl/backend.h"
@@ -33,6 +34,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
 #include "hunt/hunt.h"
+#include "missions/mission_board.h"
 #include "net/api.h"
 #include "net/web_server.h"
 #include "quiz/quiz.h"
@@ -118,6 +120,7 @@ void AddStartHooks() {
                              [] { Zelkora::WebServer::Init(Zelkora::General::OnInitialization); });
   Engine::Loop::AddStartHook(StartPhase::BeforeFirstScene, [] { Zelkora::General::Init(); });
   Engine::Loop::AddStartHook(StartPhase::BeforeFirstScene, [] { Zelkora::UserData::Init(); });
+  Engine::Loop::AddStartHook(StartPhase::BeforeFirstScene, [] { Zelkora::MissionBoard::Init(); });
 }
 
 // Development runs may sign in a test account; no token is built in.
@@ -199,5 +202,7 @@ int main(int argc, char** argv) {
   Engine::World::Reset();
   Engine::StopMixerAudio();
   Engine::SdlBackend::Stop();
+  // Before the embedded server stops: its workers would otherwise wait out our keep-alives.
+  Engine::Http::CloseConnections();
   return code;
 }

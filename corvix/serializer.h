@@ -2,7 +2,8 @@
 // Corvix::Serializer: saves a sequence of records to a file and reads them back in the same
 // order, or turns one record into bytes. A record is one value or object graph, stored as one
 // .NET binary-formatter stream: each stored type by name, each member by name, shared
-// references kept (an object met twice comes back as one object).
+// references kept (an object met twice comes back as one object). A back reference is a
+// std::weak_ptr member, so that a loaded cycle does not keep itself alive.
 //
 // A class takes part by deriving from Persistable, naming itself in kPersistName and listing
 // its persisted members in Persist; members it leaves out are not persisted and come back with
@@ -153,6 +154,27 @@ struct Codec<std::shared_ptr<T>> {
     auto fresh = std::make_shared<T>();
     if (!archive.ReadObject(stored, T::kPersistName, fresh, *fresh)) return false;
     object = std::move(fresh);
+    return true;
+  }
+};
+
+// A reference that does not own its object (a back reference to a parent, say): stored as a
+// reference to the same object as any owning pointer, so files stay compatible. When read, it
+// points at the object owned elsewhere in the record; with no owner there it comes back expired.
+template <PersistableClass T>
+struct Codec<std::weak_ptr<T>> {
+  using Owning = Codec<std::shared_ptr<T>>;
+  static Engine::Nrbf::TypeInfo Type() { return Owning::Type(); }
+  static Engine::Nrbf::Value Encode(Archive& archive, const std::weak_ptr<T>& object) {
+    return Owning::Encode(archive, object.lock());
+  }
+  // The objects read so far stay alive until the whole record is read, so an owner met after
+  // this reference still finds the same object.
+  static bool Decode(Archive& archive, const Engine::Nrbf::Value& stored,
+                     std::weak_ptr<T>& object) {
+    std::shared_ptr<T> target;
+    if (!Owning::Decode(archive, stored, target)) return false;
+    object = target;
     return true;
   }
 };

@@ -286,7 +286,6 @@ Engine::Routine BattleController::DefaultEndScreen(BattleEndStatus status) {
       if (text.empty()) text = "Inimigo Derrotado!\nExperiencia + " + std::to_string(exp);
       reward_text_ = text;
       Experience(user, user.Experience() + exp);
-      onEnemyKill(duel_.enemy);
       auto shown = Corvix::UserInput::Popup(text, 1.5f);
       co_await shown;
       if (enemyAnimator) enemyAnimator->Play("clip_battleui_battle_win");

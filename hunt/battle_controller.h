@@ -29,8 +29,6 @@ class BattleController : public Engine::Behaviour<BattleController> {
 
   static inline BattleController* instance = nullptr;
   static inline bool IsInBattle = false;
-  // A won battle's enemy; the missions' kill objectives can listen here.
-  static inline Engine::Event<void(const Battler&)> onEnemyKill;
 
   // Scene values.
   Engine::Ref<Engine::Image> enemySprite, enemyCharge, enemyHp, playerHp, damageFlash, fleeBar;

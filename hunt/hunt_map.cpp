@@ -5,6 +5,7 @@
 
 #include "battle/battle_extensions.h"
 #include "battle/database.h"
+#include "battle/enemy_kill.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
@@ -80,9 +81,13 @@ bool MapMonster::Fight(HuntPlayer* player) {
   if (auto* sprite = GetComponent<Engine::SpriteRenderer>()) enemy.sprite = sprite->sprite;
   Engine::Ref<Engine::GameObject> self(gameObject());
   Engine::Ref<HuntPlayer> hunter(player);
+  EnemyKill::KillData kill{entry.id, int(std::trunc(strength))};
   return BattleController::StartBattle(
-      enemy, {}, [self, hunter](BattleController::BattleEndStatus status) {
-        if (status != BattleController::BattleEndStatus::Win || !self) return;
+      enemy, {}, [self, hunter, kill](BattleController::BattleEndStatus status) {
+        if (status != BattleController::BattleEndStatus::Win) return;
+        // The hunt missions count this kill.
+        EnemyKill::OnKill(kill);
+        if (!self) return;
         self->SetActive(false);
         if (hunter) hunter->Respawn(self.get(), 8);
       });

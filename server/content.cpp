@@ -104,6 +104,9 @@ std::string ImportQuestion(Database& db, std::int64_t subject, const Json& q,
       return "a right option is out of range";
     bits |= 1 << index.get<int>();
   }
+  const Json& tag = q.value("tag", Json(""));
+  if (!tag.is_string() || tag.get<std::string>().size() > 64)
+    return "a tag must be a text of at most 64 characters";
   std::string picture = q.value("image", "");
   std::string stored_name = picture;
   if (!picture.empty()) {
@@ -112,7 +115,7 @@ std::string ImportQuestion(Database& db, std::int64_t subject, const Json& q,
   }
   Statement* insert = db.Prepare(
       "INSERT INTO questions(subject_id, text, opt0, opt1, opt2, opt3, opt4, correct, link, "
-      "image_filename) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "image_filename, tag) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!insert) return "database error";
   insert->Bind(1, subject).Bind(2, q["text"].get<std::string>());
   for (size_t i = 0; i < 5; ++i) {
@@ -120,6 +123,7 @@ std::string ImportQuestion(Database& db, std::int64_t subject, const Json& q,
     insert->Bind(3 + static_cast<int>(i), present ? options[i].get<std::string>() : "");
   }
   insert->Bind(8, bits).Bind(9, q.value("link", "")).Bind(10, stored_name);
+  insert->Bind(11, tag.get<std::string>());
   return insert->Run() ? "" : "database error";
 }
 

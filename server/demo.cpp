@@ -1,54 +1,17 @@
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "server/content.h"
 #include "server/database.h"
-#include "server/png.h"
 
 namespace Server {
 
 using Json = nlohmann::json;
 
 namespace {
-
-std::string Picture(const Json& desc) {
-  std::string kind = desc.value("kind", "");
-  Canvas canvas(320, 240, 0xFFFFFF);
-  if (kind == "grid") {
-    int columns = desc.value("columns", 4), rows = desc.value("rows", 3);
-    int cell = std::min(280 / columns, 200 / rows);
-    int left = (320 - cell * columns) / 2, top = (240 - cell * rows) / 2;
-    canvas.Fill(left, top, cell * columns + 2, cell * rows + 2, 0x1E3A8A);
-    for (int y = 0; y < rows; ++y)
-      for (int x = 0; x < columns; ++x)
-        canvas.Fill(left + x * cell + 2, top + y * cell + 2, cell - 2, cell - 2, 0x93C5FD);
-  } else if (kind == "fraction") {
-    int parts = desc.value("parts", 4), filled = desc.value("filled", 1);
-    const double kPi = 3.14159265358979;
-    for (int y = -100; y <= 100; ++y)
-      for (int x = -100; x <= 100; ++x) {
-        if (x * x + y * y > 100 * 100) continue;
-        double angle = std::atan2(y, x) + kPi;
-        int slice = static_cast<int>(angle / (2 * kPi) * parts) % parts;
-        bool edge = std::fmod(angle / (2 * kPi) * parts, 1.0) < 0.03 || x * x + y * y > 97 * 97;
-        canvas.Fill(160 + x, 120 + y, 1, 1, edge ? 0x7C2D12 : slice < filled ? 0xF97316 : 0xFFEDD5);
-      }
-  } else if (kind == "triangle") {
-    canvas.Triangle(60, 200, 260, 200, 60, 50, 0x16A34A);
-    canvas.Fill(60, 185, 15, 15, 0xFFFFFF);  // the right-angle mark
-  } else if (kind == "planets") {
-    canvas.Fill(0, 0, 320, 240, 0x0B1020);
-    canvas.Disc(20, 120, 60, 0xFACC15);
-    int radius[] = {4, 7, 8, 6};
-    std::uint32_t colors[] = {0x9CA3AF, 0xFDE68A, 0x3B82F6, 0xEF4444};
-    for (int i = 0; i < 4; ++i) canvas.Disc(110 + i * 55, 120, radius[i] + 3, colors[i]);
-  }
-  return EncodePng(canvas);
-}
 
 std::string Colors(int seed) {
   std::string out;
@@ -148,17 +111,6 @@ std::string SeedSchool(Database& db, const Json& demo) {
   return "";
 }
 
-std::string SeedPictures(Database& db, const Json& demo) {
-  for (const Json& desc : demo["pictures"]) {
-    std::string bytes = Picture(desc);
-    Statement* insert = db.Prepare("INSERT INTO question_images(file_name, data) VALUES (?, ?)");
-    if (bytes.empty() || !insert ||
-        !insert->Bind(1, desc.value("file", "")).BindBlob(2, bytes).Run())
-      return "cannot store the picture " + desc.value("file", "");
-  }
-  return "";
-}
-
 // Kings, class counters, feed, badges, boss and settings follow from the seeded players.
 std::string SeedWorld(Database& db, const Json& demo) {
   bool ok = Run(db.Prepare(
@@ -232,7 +184,6 @@ std::string SeedDemo(Database& db, const std::string& demo_path,
     error = SeedSchool(db, demo);
     if (error.empty()) error = SeedStaff(db, demo, sign_ins);
     if (error.empty()) error = SeedStudents(db, demo, sign_ins);
-    if (error.empty()) error = SeedPictures(db, demo);
     if (error.empty()) error = ImportQuestions(db, demo["bank"].dump(), dir);
     if (error.empty()) error = SeedWorld(db, demo);
   } catch (const std::exception& e) {

@@ -213,7 +213,8 @@ Reply UserBadges(Session& s, const Form&) {
   Json data = Json::array();
   if (!query) return InternalError();
   while (query->Step()) {
-    std::int64_t goal = std::max<std::int64_t>(1, query->Int(4));
+    // The goal as the teacher set it: a client meets a goal of 0 at once.
+    std::int64_t goal = std::max<std::int64_t>(0, query->Int(4));
     std::int64_t progress = std::min(goal, BadgeCounter(user, query->Text(3)));
     data.push_back({{"id", query->Int(0)},
                     {"name", query->Text(1)},
@@ -223,7 +224,7 @@ Reply UserBadges(Session& s, const Form&) {
                     {"rarity", query->Int(5)},
                     {"sort_order", query->Int(6)},
                     {"progress", progress},
-                    {"progress_percent", static_cast<double>(progress) / goal},
+                    {"progress_percent", goal > 0 ? static_cast<double>(progress) / goal : 1.0},
                     {"acquired", progress >= goal}});
   }
   return Ok({{"data", data}});

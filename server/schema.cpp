@@ -114,6 +114,11 @@ INSERT INTO features(name, message, value) VALUES
     R"sql(
 CREATE INDEX users_power ON users(magic_power DESC, id);
 )sql",
+    // The school year and curriculum skill a question practises, for reports grouped by it.
+    R"sql(
+ALTER TABLE questions ADD COLUMN tag TEXT NOT NULL DEFAULT '';
+CREATE INDEX questions_tag ON questions(tag);
+)sql",
 };
 
 int CurrentVersion(Database& db) {

@@ -17,10 +17,12 @@
 #include "corvix/templates.h"
 #include "corvix/text.h"
 #include "engine/core/registry.h"
+#include "missions/mission_board.h"
 #include "net/api.h"
 #include "net/player_info.h"
 #include "net/web_server.h"
 #include "shell/general.h"
+#include "social/badges.h"
 
 namespace Zelkora {
 namespace {
@@ -82,6 +84,13 @@ void scr_scene_profile::Awake() {
   if (moreInfo && moreInfo->parent())
     if (auto* close = moreInfo->parent()->GetComponent<Engine::Button>())
       close->onClick += [this] { moreInfo->parent()->SetActive(false); };
+  // The detail window's badge and mission lines open their pages.
+  for (const auto& [path, page] : {std::pair{"badge", "Medalhas"}, std::pair{"mission", "Missões"}})
+    if (auto* entry = Corvix::Extensions::Find<Engine::Button>(moreInfo.get(), path))
+      entry->onClick += [this, page] {
+        moreInfo->parent()->SetActive(false);
+        OpenPage(page);
+      };
 }
 
 void scr_scene_profile::OnEnable() {
@@ -218,8 +227,8 @@ void scr_scene_profile::FillTexts() {
       {"combo max/value", std::to_string(user.combo_max)},
       {"combo times/value", std::to_string(user.combo_times)},
       {"crown/value", std::to_string(user.king_times)},
-      {"badge/value", "<color=grey>(em breve)</color>"},
-      {"mission/value", "<color=grey>(em breve)</color>"},
+      {"badge/value", scr_scene_badges::Summary()},
+      {"mission/value", MissionBoard::Summary()},
   };
   for (const auto& [path, value] : details)
     if (auto* text = Corvix::Extensions::Find<Engine::Text>(moreInfo.get(), path))
@@ -297,6 +306,9 @@ void scr_scene_profile_btn_cacar::Update() {
 }
 
 void RegisterSocialComponents() {
+  // The hub's badge page, and the missions page of the floor below.
+  RegisterBadgeComponents();
+  RegisterMissionComponents();
   Engine::Registry::Type<scr_scene_profile_btn_cacar>("scr_scene_profile_btn_cacar")
       .Field("image", &scr_scene_profile_btn_cacar::image)
       .Field("health", &scr_scene_profile_btn_cacar::health)

@@ -29,17 +29,18 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures (once) and builds the tree in $BUILD_DIR.
+# build_tree DIR [CMAKE_ARGS...]: configures DIR (once) and builds it.
 build_tree() {
-  local jobs
+  local dir="$1" jobs
+  shift
   jobs="$(nproc 2>/dev/null || echo 2)"
-  if [[ ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
-    say "Configuring the build in $BUILD_DIR"
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  if [[ ! -f "$dir/CMakeCache.txt" ]]; then
+    say "Configuring the build in $dir"
+    cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   else
-    say "Reusing the build folder $BUILD_DIR"
-    cmake "$BUILD_DIR" "$@" >/dev/null
+    say "Reusing the build folder $dir"
+    cmake "$dir" "$@" >/dev/null
   fi
-  say "Building with $jobs jobs"
-  cmake --build "$BUILD_DIR" -j "$jobs"
+  say "Building $dir with $jobs jobs"
+  cmake --build "$dir" -j "$jobs"
 }

@@ -1,6 +1,9 @@
 #include "engine/core/object.h"
 
+#include <cxxabi.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <unordered_map>
 
@@ -102,6 +105,15 @@ Rect RectTransform::ScreenRect() const {
   return {r.x * s, (canvas_height - (r.y + r.height)) * s, r.width * s, r.height * s};
 }
 
+void ThrowMissingReference(const std::type_info& type, bool destroyed) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::string target = status == 0 && name ? name.get() : type.name();
+  throw MissingReference(destroyed ? "the " + target + " of this reference has been destroyed"
+                                   : "this reference to a " + target + " was never set");
+}
+
 // ---- GameObject ----
 
 GameObject::~GameObject() = default;
@@ -132,6 +144,14 @@ Scene* GameObject::scene() const {
   const GameObject* root = this;
   while (root->parent_) root = root->parent_;
   return root->scene_;
+}
+
+GameObject* GameObject::child(size_t i) const {
+  if (i < children_.size()) return children_[i].get();
+  LogError("child " + std::to_string(i) + " asked of an object with " +
+               std::to_string(children_.size()) + " children",
+           Path());
+  return nullptr;
 }
 
 int GameObject::SiblingIndex() const {

@@ -4,6 +4,7 @@
 // moment or `Ref<T>` handles, which read as null once the target has been destroyed.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -37,6 +38,13 @@ class Object {
   bool pending_destroy_ = false;
 };
 
+// Thrown by `->` and `*` of a Ref that is empty or whose object is gone: the frame loop logs it
+// with the component or routine that did it and goes on, where a null dereference would crash.
+struct MissingReference : std::logic_error {
+  using std::logic_error::logic_error;
+};
+[[noreturn]] void ThrowMissingReference(const std::type_info& type, bool destroyed);
+
 // A weak handle: null when empty or when the object has been destroyed.
 template <class T>
 class Ref {
@@ -50,8 +58,12 @@ class Ref {
   requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.get()) {}
 
   T* get() const { return ptr_ && !life_.expired() ? ptr_ : nullptr; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  T* operator->() const { return &**this; }
+  T& operator*() const {
+    T* target = get();
+    if (!target) ThrowMissingReference(typeid(T), ptr_ != nullptr);
+    return *target;
+  }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* p) const { return get() == p; }
@@ -169,7 +181,8 @@ class GameObject : public Object {
   // Moves this object under `parent` (nullptr: a root of its scene), at the end or at `index`.
   void SetParent(GameObject* parent, int index = -1);
   size_t childCount() const { return children_.size(); }
-  GameObject* child(size_t i) const { return children_[i].get(); }
+  // The i-th child; null (and an error in the log) when there is no such child.
+  GameObject* child(size_t i) const;
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
   int SiblingIndex() const;
   void SetSiblingIndex(int index);

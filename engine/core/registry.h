@@ -135,6 +135,11 @@ class Registry {
     template <class V, class Owner>
     requires std::is_base_of_v<Owner, T> Builder& Field(std::string name, V Owner::*member) {
       constexpr FieldKind kind = detail::KindOf<V>();
+      if constexpr (std::is_enum_v<V>) {
+        // The layout reader stores an enum field through an int*.
+        static_assert(sizeof(V) == sizeof(int) && alignof(V) == alignof(int),
+                      "an enum layout field must have the size of int");
+      }
       if constexpr (kind == FieldKind::Reference) {
         info_.reference_slots[name] = [member](Component& c, size_t) {
           auto& ref = static_cast<T&>(c).*member;

@@ -19,6 +19,7 @@ struct TransferState {
   std::string error;
   std::string body;
   bool tooLarge = false;
+  std::string storeError;  // why the write callback could not keep a piece of the reply
   bool paused = false;
   std::size_t polledBytes = 0;  // received during the current poll
   char curlError[CURL_ERROR_SIZE] = {};
@@ -35,6 +36,7 @@ struct Client {
   std::map<CURL*, std::shared_ptr<TransferState>> active;
   std::string caBundle;  // system bundle plus the extra file; empty uses curl's default
   std::size_t maxBody = kDefaultMaxBody;
+  std::function<void()> writeHook;
 
   Client() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -44,6 +46,11 @@ struct Client {
     for (auto& [easy, state] : active) Release(*state);
     curl_multi_cleanup(multi);
     curl_global_cleanup();
+  }
+  // A new multi handle: the old one takes its cache of open connections with it.
+  void ResetConnections() {
+    curl_multi_cleanup(multi);
+    multi = curl_multi_init();
   }
   void Release(TransferState& state) {
     curl_multi_remove_handle(multi, state.easy);
@@ -64,9 +71,8 @@ std::string SizeText(std::size_t bytes) {
                                  : std::to_string(bytes) + " bytes";
 }
 
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-  auto& state = *static_cast<TransferState*>(user);
-  const size_t bytes = size * count;
+size_t StoreBody(TransferState& state, const char* data, size_t bytes) {
+  if (TheClient().writeHook) TheClient().writeHook();
   if (state.body.size() + bytes > TheClient().maxBody) {
     state.tooLarge = true;
     return 0;  // makes curl stop the transfer
@@ -78,6 +84,20 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   state.polledBytes += bytes;
   state.body.append(data, bytes);
   return bytes;
+}
+
+// Called from inside curl, whose C frames no exception may cross: a failure to store the
+// reply (out of memory, say) stops the transfer, and Finish reports it.
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto& state = *static_cast<TransferState*>(user);
+  try {
+    return StoreBody(state, data, size * count);
+  } catch (const std::exception& e) {
+    state.storeError = e.what();
+  } catch (...) {
+    state.storeError = "unknown error";
+  }
+  return 0;  // makes curl stop the transfer
 }
 
 bool UnsafeHeader(const std::string& text) {
@@ -150,6 +170,10 @@ void Fail(TransferState& state, Outcome outcome, std::string text) {
 }
 
 void Finish(TransferState& state, CURLcode code) {
+  if (!state.storeError.empty()) {
+    state.body.clear();
+    return Fail(state, Outcome::NetworkError, "Reply could not be stored: " + state.storeError);
+  }
   if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     state.body.clear();
     return Fail(state, Outcome::NetworkError,
@@ -250,6 +274,17 @@ void Poll() {
   }
 }
 
+void CloseConnections() {
+  Client& client = TheClient();
+  auto active = std::move(client.active);
+  client.active.clear();
+  for (auto& [easy, state] : active) {
+    client.Release(*state);
+    Fail(*state, Outcome::NetworkError, "Aborted");
+  }
+  client.ResetConnections();
+}
+
 int InFlight() {
   return static_cast<int>(TheClient().active.size());
 }
@@ -273,6 +308,10 @@ void SetMaxBodyBytes(std::size_t bytes) {
 }
 std::size_t MaxBodyBytes() {
   return TheClient().maxBody;
+}
+
+void SetWriteHookForTests(std::function<void()> hook) {
+  TheClient().writeHook = std::move(hook);
 }
 
 }  // namespace Engine::Http

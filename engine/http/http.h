@@ -3,6 +3,7 @@
 // when Poll() is called (once per frame, on the main thread); no threads of ours are involved.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,11 +52,18 @@ Transfer Send(Request request);
 // Drives every transfer in flight without blocking and completes the finished ones.
 void Poll();
 int InFlight();
+// Aborts every transfer in flight and closes the kept-alive connections, so that a server
+// stopped next does not wait for them to time out.
+void CloseConnections();
 
 // Extra certificate authority file for a local HTTPS server; verification itself stays on.
 void SetCaFile(std::string path);
 // Replies larger than this end as a network error; protects memory from hostile servers.
 void SetMaxBodyBytes(std::size_t bytes);
 std::size_t MaxBodyBytes();
+
+// Fault injection for tests: `hook` runs inside curl's write callback before each piece of a
+// reply is stored (empty: none), standing in for a failure such as running out of memory there.
+void SetWriteHookForTests(std::function<void()> hook);
 
 }  // namespace Engine::Http

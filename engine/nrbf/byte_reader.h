@@ -1,6 +1,7 @@
 #pragma once
 // Bounds-checked little-endian decoding of the stream's primitive values and strings.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -17,6 +18,10 @@ struct DecodeError : std::runtime_error {
 };
 
 constexpr int64_t kMaxDateTimeTicks = 3155378975999999999;  // 9999-12-31 23:59:59.9999999
+
+// Values are copied byte for byte out of the stream, which is little-endian.
+static_assert(std::endian::native == std::endian::little,
+              "the NRBF codec needs a little-endian host");
 
 class ByteReader {
  public:
@@ -39,7 +44,7 @@ class ByteReader {
   template <typename T>
   T Raw() {
     T value;
-    std::memcpy(&value, Take(sizeof(T)), sizeof(T));  // the format is little-endian, as we are
+    std::memcpy(&value, Take(sizeof(T)), sizeof(T));
     return value;
   }
 

@@ -1,5 +1,6 @@
 #include "engine/nrbf/writer.h"
 
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -9,6 +10,10 @@
 
 namespace Engine::Nrbf {
 namespace {
+
+// Values are copied byte for byte into the stream, which is little-endian.
+static_assert(std::endian::native == std::endian::little,
+              "the NRBF codec needs a little-endian host");
 
 struct EncodeError : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
@@ -72,13 +74,14 @@ Routine Checked(const ScriptStep* step, std::string* failure) {
 
 // ---- waiting ----------------------------------------------------------------------------
 
+// Asks `condition` once a frame (it may compare frames) until it holds or `seconds` pass.
 Routine WaitFor(std::function<bool()> condition, float seconds, bool* met) {
   double deadline = Time::unscaledTimeAsDouble() + seconds;
-  auto done = [condition, deadline] {
-    return condition() || Time::unscaledTimeAsDouble() >= deadline;
+  auto done = [condition, deadline, met] {
+    *met = condition();
+    return *met || Time::unscaledTimeAsDouble() >= deadline;
   };
   co_await Until(done);
-  *met = condition();
 }
 
 // A step that waits up to its seconds until `check` passes. On time-out the failure says so,
@@ -98,25 +101,61 @@ Routine Sleep(const ScriptStep* step, std::string*) {
 
 // ---- acting as a player -------------------------------------------------------------------
 
-// Clicks the centre of what `target` finds once it can be clicked.
-Routine ClickOn(std::function<GameObject*()> target, std::string* failure) {
-  auto clickable = [target] { return Unclickable(target()).empty(); };
+// Whether what `target` finds is in the same place as when last asked: a control that still
+// moves (a page laying itself out, an animation) would take the click somewhere else.
+struct Settled {
+  std::function<GameObject*()> target;
+  std::shared_ptr<std::pair<GameObject*, Rect>> last =
+      std::make_shared<std::pair<GameObject*, Rect>>();
+
+  bool operator()() const {
+    GameObject* now = target();
+    const Rect at = now && now->rectTransform() ? now->rectTransform()->ScreenRect() : Rect{};
+    const bool same = last->first == now && last->second == at;
+    *last = {now, at};
+    return same;
+  }
+};
+
+// Clicks the centre of what `target` finds once it can be clicked and has stopped moving,
+// `times` times in one frame (quick taps, as a player drumming on a button, at any frame rate).
+Routine ClickOn(std::function<GameObject*()> target, std::string* failure, int times = 1) {
+  Settled settled{target};
+  auto clickable = [target, settled] {
+    const bool still = settled();  // asked every frame, so that it compares consecutive frames
+    return still && Unclickable(target()).empty();
+  };
   bool met = false;
   co_await WaitFor(clickable, kScriptWait, &met);
   if (!met) {
-    *failure = Unclickable(target());
+    const std::string why = Unclickable(target());
+    *failure = why.empty() ? "it kept moving" : why;
     co_return;
   }
   Vector2 center = target()->rectTransform()->ScreenRect().Center();
-  Input::FeedPointer({PointerEvent::Kind::Down, center});
-  Input::FeedPointer({PointerEvent::Kind::Up, center});
+  for (int i = 0; i < times; ++i) {
+    Input::FeedPointer({PointerEvent::Kind::Down, center});
+    Input::FeedPointer({PointerEvent::Kind::Up, center});
+  }
   co_await NextFrame();  // the click is delivered in the next frame's input phase
   co_await NextFrame();
 }
 
+Routine Failed(std::string reason, std::string* failure) {
+  *failure = std::move(reason);
+  co_return;
+}
+
 Routine ClickPath(const ScriptStep* step, std::string* failure) {
   std::string path = step->args[0];
-  return ClickOn([path] { return ActiveAt(path); }, failure);
+  int times = 1;
+  if (step->args.size() > 1) {
+    const std::string& count = step->args[1];
+    auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), times);
+    if (ec != std::errc() || end != count.data() + count.size() || times < 1 || times > 100)
+      return Failed("\"" + count + "\" is not a number of clicks from 1 to 100", failure);
+  }
+  return ClickOn([path] { return ActiveAt(path); }, failure, times);
 }
 
 Routine ClickText(const ScriptStep* step, std::string* failure) {
@@ -220,7 +259,7 @@ const std::map<std::string, ScriptVerb, std::less<>>& Verbs() {
       {"wait-hidden", {1, 2, true, Awaited<ExpectHidden, true>}},
       {"wait-text", {1, 2, true, Awaited<ExpectText, false>}},
       {"wait-no-text", {1, 2, true, Awaited<ExpectNoText, true>}},
-      {"click", {1, 1, false, ClickPath}},
+      {"click", {1, 2, false, ClickPath}},
       {"click-text", {1, 1, false, ClickText}},
       {"type", {2, 2, false, TypePath}},
       {"type-placeholder", {2, 2, false, TypePlaceholder}},

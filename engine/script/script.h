@@ -8,6 +8,7 @@
 //   type-placeholder "E-mail" aluno@escola.br
 //   click-text Entrar
 //   wait-text "Bem-vindo"
+//   click Canvas/power 5        five quick clicks in one frame
 //   hold Right 1.5              a key held down for 1.5 seconds of game time
 //   tap World/monster           a world object where the camera shows it (or a control)
 //   screenshot out/login.png
@@ -24,6 +25,7 @@
 // argument, the seconds it may take (10 unless given); a check that something is gone should
 // wait for it (wait-no-text, wait-hidden) or follow a wait for what comes after it, never a
 // sleep, so that a run neither passes falsely on a slow machine nor fails on a slower one.
+// A click waits for its target to take the pointer and to stand still for a frame.
 
 #include <functional>
 #include <string>

@@ -7,16 +7,16 @@
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "support/engine_test.h"
 
 using Corvix::MenuController;
 
 namespace {
 
-class MenuControllerTest : public ::testing::Test {
+class MenuControllerTest : public EngineTest {
  protected:
   void SetUp() override {
-    Engine::Logger::SetEcho(false);
-    Engine::Routines::Clear();
+    EngineTest::SetUp();
     Engine::World::Reset("Perfil");
     Corvix::RegisterMenuController();
     sounds = 0;
@@ -31,7 +31,7 @@ class MenuControllerTest : public ::testing::Test {
   }
   void TearDown() override {
     MenuController::playSound = nullptr;
-    Engine::World::Reset("");
+    EngineTest::TearDown();
   }
   bool Shown(const char* name) { return root->Find(name)->activeSelf(); }
   Engine::GameObject* root = nullptr;

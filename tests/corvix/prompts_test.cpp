@@ -12,6 +12,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "support/engine_test.h"
 #include "support/log_capture.h"
 
 using Corvix::UserInput;
@@ -21,25 +22,18 @@ namespace {
 
 class Host : public Engine::Behaviour<Host> {};
 
-class PromptTest : public ::testing::Test {
+class PromptTest : public EngineTest {
  protected:
   void SetUp() override {
-    Engine::Logger::SetEcho(false);
-    Engine::Routines::Clear();
+    EngineTest::SetUp();
     Engine::World::Reset("Login");
-    Engine::Time::Reset();
     Engine::RegisterUiComponents();
     HiddenClasses::RegisterPromptComponents();
     UserInput::ResetForTests();
     host = Engine::GameObject::Create("host")->AddComponent<Host>();
   }
-  void TearDown() override {
-    Engine::Routines::Clear();
-    Engine::World::Reset("");
-  }
-  static void Frames(int n, double seconds = 0.1) {
-    for (int i = 0; i < n; ++i) Engine::Loop::Step(seconds);
-  }
+  // Frames of 0.1 s: a prompt's fades pass in a few.
+  static void Frames(int n, double seconds = 0.1) { EngineTest::Frames(n, seconds); }
   template <class T>
   static UserInputMonoAll& Prompt(const Corvix::UserInputWait<T>& wait) {
     return *wait.prompt()->template GetComponent<UserInputMonoAll>();

@@ -22,7 +22,7 @@ struct Objective : Persistable {
   std::string name;
   int weight = 1;
   float progress = 0;
-  std::shared_ptr<Mission> mission;  // the back reference
+  std::weak_ptr<Mission> mission;  // the back reference: the mission owns its objectives
   void Persist(Archive& a) override {
     a.Member("name", name);
     a.Member("weight", weight);
@@ -70,9 +70,6 @@ struct Mission : Persistable {
     a.Member("backup", backup);
     a.Member("reward", reward);
     a.Member("bonuses", bonuses);
-  }
-  ~Mission() override {
-    for (auto& o : objectives) o->mission.reset();  // the tests' cycles
   }
 };
 
@@ -149,7 +146,7 @@ TEST_F(SerializerTest, CountThenObjectsComeBackInOrderWithSharedAndBackReference
     EXPECT_EQ(m.objectives[1]->progress, 0.5f);
     EXPECT_EQ(m.main, m.backup) << "one object referenced twice comes back as one";
     EXPECT_EQ(m.main, m.objectives[0]);
-    EXPECT_EQ(m.objectives[0]->mission.get(), &m) << "the back reference survives";
+    EXPECT_EQ(m.objectives[0]->mission.lock().get(), &m) << "the back reference survives";
     EXPECT_EQ(m.scratch, -1) << "a member not persisted has its default";
     EXPECT_EQ(m.reward.money, 50);
     EXPECT_EQ(m.reward.item, "poção");
@@ -157,6 +154,65 @@ TEST_F(SerializerTest, CountThenObjectsComeBackInOrderWithSharedAndBackReference
     EXPECT_EQ(m.bonuses[1].item, "poção");
   }
   EXPECT_FALSE(Serializer::Deserialize<int>().has_value()) << "no fourth record";
+}
+
+// Read back, a mission and its objectives point at each other; dropping the mission must free
+// the whole graph (a cycle of owning pointers would leak it).
+TEST_F(SerializerTest, LoadedBackReferencesResolveAndDoNotKeepTheGraphAlive) {
+  auto bytes = Serializer::ToArray(MakeMission("ciclo"));
+  std::ofstream(path_, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  ASSERT_TRUE(Serializer::Read(path_));
+  auto read = Serializer::Deserialize<std::shared_ptr<Mission>>();
+  ASSERT_TRUE(read.has_value()) << Serializer::Error();
+  std::shared_ptr<Mission> mission = std::move(*read);
+  ASSERT_EQ(mission->objectives.size(), 2u);
+  for (const auto& objective : mission->objectives)
+    EXPECT_EQ(objective->mission.lock(), mission) << objective->name;
+
+  std::weak_ptr<Mission> weakMission = mission;
+  std::weak_ptr<Objective> weakObjective = mission->objectives[1];
+  mission.reset();
+  EXPECT_TRUE(weakMission.expired()) << "the back references kept the mission alive";
+  EXPECT_TRUE(weakObjective.expired());
+}
+
+// Weak references in either order before or after the owning one, and one whose object has no
+// owner in the record.
+struct Board : Persistable {
+  static constexpr const char* kPersistName = "Corvix.Mission.Board";
+  std::weak_ptr<Mission> watched;  // stored before its owner
+  std::shared_ptr<Mission> owned;
+  std::weak_ptr<Mission> again;  // after it
+  std::weak_ptr<Objective> loose;
+  void Persist(Archive& a) override {
+    a.Member("watched", watched);
+    a.Member("owned", owned);
+    a.Member("again", again);
+    a.Member("loose", loose);
+  }
+};
+
+TEST_F(SerializerTest, WeakReferencesPointAtTheOwnedObjectWhereverItIsStored) {
+  auto board = std::make_shared<Board>();
+  board->owned = MakeMission("quadro");
+  board->watched = board->again = board->owned;
+  auto stray = std::make_shared<Objective>();  // owned by nothing in the record
+  stray->name = "solta";
+  board->loose = stray;
+  auto bytes = Serializer::ToArray(board);
+  std::ofstream(path_, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  ASSERT_TRUE(Serializer::Read(path_));
+  auto read = Serializer::Deserialize<std::shared_ptr<Board>>();
+  ASSERT_TRUE(read.has_value()) << Serializer::Error();
+  const Board& b = **read;
+  ASSERT_NE(b.owned, nullptr);
+  EXPECT_EQ(b.owned->title, "quadro");
+  EXPECT_EQ(b.watched.lock(), b.owned) << "a weak reference met before its owner";
+  EXPECT_EQ(b.again.lock(), b.owned);
+  EXPECT_TRUE(b.loose.expired()) << "an object only weakly held is not kept alive";
+  EXPECT_FALSE(board->loose.expired()) << "writing leaves the original alone";
 }
 
 TEST_F(SerializerTest, WrongTypeIsAnError) {

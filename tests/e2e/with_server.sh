@@ -12,6 +12,8 @@
 # the note "abc".
 # MODE "battle": SCRIPT runs on the seeded server (random draws seeded); then, when a fifth
 # argument LOGIN=EXPERIENCE is given, that student's experience on the server must be exactly it.
+# MODE "badges": as "bank", and the server also holds a badge with a goal key the game does not
+# know ("Amizade Eterna") and one with goal 0 ("Meta Zero").
 # MODE "answer_elsewhere": the bank is added, the server runs on its own port, and beside the
 # client answer_elsewhere.py signs in as aluno04 and rightly answers the first question of the
 # quiz the client starts, so that the client's own answer to it is refused with code 3.
@@ -47,9 +49,18 @@ case "$mode" in
     server_pid=$!
     wait "$client_pid"
     ;;
-  bank|report)
+  bank|report|badges)
     "$server" question import "$(dirname "$script")/e2e_bank.json" --db "$data/server.db" \
       >/dev/null || exit 1
+    if [[ "$mode" == badges ]]; then
+      python3 - "$data/server.db" <<'EOF' || exit 1
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("INSERT INTO badges(name, goal_key, goal_value, sort_order) VALUES "
+           "('Amizade Eterna', 'friends_forever', 5, 20), ('Meta Zero', 'likes_given', 0, 21)")
+db.commit()
+EOF
+    fi
     E2E_DATA="$data" bash "$(dirname "$0")/sequence.sh" "$client" "${@:4}" || exit 1
     if [[ "$mode" == report ]]; then
       python3 - "$data/server.db" <<'EOF'

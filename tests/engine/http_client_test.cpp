@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -46,7 +48,10 @@ class HttpClient : public ::testing::Test {
     });
     ASSERT_TRUE(server_.Start());
   }
-  void TearDown() override { Engine::Http::SetMaxBodyBytes(16u << 20); }
+  void TearDown() override {
+    Engine::Http::SetMaxBodyBytes(16u << 20);
+    Engine::Http::SetWriteHookForTests(nullptr);
+  }
 
   Transfer Run(Request request) {
     Transfer t = Engine::Http::Send(std::move(request));
@@ -184,6 +189,28 @@ TEST_F(HttpClient, RepliesOverTheLimitEndAsANetworkErrorWithAClearText) {
   EXPECT_LT(streamed.load(), 100u << 20);
 }
 
+// Whatever goes wrong while a reply is stored inside curl's callback must end that transfer as
+// an error, not unwind through curl's C code; the next transfer works as before.
+TEST_F(HttpClient, AFailureInsideTheWriteCallbackEndsTheTransferAsAnError) {
+  struct Case {
+    std::function<void()> hook;
+    std::string error;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, "Reply could not be stored: std::bad_alloc"},
+      {[] { throw 42; }, "Reply could not be stored: unknown error"},
+  };
+  for (const Case& c : cases) {
+    Engine::Http::SetWriteHookForTests(c.hook);
+    Transfer failed = Run(Get("/hello"));
+    EXPECT_EQ(failed.GetOutcome(), Outcome::NetworkError);
+    EXPECT_EQ(failed.ErrorText(), c.error);
+    EXPECT_EQ(failed.Body(), "");
+    EXPECT_EQ(Engine::Http::InFlight(), 0);
+  }
+  Engine::Http::SetWriteHookForTests(nullptr);
+  EXPECT_EQ(Run(Get("/hello")).Body(), "hi |no-auth|clean");
+}
+
 TEST_F(HttpClient, ManyTransfersRunAtOnceAndAbortStopsOne) {
   std::vector<Transfer> transfers;
   for (int i = 0; i < 50; ++i) transfers.push_back(Engine::Http::Send(Get("/hello")));
@@ -197,3 +224,42 @@ TEST_F(HttpClient, ManyTransfersRunAtOnceAndAbortStopsOne) {
 }
 
 }  // namespace
+
+// The client keeps connections alive between requests; closing them must drop every one (a
+// server stopped next would otherwise wait out the keep-alive) and abort what is in flight.
+TEST(HttpConnections, CloseConnectionsDropsKeptConnectionsAndAbortsTransfers) {
+  Engine::Logger::SetEcho(false);
+  TestSupport::StandInServer server;
+  server.server.set_keep_alive_max_count(100);
+  server.server.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(req.remote_port), "text/plain");
+  });
+  server.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    res.set_content("late", "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+  auto clientPort = [&] {
+    Request r;
+    r.url = server.Url("/port");
+    Transfer t = Engine::Http::Send(r);
+    EXPECT_TRUE(TestSupport::PollUntil([&] { return t.IsDone(); }));
+    EXPECT_EQ(t.GetOutcome(), Outcome::Completed);
+    return t.Body();
+  };
+  const std::string first = clientPort();
+  ASSERT_EQ(clientPort(), first) << "the second request should reuse the kept connection";
+  Engine::Http::CloseConnections();
+  const std::string second = clientPort();
+  EXPECT_NE(second, first) << "a closed connection must not be used again";
+
+  Request slow;
+  slow.url = server.Url("/slow");
+  Transfer pending = Engine::Http::Send(slow);
+  Engine::Http::Poll();
+  Engine::Http::CloseConnections();
+  EXPECT_TRUE(pending.IsDone());
+  EXPECT_EQ(pending.ErrorText(), "Aborted");
+  EXPECT_EQ(Engine::Http::InFlight(), 0);
+  EXPECT_FALSE(clientPort().empty()) << "the client keeps working after closing";
+}

@@ -64,6 +64,7 @@ TEST(NrbfTool, PrintsEveryStreamAndRefusesDamagedFiles) {
   EXPECT_NE(out.find("{\n  \"objects\""), out.rfind("{\n  \"objects\"")) << "two documents";
   std::string damaged = std::string(ZELKORA_BINARY_DIR) + "/nrbf_tool_damaged.bin";
   std::vector<uint8_t> bytes = NrbfTest::Fixture("configs.bin");
+  ASSERT_GT(bytes.size(), 3u);
   bytes.resize(bytes.size() - 3);
   FILE* f = fopen(damaged.c_str(), "wb");
   fwrite(bytes.data(), 1, bytes.size(), f);

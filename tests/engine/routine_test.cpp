@@ -219,6 +219,9 @@ TEST_F(RoutineTest, ExceptionIsLoggedAndEndsOnlyThatRoutine) {
   EXPECT_EQ(logged[0].type, LogType::Exception);
   EXPECT_EQ(logged[0].message, "routine failed");
   EXPECT_NE(logged[0].context.find("host"), std::string::npos);
+  // Stopped here: its local points into this test's frame.
+  good.Stop();
+  EXPECT_EQ(destroyed, 1);
 }
 
 TEST_F(RoutineTest, UnstartedRoutineNeverRunsAndFreesItsFrame) {

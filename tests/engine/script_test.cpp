@@ -30,7 +30,7 @@ TEST(ScriptParse, BadLinesNameFileAndLine) {
     const char* error;
   } cases[] = {
       {"clik ok", "s.txt:1: unknown step \"clik\""},
-      {"# c\nclick", "s.txt:2: \"click\" takes 1 argument(s), got 0"},
+      {"# c\nclick", "s.txt:2: \"click\" takes 1 to 2 argument(s), got 0"},
       {"wait-text a b c", "s.txt:1: \"wait-text\" takes 1 to 2 argument(s), got 3"},
       {"wait-scene Login soon", "s.txt:1: \"soon\" is not a number of seconds"},
       {"sleep -1", "s.txt:1: \"-1\" is not a number of seconds"},
@@ -92,6 +92,12 @@ class ScriptTest : public UiTestBase {
     for (int i = 0; i < 1200 && !r.IsDone(); ++i) Frames(1);
     ASSERT_TRUE(r.IsDone());
   }
+  // The line of a one-step script that fails: that step's only line, or "" when it passed.
+  std::string FailureOf(const std::string& step) {
+    lines.clear();
+    Run(step.c_str());
+    return ScriptRunner::failed() && lines.size() == 1 ? lines[0] : "";
+  }
   GameObject* canvas = nullptr;
   std::vector<std::string> lines;
   std::string typed;
@@ -152,13 +158,39 @@ TEST_F(ScriptTest, ObjectChecksFailNamingThePathAndWhatItShows) {
       {"expect-hidden Canvas/*/Label", "Canvas/enter/Label is active"},
       {"expect-no-text Entrar", "shown at Canvas/enter/Label"},
   };
-  for (auto& c : cases) {
-    lines.clear();
-    Run(c.step);
-    EXPECT_TRUE(ScriptRunner::failed()) << c.step;
-    ASSERT_EQ(lines.size(), 1u) << c.step;
-    EXPECT_EQ(lines[0], std::string("FAIL line 1: ") + c.step + " -- " + c.reason);
+  for (auto& c : cases)
+    EXPECT_EQ(FailureOf(c.step), std::string("FAIL line 1: ") + c.step + " -- " + c.reason);
+}
+
+// Jumps sideways every frame while it has frames left, as a control of a page still laying
+// itself out would.
+class Jumper : public Behaviour<Jumper> {
+ public:
+  int frames = 0;
+  void Update() override {
+    if (frames == 0) return;
+    --frames;
+    Vector2& at = gameObject()->rectTransform()->anchoredPosition;
+    at.x = at.x == 0 ? 300 : 0;
   }
+};
+
+TEST_F(ScriptTest, AClickWaitsUntilItsTargetStopsMoving) {
+  GameObject* mover = GameObject::CreateUI("mover", canvas);
+  mover->rectTransform()->sizeDelta = {60, 60};
+  mover->AddComponent<Image>();
+  int clicks = 0;
+  mover->AddComponent<Button>()->onClick += [&] { ++clicks; };
+  auto* jumper = mover->AddComponent<Jumper>();
+  jumper->frames = 10;
+  Run("click Canvas/mover\n");
+  EXPECT_FALSE(ScriptRunner::failed());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(jumper->frames, 0);
+
+  jumper->frames = 100000;  // never settles within the step's wait
+  EXPECT_EQ(FailureOf("click Canvas/mover"), "FAIL line 1: click Canvas/mover -- it kept moving");
+  EXPECT_EQ(clicks, 1);
 }
 
 Routine HideAfter(GameObject* object, float seconds) {
@@ -192,13 +224,9 @@ TEST_F(ScriptTest, AWaitForSomethingToGoFailsOnTimeOutSayingWhatIsStillThere) {
       {"wait-hidden Canvas/*/Label 0.3", "timed out; Canvas/enter/Label is active"},
   };
   for (auto& c : cases) {
-    lines.clear();
     const double started = Time::unscaledTimeAsDouble();
-    Run(c.step);
-    EXPECT_TRUE(ScriptRunner::failed()) << c.step;
+    EXPECT_EQ(FailureOf(c.step), std::string("FAIL line 1: ") + c.step + " -- " + c.reason);
     EXPECT_GE(Time::unscaledTimeAsDouble() - started, 0.3) << c.step;
-    ASSERT_EQ(lines.size(), 1u) << c.step;
-    EXPECT_EQ(lines[0], std::string("FAIL line 1: ") + c.step + " -- " + c.reason);
   }
 }
 
@@ -276,6 +304,26 @@ TEST_F(ScriptTest, TapReachesWorldObjectsWhereTheCameraShowsThemAndControlsAsACl
   lines.clear();
   Run("tap nothing\n");
   EXPECT_EQ(lines.back(), "FAIL line 1: tap nothing -- no active object at nothing");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptTest, AClickCountTapsQuicklyInOneFrame) {
+  int clicks = 0;
+  canvas->Find("enter")->GetComponent<Button>()->onClick += [&] { ++clicks; };
+  Run("click Canvas/enter 7\n");
+  EXPECT_FALSE(ScriptRunner::failed());
+  EXPECT_EQ(clicks, 7);
+  for (const char* bad :
+       {"click Canvas/enter 0\n", "click Canvas/enter x\n", "click Canvas/enter 101\n"}) {
+    lines.clear();
+    Run(bad);
+    EXPECT_TRUE(ScriptRunner::failed()) << bad;
+    EXPECT_NE(lines.back().find("is not a number of clicks from 1 to 100"), std::string::npos);
+  }
+  EXPECT_EQ(clicks, 7);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,63 @@ TEST_F(TreeTest, ThrowingUpdateIsLoggedAndOthersStillRun) {
   EXPECT_EQ(logged[0].type, LogType::Exception);
   EXPECT_EQ(logged[0].message, "boom");
   EXPECT_NE(std::find(journal.begin(), journal.end(), "r:Update"), journal.end());
+}
+
+// Collects what is logged while it lives.
+struct LogCapture {
+  std::vector<LogEntry> entries;
+  int id = Logger::Subscribe([this](const LogEntry& e) { entries.push_back(e); });
+  ~LogCapture() { Logger::Unsubscribe(id); }
+};
+
+TEST_F(TreeTest, ChildOutOfRangeIsNullAndLogged) {
+  GameObject* root = GameObject::Create("root");
+  GameObject::Create("a", root);
+  GameObject* last = GameObject::Create("b", root);
+  EXPECT_EQ(root->child(1), last);
+  for (size_t bad : {size_t(2), size_t(1000), SIZE_MAX}) {
+    LogCapture log;
+    EXPECT_EQ(root->child(bad), nullptr) << bad;
+    ASSERT_EQ(log.entries.size(), 1u) << bad;
+    EXPECT_EQ(log.entries[0].type, LogType::Error);
+    EXPECT_EQ(log.entries[0].context, "root");
+    EXPECT_NE(log.entries[0].message.find("child " + std::to_string(bad)), std::string::npos);
+  }
+  EXPECT_EQ(last->child(0), nullptr) << "an object with no children";
+}
+
+// Uses its reference every frame without looking: once the target is gone, the frame loop
+// reports it instead of crashing.
+class Reader : public Behaviour<Reader> {
+ public:
+  Ref<Recorder> source;
+  void Update() override { journal.push_back("read:" + source->tag); }
+};
+
+TEST_F(TreeTest, UsingADeadOrUnsetReferenceIsLoggedAndTheFrameGoesOn) {
+  GameObject* holder = GameObject::Create("holder");
+  auto* source = holder->AddComponent<Recorder>("src");
+  GameObject::Create("reader")->AddComponent<Reader>()->source = source;
+  GameObject::Create("unset")->AddComponent<Reader>();
+  GameObject::Create("good")->AddComponent<Recorder>("good");
+  Ref<Recorder> dead(source);
+  DestroyImmediate(holder);
+  ASSERT_FALSE(dead);
+  EXPECT_EQ(dead.get(), nullptr);
+  EXPECT_THROW((void)*dead, MissingReference);
+  EXPECT_THROW((void)dead->tag, MissingReference);
+
+  journal.clear();
+  LogCapture log;
+  Frames(1);
+  ASSERT_EQ(log.entries.size(), 2u);
+  for (const LogEntry& e : log.entries) EXPECT_EQ(e.type, LogType::Exception);
+  EXPECT_EQ(log.entries[0].message,
+            "the (anonymous namespace)::Recorder of this reference has been destroyed");
+  EXPECT_NE(log.entries[0].context.find("reader"), std::string::npos);
+  EXPECT_EQ(log.entries[1].message,
+            "this reference to a (anonymous namespace)::Recorder was never set");
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "good:Update"), journal.end());
 }
 
 TEST_F(TreeTest, RectTransformLaysOutInParentRectangle) {

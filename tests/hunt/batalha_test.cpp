@@ -5,6 +5,7 @@
 
 #include "accounts/user_info.h"
 #include "battle/database.h"
+#include "battle/enemy_kill.h"
 #include "corvix/prefs.h"
 #include "corvix/random.h"
 #include "corvix/templates.h"
@@ -94,6 +95,8 @@ class Batalha : public QuizTests::StandInTest {
 
 TEST_F(Batalha, AWonBattleAddsTheRewardBeforeTheUpdateGoesOut) {
   Zelkora::Experience(UserInfo::User, 60);
+  std::vector<Zelkora::EnemyKill::KillData> kills;
+  auto listening = Zelkora::EnemyKill::OnKill += [&](const auto& k) { kills.push_back(k); };
   LoadBatalha();
   EXPECT_FALSE(Find("Canvas/BattleUI")->activeSelf());
   WalkIntoTheSlime();
@@ -131,6 +134,10 @@ TEST_F(Batalha, AWonBattleAddsTheRewardBeforeTheUpdateGoesOut) {
   EXPECT_TRUE(Find("Canvas/Overlay")->activeSelf());
   EXPECT_FALSE(Find("Canvas/BattleUI")->activeSelf());
   EXPECT_FALSE(Find("World/monster 0")->activeSelf());  // defeated, back later
+  ASSERT_EQ(kills.size(), 1u);  // the hunt missions hear of it: the green slime, strength 40
+  EXPECT_EQ(kills[0].id, 2);
+  EXPECT_EQ(kills[0].level, 40);
+  Zelkora::EnemyKill::OnKill -= listening;
   Frames(10);
   EXPECT_EQ(UserInfo::User.Experience(), 70);  // the battle ended once
 }

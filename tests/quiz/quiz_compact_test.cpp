@@ -82,8 +82,8 @@ constexpr const char* kPictureBank = R"({"subjects": [{"name": "Figuras", "quest
    "image": "fracao_3_8.png", "image_raw": true},
   {"text": "Quais são triângulos?", "options": ["A", "B", "C", "D"], "correct": [0, 2],
    "image": "triangulo.png"},
-  {"text": "Qual planeta é o maior?", "options": ["Terra", "Júpiter", "Marte"], "correct": [1],
-   "image": "planetas.png", "link": "https://escola.demo/planetas"},
+  {"text": "Qual camada a seta indica?", "options": ["crosta", "manto", "núcleo"], "correct": [1],
+   "image": "camadas_terra.png", "link": "https://escola.demo/camadas"},
   {"text": "De que cor é o ponto?", "options": ["vermelho", "preto"], "correct": [1],
    "image": "ponto #1.png"}]}]})";
 

@@ -253,6 +253,17 @@ TEST_F(AccountTest, BadgesFollowTheCounters) {
   EXPECT_FLOAT_EQ(ten["progress_percent"].get<float>(), 0.4f);
 }
 
+TEST_F(AccountTest, BadgeWithGoalZeroIsSentAsSetAndAcquired) {
+  Sql("INSERT INTO badges(name, goal_key, goal_value) VALUES ('Zero', 'answer', 0)");
+  Answer badges = Post("user/badges", {}, SignIn("ana@escola.test"));
+  ASSERT_EQ(badges.body["data"].size(), 1u);
+  const Json& zero = badges.body["data"][0];
+  EXPECT_EQ(zero["goal_value"], 0);
+  EXPECT_EQ(zero["progress"], 0);
+  EXPECT_TRUE(zero["acquired"].get<bool>());
+  EXPECT_FLOAT_EQ(zero["progress_percent"].get<float>(), 1.0f) << "no division by zero";
+}
+
 TEST_F(AccountTest, OversizedAndMalformedRequestsGetAnEnvelope) {
   std::string token = SignIn("ana@escola.test");
   std::string huge(10 * 1024 * 1024, 'a');

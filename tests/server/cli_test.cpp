@@ -9,7 +9,7 @@ namespace {
 
 class CommandLineTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = FreshTestDir("zelkora-cli-test-"); }
+  void SetUp() override { dir_ = FreshTestDir("cli_test"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   int Run(std::vector<std::string> args) {
@@ -159,7 +159,7 @@ namespace ServerTests {
 namespace {
 
 TEST(EmbeddedServer, SeedsTheDemoIntoAnEmptyDatabaseOnce) {
-  std::filesystem::path dir = FreshTestDir("zelkora-embedded-test-");
+  std::filesystem::path dir = FreshTestDir("embedded_test");
   Server::ServerOptions options;
   options.db_path = (dir / "client.db").string();
   options.seed_demo_if_empty = true;

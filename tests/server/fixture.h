@@ -11,11 +11,12 @@
 #include <set>
 #include <string>
 
-#include "server/log.h"
 #include "server/content.h"
 #include "server/database.h"
+#include "server/log.h"
 #include "server/security.h"
 #include "server/server.h"
+#include "support/fresh_folder.h"
 
 namespace ServerTests {
 
@@ -27,22 +28,18 @@ struct Answer {
   int code() const { return body.value("error_code", -1); }
 };
 
-// A fresh folder named after the running test, for its database and files.
-inline std::filesystem::path FreshTestDir(const std::string& prefix) {
+// A fresh folder named after the running test, for its database and files; the server quiet
+// and its password hashing at its quickest.
+inline std::filesystem::path FreshTestDir(const std::string& area) {
   Server::SetLogEcho(false);
   Server::SetHashCost(Server::HashCost::Minimum);
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              (prefix + std::to_string(::getpid()) + "-" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
+  return TestSupport::TestFolder(area);
 }
 
 class ServerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = FreshTestDir("zelkora-server-test-");
+    dir_ = FreshTestDir("server_test");
     ASSERT_TRUE(db_.Open(DbPath()));
     Seed();
     Server::ServerOptions options;

@@ -23,7 +23,7 @@ constexpr int kRequestsEach = 60;
 class GroupCommitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ServerTests::FreshTestDir("zelkora-group-commit-");
+    dir_ = ServerTests::FreshTestDir("group_commit_test");
     ASSERT_TRUE(db_.Open((dir_ / "test.db").string()));
     ASSERT_TRUE(
         db_.Exec("CREATE TABLE counter (n INTEGER NOT NULL); INSERT INTO counter VALUES (0);"

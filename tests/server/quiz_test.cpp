@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "server/png.h"
 #include "tests/server/fixture.h"
@@ -22,13 +24,13 @@ class QuizTest : public ServerFixture {
     std::ofstream(bank_dir / "quadro.png", std::ios::binary) << png;
     std::string bank = R"({"subjects": [
       {"name": "Matemática", "questions": [
-        {"text": "2 + 2?", "options": ["3", "4", "5"], "correct": [1]},
+        {"text": "2 + 2?", "options": ["3", "4", "5"], "correct": [1], "tag": "6:EF06MA03"},
         {"text": "Pares?", "options": ["1", "2", "3", "4"], "correct": [1, 3]},
         {"text": "3 × 3?", "options": ["6", "9"], "correct": [1], "image": "quadro.png",
          "image_raw": true},
         {"text": "10 − 4?", "options": ["6", "7"], "correct": [0], "image": "quadro.png",
          "link": "https://escola.test/subtracao"},
-        {"text": "5 × 2?", "options": ["10", "12"], "correct": [0]},
+        {"text": "5 × 2?", "options": ["10", "12"], "correct": [0], "tag": "6:EF06MA03"},
         {"text": "9 ÷ 3?", "options": ["3", "4"], "correct": [0]}]},
       {"name": "Ciências", "questions": [
         {"text": "Água?", "options": ["H2O", "CO2"], "correct": [0]}]}]})";
@@ -250,6 +252,16 @@ TEST_F(QuizTest, PicturesAsRawFilesBase64AndTheStaticFolder) {
   EXPECT_EQ(missing->status, 404);
 }
 
+TEST_F(QuizTest, ImportKeepsTheTagsForReportsGroupedByThem) {
+  Server::Statement* groups =
+      db_.Prepare("SELECT tag, COUNT(*) FROM questions GROUP BY tag ORDER BY tag");
+  ASSERT_TRUE(groups);
+  std::vector<std::pair<std::string, int>> rows;
+  while (groups->Step()) rows.emplace_back(groups->Text(0), static_cast<int>(groups->Int(1)));
+  // Untagged questions keep an empty tag.
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, int>>{{"", 5}, {"6:EF06MA03", 2}}));
+}
+
 TEST_F(QuizTest, ImportRefusesABrokenBankWhole) {
   struct Case {
     const char* bank;
@@ -260,6 +272,8 @@ TEST_F(QuizTest, ImportRefusesABrokenBankWhole) {
                  "correct": [2]}]}]})"},
                {R"({"subjects": [{"name": "X", "questions": [{"text": "a", "options": ["1", "2"],
                  "correct": [0], "image": "../x.png"}]}]})"},
+               {R"({"subjects": [{"name": "X", "questions": [{"text": "a", "options": ["1", "2"],
+                 "correct": [0], "tag": 6}]}]})"},
                {R"({"subjects": [{"name": "Y", "questions": [{"text": "ok", "options": ["1", "2"],
                  "correct": [0]}, {"options": ["1", "2"], "correct": [0]}]}]})"}};
   std::int64_t before = SqlInt("SELECT COUNT(*) FROM questions WHERE ?", 1);
