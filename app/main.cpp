@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
+#include "corvix/random.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/layout.h"
@@ -26,11 +27,13 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/http/http.h"
+#include "engine/physics/physics2d.h"
 #include "engine/script/script.h"
 #include "engine/sdl/backend.h"
 #include "engine/storage/data_folder.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
+#include "hunt/hunt.h"
 #include "missions/mission_board.h"
 #include "net/api.h"
 #include "net/web_server.h"
@@ -90,6 +93,7 @@ std::optional<std::vector<Engine::ScriptStep>> LoadScript(const std::string& fil
 
 void RegisterComponents() {
   Engine::RegisterUiComponents();
+  Engine::RegisterPhysicsComponents();
   HiddenClasses::RegisterPromptComponents();
   Corvix::RegisterMenuController();
   Zelkora::InstallInterface();
@@ -97,6 +101,7 @@ void RegisterComponents() {
   Zelkora::RegisterAccountsComponents();
   Zelkora::RegisterQuizComponents();
   Zelkora::RegisterSocialComponents();
+  Zelkora::RegisterHuntComponents();
 }
 
 // The page navigator names its page sound; the sound part plays it.
@@ -146,6 +151,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options->assets.empty()) Engine::Resources::SetRoot(options->assets);
+  if (options->seed) Corvix::Random::Seed(*options->seed);
   if (!PrepareDataFolder(*options)) return 1;
   App::EmbeddedServer embedded;
   std::string api = options->api;

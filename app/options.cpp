@@ -1,16 +1,19 @@
 #include "app/options.h"
 
+#include <charconv>
+
 namespace App {
 
 const char* const kUsage =
     "usage: zelkora [--headless] [--data DIR] [--api URL] [--script FILE] [--screenshot FILE]\n"
-    "               [--assets DIR]\n"
+    "               [--assets DIR] [--seed N]\n"
     "  --headless         run without a window (drawing goes to an off-screen surface)\n"
     "  --data DIR         the private data folder (default: under the user's data home)\n"
     "  --api URL          the game server's API base address (ending in v03/)\n"
     "  --script FILE      replay a script of UI steps and exit with its result\n"
     "  --screenshot FILE  draw the first frames, write the last to a PNG file and exit\n"
-    "  --assets DIR       the assets folder (default: the one of the source tree)\n";
+    "  --assets DIR       the assets folder (default: the one of the source tree)\n"
+    "  --seed N           seed the game's random generator (replays a battle's draws)\n";
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
@@ -36,6 +39,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                            : arg == "--assets" ? options.assets
                                                : options.screenshot;
       if (!value(field)) return std::nullopt;
+    } else if (arg == "--seed") {
+      std::string text;
+      if (!value(text)) return std::nullopt;
+      unsigned seed = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+      if (ec != std::errc() || end != text.data() + text.size()) {
+        error = "--seed needs a whole number from 0 to 4294967295, not " + text;
+        return std::nullopt;
+      }
+      options.seed = seed;
     } else {
       error = "unknown option " + arg;
       return std::nullopt;

@@ -9,11 +9,12 @@ namespace App {
 
 struct Options {
   bool headless = false;
-  std::string data;        // --data DIR
-  std::string api;         // --api URL
-  std::string script;      // --script FILE
-  std::string screenshot;  // --screenshot FILE
-  std::string assets;      // --assets DIR
+  std::string data;              // --data DIR
+  std::string api;               // --api URL
+  std::string script;            // --script FILE
+  std::string screenshot;        // --screenshot FILE
+  std::string assets;            // --assets DIR
+  std::optional<unsigned> seed;  // --seed N: the game's random draws repeat run after run
   bool help = false;
 };
 

@@ -11,11 +11,22 @@ int StatsMath::ExpNeeded(int lvl) {
   // The power is taken in double and rounded once to single precision.
   const float p = static_cast<float>(std::pow(27.0, static_cast<double>(e)));
   const float levels = static_cast<float>(static_cast<std::int64_t>(lvl) - 1);
-  const float exp = (p + 15.0f) * levels;
+  return TruncToInt((p + 15.0f) * levels);
+}
+
+int StatsMath::TruncToInt(float value) {
   // Converting a float outside the int range is undefined; saturate instead.
-  if (exp >= 2147483648.0f) return INT_MAX;
-  if (exp < -2147483648.0f) return INT_MIN;
-  return static_cast<int>(exp);
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0f) return INT_MAX;
+  if (value < -2147483648.0f) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+float StatsMath::ExpBarFill(int exp, int level) {
+  const int step = ExpLevelStep(level);
+  if (step <= 0) return 1;
+  const float fill = float(ExpIntoLevel(exp, level)) / float(step);
+  return fill < 0 ? 0 : (fill > 1 ? 1 : fill);
 }
 
 int StatsMath::ExpCalcLevel(int exp) {

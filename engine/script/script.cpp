@@ -12,6 +12,7 @@
 #include "engine/script/screen_queries.h"
 #include "engine/ui/input.h"
 #include "engine/ui/widgets.h"
+#include "engine/ui/world2d.h"
 
 namespace Engine {
 
@@ -116,8 +117,9 @@ struct Settled {
   }
 };
 
-// Clicks the centre of what `target` finds once it can be clicked and has stopped moving.
-Routine ClickOn(std::function<GameObject*()> target, std::string* failure) {
+// Clicks the centre of what `target` finds once it can be clicked and has stopped moving,
+// `times` times in one frame (quick taps, as a player drumming on a button, at any frame rate).
+Routine ClickOn(std::function<GameObject*()> target, std::string* failure, int times = 1) {
   Settled settled{target};
   auto clickable = [target, settled] {
     const bool still = settled();  // asked every frame, so that it compares consecutive frames
@@ -131,15 +133,29 @@ Routine ClickOn(std::function<GameObject*()> target, std::string* failure) {
     co_return;
   }
   Vector2 center = target()->rectTransform()->ScreenRect().Center();
-  Input::FeedPointer({PointerEvent::Kind::Down, center});
-  Input::FeedPointer({PointerEvent::Kind::Up, center});
+  for (int i = 0; i < times; ++i) {
+    Input::FeedPointer({PointerEvent::Kind::Down, center});
+    Input::FeedPointer({PointerEvent::Kind::Up, center});
+  }
   co_await NextFrame();  // the click is delivered in the next frame's input phase
   co_await NextFrame();
 }
 
+Routine Failed(std::string reason, std::string* failure) {
+  *failure = std::move(reason);
+  co_return;
+}
+
 Routine ClickPath(const ScriptStep* step, std::string* failure) {
   std::string path = step->args[0];
-  return ClickOn([path] { return ActiveAt(path); }, failure);
+  int times = 1;
+  if (step->args.size() > 1) {
+    const std::string& count = step->args[1];
+    auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), times);
+    if (ec != std::errc() || end != count.data() + count.size() || times < 1 || times > 100)
+      return Failed("\"" + count + "\" is not a number of clicks from 1 to 100", failure);
+  }
+  return ClickOn([path] { return ActiveAt(path); }, failure, times);
 }
 
 Routine ClickText(const ScriptStep* step, std::string* failure) {
@@ -192,6 +208,40 @@ Routine Key(const ScriptStep* step, std::string*) {
   co_await NextFrame();
 }
 
+// Holds a key down over the frames of `seconds` of game time, as a player walking would.
+Routine Hold(const ScriptStep* step, std::string*) {
+  std::string key = step->args[0];
+  Input::FeedKey(key, true);
+  co_await Seconds(step->seconds);
+  Input::FeedKey(key, false);
+  co_await NextFrame();
+}
+
+// Taps where an object is on screen: a user-interface object at its rectangle's centre, a world
+// object where the camera shows it.
+Routine Tap(const ScriptStep* step, std::string* failure) {
+  std::string path = step->args[0];
+  GameObject* target = ActiveAt(path);
+  if (target && target->rectTransform()) {
+    co_await ClickPath(step, failure);
+    co_return;
+  }
+  Camera* camera = Camera::main();
+  if (!target || !camera) {
+    *failure = target ? "no camera shows " + path : "no active object at " + path;
+    co_return;
+  }
+  Vector2 at = camera->WorldToScreenPoint(target->transform().position());
+  if (at.x < 0 || at.y < 0 || at.x > float(Screen::width) || at.y > float(Screen::height)) {
+    *failure = path + " is off the screen";
+    co_return;
+  }
+  Input::FeedPointer({PointerEvent::Kind::Down, at});
+  Input::FeedPointer({PointerEvent::Kind::Up, at});
+  co_await NextFrame();
+  co_await NextFrame();
+}
+
 Routine Screenshot(const ScriptStep* step, std::string* failure) {
   co_await EndOfFrame();
   std::string error;
@@ -209,11 +259,13 @@ const std::map<std::string, ScriptVerb, std::less<>>& Verbs() {
       {"wait-hidden", {1, 2, true, Awaited<ExpectHidden, true>}},
       {"wait-text", {1, 2, true, Awaited<ExpectText, false>}},
       {"wait-no-text", {1, 2, true, Awaited<ExpectNoText, true>}},
-      {"click", {1, 1, false, ClickPath}},
+      {"click", {1, 2, false, ClickPath}},
       {"click-text", {1, 1, false, ClickText}},
       {"type", {2, 2, false, TypePath}},
       {"type-placeholder", {2, 2, false, TypePlaceholder}},
       {"key", {1, 1, false, Key}},
+      {"hold", {2, 2, true, Hold}},
+      {"tap", {1, 1, false, Tap}},
       {"sleep", {1, 1, true, Sleep}},
       {"expect-text", {1, 1, false, Checked<ExpectText>}},
       {"expect-no-text", {1, 1, false, Checked<ExpectNoText>}},

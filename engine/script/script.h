@@ -8,6 +8,9 @@
 //   type-placeholder "E-mail" aluno@escola.br
 //   click-text Entrar
 //   wait-text "Bem-vindo"
+//   click Canvas/power 5        five quick clicks in one frame
+//   hold Right 1.5              a key held down for 1.5 seconds of game time
+//   tap World/monster           a world object where the camera shows it (or a control)
 //   screenshot out/login.png
 //   quit
 //

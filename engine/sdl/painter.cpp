@@ -1,5 +1,7 @@
 #include "engine/sdl/painter.h"
 
+#include "engine/ui/mesh.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -371,6 +373,22 @@ void Painter::PaintSprite(const DrawItem& item) {
                     SDL_RendererFlip(flip));
 }
 
+void Painter::PaintMesh(const DrawItem& item) {
+  const Mesh& mesh = *item.mesh->mesh;
+  const SpriteTexture* t = item.mesh->sprite.empty() ? nullptr : textures_.Get(item.mesh->sprite);
+  std::vector<SDL_Vertex> vertices(mesh.vertices.size());
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const Color& c = mesh.colors[i];
+    vertices[i].position = {item.points[i].x, item.points[i].y};
+    vertices[i].color =
+        ToSdl({c.r * item.color.r, c.g * item.color.g, c.b * item.color.b, c.a * item.color.a});
+    // Texture rows run downwards; the mesh's coordinates upwards.
+    vertices[i].tex_coord = {mesh.uv[i].x, 1 - mesh.uv[i].y};
+  }
+  SDL_RenderGeometry(renderer_, t ? t->texture : nullptr, vertices.data(), int(vertices.size()),
+                     mesh.triangles.data(), int(mesh.triangles.size()));
+}
+
 void Painter::PaintParticle(const DrawItem& item) {
   const SpriteTexture* t = textures_.Get(*item.particleSprite);
   SDL_FRect dst{item.box.x - item.box.width / 2, item.box.y - item.box.height / 2, item.box.width,
@@ -417,6 +435,9 @@ void Painter::Paint(const DrawList& list, const SDL_Rect* damage) {
         break;
       case DrawItem::Kind::Particle:
         PaintParticle(item);
+        break;
+      case DrawItem::Kind::Mesh:
+        PaintMesh(item);
         break;
     }
   }

@@ -31,6 +31,7 @@ class Painter {
   void PaintCaret(const DrawItem& item);
   void PaintSprite(const DrawItem& item);
   void PaintParticle(const DrawItem& item);
+  void PaintMesh(const DrawItem& item);
   // Clips to the item's mask and the damage; false when nothing of the item is left.
   bool SetClip(const DrawItem& item, const SDL_Rect* damage);
   SDL_Renderer* renderer_ = nullptr;

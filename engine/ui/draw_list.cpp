@@ -1,5 +1,7 @@
 #include "engine/ui/draw_list.h"
 
+#include "engine/ui/mesh.h"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -82,6 +84,20 @@ void AddSprites(std::vector<DrawItem>& items) {
         p.color = Times(p.color, light);
         found.push_back({{0, 0, at.y}, p});
       }
+    }
+    if (auto* m = o.GetComponent<MeshRenderer>();
+        m && m->enabled() && m->mesh && m->mesh->Valid()) {
+      DrawItem item;
+      item.kind = DrawItem::Kind::Mesh;
+      item.mesh = m;
+      item.color = Times(m->color, light);
+      Vector3 at = o.transform().position();
+      Vector3 scale = o.transform().lossyScale();
+      item.points.reserve(m->mesh->vertices.size());
+      for (const Vector3& v : m->mesh->vertices)
+        item.points.push_back(
+            camera->WorldToScreenPoint({at.x + v.x * scale.x, at.y + v.y * scale.y, at.z}));
+      found.push_back({{m->sortingOrder, 0, at.y}, item});
     }
     auto* s = o.GetComponent<SpriteRenderer>();
     if (!s || !s->enabled() || s->sprite.empty()) return;

@@ -16,9 +16,10 @@ class Text;
 class InputField;
 class SpriteRenderer;
 class Shadow;
+class MeshRenderer;
 
 struct DrawItem {
-  enum class Kind { Image, Text, Caret, Sprite, Particle };
+  enum class Kind { Image, Text, Caret, Sprite, Particle, Mesh };
   Kind kind = Kind::Image;
   Rect box;   // window pixels, y down (sprites: centre in x, y)
   Rect clip;  // window pixels; only when `clipped`
@@ -33,6 +34,8 @@ struct DrawItem {
   float pixelsPerUnit = 100;                    // sprites: window pixels per world unit
   Vector2 scale{1, 1};                          // sprites: the object's world scale
   float rotation = 0;                           // sprites: degrees, counter-clockwise
+  const MeshRenderer* mesh = nullptr;
+  std::vector<Vector2> points;  // meshes: each vertex in window pixels
 };
 
 struct DrawList {

@@ -1,5 +1,7 @@
 #include "engine/ui/widgets.h"
 
+#include "engine/ui/mesh.h"
+
 #include "engine/core/registry.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/effects.h"
@@ -295,6 +297,7 @@ void RegisterUiComponents() {
   RegisterLayoutComponents();
   RegisterWorldComponents();
   RegisterEffectComponents();
+  RegisterMeshComponents();
 }
 
 }  // namespace Engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/registry.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
 
 namespace Engine {
@@ -40,6 +41,39 @@ Vector2 Camera::WorldToScreenPoint(Vector3 world) const {
           float(Screen::height) / 2 - (world.y - at.y) * ppu};
 }
 
+Vector2 Camera::WorldToCanvasPoint(Vector3 world) const {
+  Vector2 screen = WorldToScreenPoint(world);
+  float s = Screen::scaleFactor();
+  return {screen.x / s, (float(Screen::height) - screen.y) / s};
+}
+
+Vector2 Camera::HalfExtents() const {
+  float ppu = PixelsPerUnit();
+  return {float(Screen::width) / 2 / ppu, float(Screen::height) / 2 / ppu};
+}
+
+Vector2 CameraFollow2D::Clamped(Vector2 at, Vector2 half) const {
+  auto axis = [](float v, float lo, float hi, float h) {
+    if (hi - lo <= 2 * h) return (lo + hi) / 2;
+    return std::clamp(v, lo + h, hi - h);
+  };
+  return {axis(at.x, boundsMin.x, boundsMax.x, half.x),
+          axis(at.y, boundsMin.y, boundsMax.y, half.y)};
+}
+
+void CameraFollow2D::LateUpdate() {
+  Camera* camera = GetComponent<Camera>();
+  if (!target || !camera) return;
+  Vector3 goal3 = target->position();
+  Vector2 goal = Clamped({goal3.x, goal3.y}, camera->HalfExtents());
+  Vector3 at = transform().position();
+  if (smoothing > 0) {
+    float k = std::min(1.0f, smoothing * Time::deltaTime());
+    goal = {at.x + (goal.x - at.x) * k, at.y + (goal.y - at.y) * k};
+  }
+  if (goal.x != at.x || goal.y != at.y) transform().SetPosition({goal.x, goal.y, at.z});
+}
+
 Color GlobalLight2D::Current() {
   GlobalLight2D* light = FirstEnabled<GlobalLight2D>();
   if (!light) return {};
@@ -54,6 +88,11 @@ void RegisterWorldComponents() {
   Registry::Type<GlobalLight2D>("GlobalLight2D")
       .Field("color", &GlobalLight2D::color)
       .Field("intensity", &GlobalLight2D::intensity);
+  Registry::Type<CameraFollow2D>("CameraFollow2D")
+      .Field("target", &CameraFollow2D::target)
+      .Field("boundsMin", &CameraFollow2D::boundsMin)
+      .Field("boundsMax", &CameraFollow2D::boundsMax)
+      .Field("smoothing", &CameraFollow2D::smoothing);
   Registry::Type<SortingGroup>("SortingGroup").Field("sortingOrder", &SortingGroup::sortingOrder);
 }
 

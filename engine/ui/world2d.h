@@ -18,6 +18,24 @@ class Camera : public Behaviour<Camera> {
   // Window pixels (y down) to world units and back.
   Vector2 ScreenToWorldPoint(Vector2 screen) const;
   Vector2 WorldToScreenPoint(Vector3 world) const;
+  // World units to canvas units (y up from the bottom-left), to place UI over world objects.
+  Vector2 WorldToCanvasPoint(Vector3 world) const;
+  // Half the width and height of the view in world units.
+  Vector2 HalfExtents() const;
+};
+
+// Keeps the camera on its object centred on a target, never showing past the bounds (when the
+// bounds are smaller than the view, the view is centred on them on that axis).
+class CameraFollow2D : public Behaviour<CameraFollow2D> {
+ public:
+  Ref<Transform> target;
+  Vector2 boundsMin{-50, -50};
+  Vector2 boundsMax{50, 50};
+  float smoothing = 0;  // 0 snaps; otherwise the fraction of the way covered per second
+  std::string_view TypeName() const override { return "CameraFollow2D"; }
+  void LateUpdate() override;
+  // Where the camera's centre goes to look at `at`.
+  Vector2 Clamped(Vector2 at, Vector2 halfExtents) const;
 };
 
 // Multiplies the colour of every world sprite.

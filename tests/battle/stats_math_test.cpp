@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -78,6 +79,39 @@ TEST(ExpCalcLevel, EndsAtTheMaxLevelForAnyExperience) {
             StatsMath::MaxLevel);
   EXPECT_EQ(StatsMath::ExpCalcLevel(StatsMath::ExpNeeded(StatsMath::MaxLevel) - 1),
             StatsMath::MaxLevel - 1);
+}
+
+}  // namespace
+
+namespace {
+
+using Zelkora::BattleEngine::StatsMath;
+
+// The curve is cumulative: the bar of level L runs from ExpNeeded(L) to ExpNeeded(L + 1).
+TEST(ExpBar, FillsOverTheStepOfTheCurrentLevel) {
+  struct Case {
+    int exp, level;
+    float fill;
+    int into, step;
+  };
+  const Case cases[] = {
+      {0, 1, 0.0f, 0, 50},     {25, 1, 0.5f, 25, 50},    {50, 2, 0.0f, 0, 60},
+      {80, 2, 0.5f, 30, 60},   {1043, 10, 0.0f, 0, 258}, {1301, 10, 1.0f, 258, 258},
+      {-10, 1, 0.0f, -10, 50},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(StatsMath::ExpBarFill(c.exp, c.level), c.fill) << c.exp;
+    EXPECT_EQ(StatsMath::ExpIntoLevel(c.exp, c.level), c.into) << c.exp;
+    EXPECT_EQ(StatsMath::ExpLevelStep(c.level), c.step) << c.level;
+  }
+}
+
+TEST(TruncToInt, TowardZeroAndSaturating) {
+  EXPECT_EQ(StatsMath::TruncToInt(2.9f), 2);
+  EXPECT_EQ(StatsMath::TruncToInt(-2.9f), -2);
+  EXPECT_EQ(StatsMath::TruncToInt(3e9f), 2147483647);
+  EXPECT_EQ(StatsMath::TruncToInt(-3e9f), -2147483647 - 1);
+  EXPECT_EQ(StatsMath::TruncToInt(std::nanf("")), 0);
 }
 
 }  // namespace

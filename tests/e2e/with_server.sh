@@ -10,6 +10,8 @@
 # further scripts run one after another on this data folder (sequence.sh).
 # MODE "report": as "bank", and afterwards the server holds exactly one question report, with
 # the note "abc".
+# MODE "battle": SCRIPT runs on the seeded server (random draws seeded); then, when a fifth
+# argument LOGIN=EXPERIENCE is given, that student's experience on the server must be exactly it.
 # MODE "badges": as "bank", and the server also holds a badge with a goal key the game does not
 # know ("Amizade Eterna") and one with goal 0 ("Meta Zero").
 # MODE "cut_pictures": the subjects of compact_bank.json are added (every question with a
@@ -69,6 +71,21 @@ import sqlite3, sys
 notes = [row[0] for row in sqlite3.connect(sys.argv[1]).execute("SELECT note FROM question_reports")]
 ok = notes == ["abc"]
 print("reports on the server:" if ok else "FAIL: reports on the server:", notes)
+sys.exit(0 if ok else 1)
+EOF
+    fi
+    ;;
+  battle)
+    "$client" --headless --data "$data" --seed 17 --script "$script" || exit 1
+    if [[ -n "${5:-}" ]]; then
+      python3 - "$data/server.db" "$5" <<'EOF'
+import sqlite3, sys
+login, expected = sys.argv[2].split("=")
+row = sqlite3.connect(sys.argv[1]).execute(
+    "SELECT experience FROM users WHERE username = ?", (login,)).fetchone()
+ok = row is not None and row[0] == int(expected)
+print(("" if ok else "FAIL: ") + f"experience of {login} on the server: {row and row[0]}, "
+      f"expected {expected}")
 sys.exit(0 if ok else 1)
 EOF
     fi

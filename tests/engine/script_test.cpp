@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/core/layout.h"
+#include "engine/ui/input.h"
+#include "engine/ui/world2d.h"
 #include "support/ui_test.h"
 
 using namespace Engine;
@@ -28,7 +30,7 @@ TEST(ScriptParse, BadLinesNameFileAndLine) {
     const char* error;
   } cases[] = {
       {"clik ok", "s.txt:1: unknown step \"clik\""},
-      {"# c\nclick", "s.txt:2: \"click\" takes 1 argument(s), got 0"},
+      {"# c\nclick", "s.txt:2: \"click\" takes 1 to 2 argument(s), got 0"},
       {"wait-text a b c", "s.txt:1: \"wait-text\" takes 1 to 2 argument(s), got 3"},
       {"wait-scene Login soon", "s.txt:1: \"soon\" is not a number of seconds"},
       {"sleep -1", "s.txt:1: \"-1\" is not a number of seconds"},
@@ -254,6 +256,74 @@ TEST_F(ScriptTest, WaitsSurviveASceneChange) {
   EXPECT_TRUE(ScriptRunner::failed());
   EXPECT_EQ(lines.back(), "FAIL line 3: screenshot x.png -- no drawing back-end for screenshots");
   World::Get().sceneBuilder = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the frames a key is held and where the pointer went down.
+struct InputProbe : Behaviour<InputProbe> {
+  int held = 0;
+  std::vector<Vector2> downs;
+  void Update() override {
+    held += Input::GetKey("Right");
+    for (auto& e : Input::pointerEvents())
+      if (e.kind == PointerEvent::Kind::Down) downs.push_back(e.position);
+  }
+};
+
+TEST_F(ScriptTest, HoldKeepsAKeyDownOverTheFramesOfItsSeconds) {
+  auto* probe = GameObject::Create("probe")->AddComponent<InputProbe>();
+  Run("hold Right 0.5\n");
+  EXPECT_FALSE(ScriptRunner::failed());
+  EXPECT_NEAR(probe->held, 30, 2);  // half a second of 1/60 s frames
+  EXPECT_FALSE(Input::GetKey("Right"));
+  EXPECT_EQ(ParseScript("hold Right", "s.txt").error,
+            "s.txt:1: \"hold\" takes 2 argument(s), got 1");
+  EXPECT_EQ(ParseScript("hold Right soon", "s.txt").error,
+            "s.txt:1: \"soon\" is not a number of seconds");
+}
+
+TEST_F(ScriptTest, TapReachesWorldObjectsWhereTheCameraShowsThemAndControlsAsAClick) {
+  auto* probe = GameObject::Create("probe")->AddComponent<InputProbe>();
+  GameObject* cam = GameObject::Create("cam");
+  cam->AddComponent<Camera>()->orthographicSize = 5;
+  GameObject* coin = GameObject::Create("coin");
+  coin->transform().localPosition = {1, 2, 0};
+  Run("tap coin\ntap Canvas/enter\nwait-text Bem-vindo 1\n");
+  EXPECT_FALSE(ScriptRunner::failed()) << lines.back();
+  ASSERT_GE(probe->downs.size(), 1u);
+  Vector2 expected = cam->GetComponent<Camera>()->WorldToScreenPoint({1, 2, 0});
+  EXPECT_FLOAT_EQ(probe->downs[0].x, expected.x);
+  EXPECT_FLOAT_EQ(probe->downs[0].y, expected.y);
+  coin->transform().localPosition = {100, 0, 0};
+  lines.clear();
+  Run("tap coin\n");
+  EXPECT_EQ(lines.back(), "FAIL line 1: tap coin -- coin is off the screen");
+  lines.clear();
+  Run("tap nothing\n");
+  EXPECT_EQ(lines.back(), "FAIL line 1: tap nothing -- no active object at nothing");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptTest, AClickCountTapsQuicklyInOneFrame) {
+  int clicks = 0;
+  canvas->Find("enter")->GetComponent<Button>()->onClick += [&] { ++clicks; };
+  Run("click Canvas/enter 7\n");
+  EXPECT_FALSE(ScriptRunner::failed());
+  EXPECT_EQ(clicks, 7);
+  for (const char* bad :
+       {"click Canvas/enter 0\n", "click Canvas/enter x\n", "click Canvas/enter 101\n"}) {
+    lines.clear();
+    Run(bad);
+    EXPECT_TRUE(ScriptRunner::failed()) << bad;
+    EXPECT_NE(lines.back().find("is not a number of clicks from 1 to 100"), std::string::npos);
+  }
+  EXPECT_EQ(clicks, 7);
 }
 
 }  // namespace

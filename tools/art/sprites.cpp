@@ -208,8 +208,9 @@ void Slimes(const std::string& dir) {
       c.Fill([=](P p) { return Circle(p, {x, 72}, 9); }, Hex(0xFFFFFF));
       c.Fill([=](P p) { return Circle(p, {x + 2, 74}, 5); }, Hex(0x202030));
     }
-    c.Fill(Ring([](P p) { return Circle(p, {64, 80}, 10); }, 3.5f), Hex(0x202030));
-    c.Fill([](P p) { return RoundBox(p, {64, 74}, {14, 7}, 0); }, Shade(body, 1.0f));
+    // A smile: the lower half of a ring under the eyes.
+    c.Fill(Intersect(Ring([](P p) { return Circle(p, {64, 82}, 9); }, 3.5f), Below(84)),
+           Hex(0x202030));
     Save(c, dir + "/slime_" + kind.name + ".png");
   }
 }
@@ -238,6 +239,144 @@ void Effects(const std::string& dir) {
   Canvas white(8, 8);
   white.Fill([](P) { return -10.0f; }, Hex(0xFFFFFF));
   Save(white, dir + "/white.png");
+}
+
+// The battle: element orbs (by element value), the battle backdrop, the hunting ground and
+// its scenery, and the player's figure on the map.
+const unsigned kElementColours[9] = {0xA0A8B8, 0xF0504A, 0x4CC84A, 0xF5C430, 0x3F8CF0,
+                                     0xB45AE0, 0x3CD0D8, 0xF4F4F8, 0x3A3550};
+
+void Powers(const std::string& dir) {
+  for (int e = 0; e < 9; ++e) {
+    Canvas c(96, 96);
+    Rgba body = Hex(kElementColours[e]);
+    c.Fill([](P p) { return Circle(p, {48, 48}, 46); }, Rgba{body.r, body.g, body.b, 0.22f});
+    c.Fill([](P p) { return Circle(p, {48, 48}, 40); }, Rgba{body.r, body.g, body.b, 0.35f});
+    c.Fill([](P p) { return Circle(p, {48, 48}, 33); }, Shade(body, 1.3f), Shade(body, 0.75f));
+    c.Fill(Ring([](P p) { return Circle(p, {48, 48}, 33); }, 3), Shade(body, 0.55f));
+    c.Fill([](P p) { return Ellipse(p, {38, 34}, {11, 7}); }, Rgba{1, 1, 1, 0.6f});
+    if (e == 8) {  // hidden: a question mark
+      Rgba mark = Hex(0xE8E0FF);
+      c.Fill(Intersect(Ring(
+                           [](P p) {
+                             return Circle(p, {48, 42}, 11);
+                           },
+                           6),
+                       Union(Above(44), [](P p) { return p.x - 48; })),
+             mark);
+      c.Fill([](P p) { return Capsule(p, {48, 53}, {48, 60}, 3); }, mark);
+      c.Fill([](P p) { return Circle(p, {48, 70}, 3.5f); }, mark);
+    }
+    Save(c, dir + "/" + std::to_string(e) + ".png");
+  }
+}
+
+void BattleBackdrop(const std::string& file) {
+  Canvas c(360, 780);
+  c.Fill([](P) { return -1.0f; }, Hex(0x5B4FB8), Hex(0xF0B8D8));
+  // Far hills and the meadow.
+  c.Fill([](P p) { return Circle(p, {60, 560}, 170); }, Hex(0x8FC7A0));
+  c.Fill([](P p) { return Circle(p, {320, 540}, 190); }, Hex(0x7DB893));
+  c.Fill([](P p) { return p.y > 470 ? -1.0f : 1.0f; }, Hex(0x6CC46A), Hex(0x3E9A55));
+  for (int i = 0; i < 40; ++i) {
+    float x = float((i * 97) % 360), y = 490 + float((i * 53) % 280);
+    c.Fill([=](P p) { return Ellipse(p, {x, y}, {6, 3}); }, Rgba{1, 1, 1, 0.12f});
+  }
+  // The fighters' stages.
+  c.Fill([](P p) { return Ellipse(p, {180, 330}, {110, 26}); }, Rgba{0.2f, 0.4f, 0.3f, 0.35f});
+  c.Fill([](P p) { return Ellipse(p, {180, 650}, {120, 28}); }, Rgba{0.15f, 0.35f, 0.25f, 0.4f});
+  // Soft stars in the sky.
+  for (int i = 0; i < 24; ++i) {
+    float x = float((i * 71) % 350) + 5, y = float((i * 37) % 200) + 10;
+    c.Fill([=](P p) { return Circle(p, {x, y}, 1.6f); }, Rgba{1, 1, 1, 0.7f});
+  }
+  Save(c, file);
+}
+
+void HuntingGround(const std::string& dir) {
+  Canvas ground(520, 520);
+  ground.Fill([](P) { return -1.0f; }, Hex(0x74C66A), Hex(0x5CB25C));
+  for (int i = 0; i < 70; ++i) {
+    float x = float((i * 131) % 520), y = float((i * 211) % 520), r = 10 + float(i % 5) * 6;
+    ground.Fill([=](P p) { return Circle(p, {x, y}, r); }, Rgba{0.55f, 0.85f, 0.45f, 0.18f});
+  }
+  for (int i = 0; i < 30; ++i) {
+    float x = float((i * 89) % 520), y = float((i * 157) % 520);
+    ground.Fill([=](P p) { return Circle(p, {x, y}, 14); }, Rgba{0.25f, 0.5f, 0.25f, 0.14f});
+  }
+  ground.Fill(Ring([](P p) { return RoundBox(p, {260, 260}, {256, 256}, 30); }, 6), Hex(0x3F8A48));
+  Save(ground, dir + "/ground.png");
+
+  Canvas tree(160, 200);
+  tree.Fill([](P p) { return Ellipse(p, {80, 188}, {44, 9}); }, Rgba{0, 0, 0, 0.22f});
+  tree.Fill([](P p) { return RoundBox(p, {80, 160}, {12, 30}, 5); }, Hex(0x9A6A44), Hex(0x7A5034));
+  Sdf crown = Union(
+      [](P p) {
+        return Circle(p, {80, 76}, 52);
+      },
+      Union(
+          [](P p) {
+            return Circle(p, {46, 104}, 34);
+          },
+          [](P p) {
+            return Circle(p, {114, 104}, 34);
+          }));
+  tree.Fill(crown, Hex(0x5DBB63), Hex(0x2F8A45));
+  tree.Fill(Ring(crown, 4), Hex(0x24703A));
+  tree.Fill([](P p) { return Circle(p, {62, 58}, 12); }, Rgba{1, 1, 1, 0.25f});
+  Save(tree, dir + "/tree.png");
+
+  Canvas bush(96, 72);
+  Sdf leaves = Union(
+      [](P p) {
+        return Circle(p, {30, 44}, 24);
+      },
+      Union(
+          [](P p) {
+            return Circle(p, {56, 36}, 28);
+          },
+          [](P p) {
+            return Circle(p, {74, 48}, 18);
+          }));
+  bush.Fill(leaves, Hex(0x4FAE5A), Hex(0x2E8040));
+  bush.Fill(Ring(leaves, 3), Hex(0x246838));
+  for (P at : {P{36, 40}, P{60, 30}, P{70, 50}})
+    bush.Fill([=](P p) { return Circle(p, at, 4); }, Hex(0xFF7A9A));
+  Save(bush, dir + "/bush.png");
+
+  Canvas rock(80, 60);
+  Sdf stone = [](P p) { return RoundBox(p, {40, 34}, {32, 20}, 16); };
+  rock.Fill(stone, Hex(0xC8CCD8), Hex(0x8A90A0));
+  rock.Fill(Ring(stone, 3), Hex(0x6A7080));
+  Save(rock, dir + "/rock.png");
+
+  Canvas flowers(64, 48);
+  const P heads[] = {{14, 20}, {34, 12}, {50, 26}, {26, 34}};
+  const unsigned colours[] = {0xFFE066, 0xFF8FB0, 0xFFFFFF, 0xB08CFF};
+  for (int i = 0; i < 4; ++i) {
+    P h = heads[i];
+    flowers.Fill([=](P p) { return Capsule(p, h, {h.x, h.y + 12}, 1.2f); }, Hex(0x3E8A40));
+    flowers.Fill([=](P p) { return Circle(p, h, 5); }, Hex(colours[i]));
+    flowers.Fill([=](P p) { return Circle(p, h, 2); }, Hex(0xF5A623));
+  }
+  Save(flowers, dir + "/flowers.png");
+
+  // The young wizard walking on the map.
+  Canvas hero(112, 140);
+  hero.Fill([](P p) { return Ellipse(p, {56, 132}, {30, 7}); }, Rgba{0, 0, 0, 0.25f});
+  Sdf robe = [](P p) { return Triangle(p, {56, 52}, {22, 128}, {90, 128}); };
+  hero.Fill(Grow(robe, 3), Hex(0x5B3FA8), Hex(0x3A2878));
+  hero.Fill([](P p) { return Circle(p, {56, 58}, 20); }, Hex(0xF6C9A0));
+  hero.Fill(Ring([](P p) { return Circle(p, {56, 58}, 20); }, 2.5f), Hex(0xB07850));
+  for (float x : {49.0f, 63.0f})
+    hero.Fill([=](P p) { return Circle(p, {x, 60}, 2.8f); }, Hex(0x2A2038));
+  Sdf hat = [](P p) { return Triangle(p, {62, 2}, {30, 46}, {86, 46}); };
+  hero.Fill(Grow(hat, 2), Hex(0x6A4CC8), Hex(0x47309A));
+  hero.Fill([](P p) { return RoundBox(p, {56, 44}, {32, 5}, 4); }, Hex(0x3A2878));
+  hero.Fill([](P p) { return Circle(p, {58, 26}, 5); }, Hex(0xFFE066));
+  hero.Fill([](P p) { return Capsule(p, {92, 70}, {100, 124}, 3); }, Hex(0x9A6A44));
+  hero.Fill([](P p) { return Circle(p, {92, 66}, 7); }, Hex(0x7FE0FF));
+  Save(hero, dir + "/player.png");
 }
 
 const Palette kSkins[] = {
@@ -285,6 +424,9 @@ bool MakeSprites(const std::string& assets) {
   }
   Icons(assets + "/Sprites/Icons", Hex(0xFFFFFF));
   Slimes(assets + "/Battle/Slimes");
+  Powers(assets + "/Battle/Powers");
+  BattleBackdrop(assets + "/Battle/background.png");
+  HuntingGround(assets + "/Battle/Ground");
   Effects(assets + "/Effects");
   return !failed;
 }

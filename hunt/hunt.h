@@ -1,0 +1,6 @@
+#pragma once
+// The components of the scene "Batalha".
+
+namespace Zelkora {
+void RegisterHuntComponents();
+}

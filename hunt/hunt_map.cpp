@@ -1,0 +1,115 @@
+#include "hunt/hunt_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/battle_extensions.h"
+#include "battle/database.h"
+#include "battle/enemy_kill.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/time.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input.h"
+#include "engine/ui/world2d.h"
+#include "hunt/battle_controller.h"
+#include "hunt/battle_status.h"
+#include "shell/general.h"
+
+namespace Zelkora {
+
+Engine::Vector2 HuntPlayer::InputDirection(Engine::Vector2 playerOnScreen) {
+  using Engine::Input;
+  Engine::Vector2 d;
+  if (Input::GetKey("Left") || Input::GetKey("A")) d.x -= 1;
+  if (Input::GetKey("Right") || Input::GetKey("D")) d.x += 1;
+  if (Input::GetKey("Up") || Input::GetKey("W")) d.y += 1;
+  if (Input::GetKey("Down") || Input::GetKey("S")) d.y -= 1;
+  // A finger or the mouse held on the ground (not on a control) pulls the player toward it.
+  if (d.x == 0 && d.y == 0 && Input::pointerHeld() && !Engine::EventSystem::pressed()) {
+    Engine::Vector2 to = Input::pointerPosition() - playerOnScreen;
+    d = {to.x, -to.y};  // window y grows downwards
+    if (d.Length() < 12) return {};
+  }
+  float length = d.Length();
+  return length > 0 ? d * (1 / length) : d;
+}
+
+void HuntPlayer::Awake() {
+  if (backButton) backButton->onClick += [] { General::LoadScene("Perfil", true); };
+}
+
+void HuntPlayer::Update() {
+  for (auto& p : respawns_)
+    if (p.object && Engine::Time::time() >= p.at) p.object->SetActive(true);
+  std::erase_if(respawns_, [](const Pending& p) { return !p.object || p.object->activeSelf(); });
+  if (elements) elements->Refresh();
+  if (BattleController::IsInBattle || HuntElementChoice::pause) return;
+  Engine::Camera* camera = Engine::Camera::main();
+  Engine::Vector3 at = transform().position();
+  Engine::Vector2 on_screen = camera ? camera->WorldToScreenPoint(at) : Engine::Vector2{};
+  Engine::Vector2 d = InputDirection(on_screen);
+  if (d.x == 0 && d.y == 0) return;
+  float step = speed * Engine::Time::deltaTime();
+  transform().SetPosition({at.x + d.x * step, at.y + d.y * step, at.z});
+  BattleEngine::BattleExtensions::MapBounds(transform());
+  Engine::Vector3 now = transform().position();
+  transform().SetPosition({std::clamp(now.x, boundsMin.x, boundsMax.x),
+                           std::clamp(now.y, boundsMin.y, boundsMax.y), now.z});
+  if (auto* sprite = GetComponent<Engine::SpriteRenderer>()) {
+    if (d.x < 0) sprite->flipX = true;
+    if (d.x > 0) sprite->flipX = false;
+  }
+}
+
+void HuntPlayer::Respawn(Engine::GameObject* object, float seconds) {
+  respawns_.push_back({object, Engine::Time::time() + seconds});
+}
+
+void HuntPlayer::OnTriggerEnter2D(Engine::Collider2D& other) {
+  if (auto* monster = other.GetComponent<MapMonster>()) monster->Fight(this);
+}
+
+bool MapMonster::Fight(HuntPlayer* player) {
+  if (BattleController::IsInBattle) return false;
+  BattleEngine::Database::Monster entry = BattleEngine::Database::GetMonster(monster);
+  if (!entry) {
+    Engine::LogError("mob does not exist", monster);
+    return false;
+  }
+  BattleEngine::Battler enemy = entry.ToBattler(int(std::trunc(strength)));
+  if (auto* sprite = GetComponent<Engine::SpriteRenderer>()) enemy.sprite = sprite->sprite;
+  Engine::Ref<Engine::GameObject> self(gameObject());
+  Engine::Ref<HuntPlayer> hunter(player);
+  EnemyKill::KillData kill{entry.id, int(std::trunc(strength))};
+  return BattleController::StartBattle(
+      enemy, {}, [self, hunter, kill](BattleController::BattleEndStatus status) {
+        if (status != BattleController::BattleEndStatus::Win) return;
+        // The hunt missions count this kill.
+        EnemyKill::OnKill(kill);
+        if (!self) return;
+        self->SetActive(false);
+        if (hunter) hunter->Respawn(self.get(), 8);
+      });
+}
+
+void MapMonster::Update() {
+  // A slow squash and stretch keeps the slimes alive on the map.
+  time_ += Engine::Time::deltaTime();
+  float k = 0.06f * std::sin(time_ * 3.2f + transform().localPosition.x);
+  transform().localScale = {1 + k, 1 - k, 1};
+}
+
+void RegisterHuntMapComponents() {
+  Engine::Registry::Type<HuntPlayer>("HuntPlayer")
+      .Field("speed", &HuntPlayer::speed)
+      .Field("backButton", &HuntPlayer::backButton)
+      .Field("elements", &HuntPlayer::elements)
+      .Field("boundsMin", &HuntPlayer::boundsMin)
+      .Field("boundsMax", &HuntPlayer::boundsMax);
+  Engine::Registry::Type<MapMonster>("MapMonster")
+      .Field("monster", &MapMonster::monster)
+      .Field("strength", &MapMonster::strength);
+}
+
+}  // namespace Zelkora

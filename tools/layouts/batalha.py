@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/Batalha.json: the hunting ground and the battle screen.
+
+The scene is data; this script only saves typing its repetitive parts (scenery, buttons).
+Run: python3 tools/layouts/batalha.py assets
+"""
+import json
+import sys
+
+
+def rect(amin, amax, size=(0, 0), pos=None, pivot=None):
+    r = {"anchorMin": list(amin), "anchorMax": list(amax), "sizeDelta": list(size)}
+    if pos:
+        r["anchoredPosition"] = list(pos)
+    if pivot:
+        r["pivot"] = list(pivot)
+    return r
+
+
+STRETCH = {"stretch": True}
+
+
+def image(**fields):
+    c = {"type": "Image"}
+    c.update(fields)
+    return c
+
+
+def text(value, size, color="#FFFFFFFF", **fields):
+    c = {"type": "Text", "text": value, "fontSize": size, "color": color}
+    c.update(fields)
+    return c
+
+
+def ui(name, r, components=(), children=(), active=True):
+    o = {"name": name, "rect": r, "components": list(components), "children": list(children)}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def world(name, pos, components=(), children=(), scale=None):
+    t = {"position": list(pos)}
+    if scale:
+        t["scale"] = list(scale)
+    return {"name": name, "transform": t, "components": list(components),
+            "children": list(children)}
+
+
+def sprite(path, order=0, **fields):
+    c = {"type": "SpriteRenderer", "sprite": path, "sortingOrder": order}
+    c.update(fields)
+    return c
+
+
+def bar(name, r, color, back="#00000088"):
+    return ui(name, r, [image(color=back, raycastTarget=False)], [
+        ui("green", STRETCH, [image(color=color, imageType=3, fillMethod=0, fillAmount=1,
+                                   raycastTarget=False)])])
+
+
+SCENERY = [("tree", (-6, 5)), ("tree", (7, 8)), ("tree", (-9, -7)), ("tree", (10, -4)),
+           ("tree", (2, 11)), ("tree", (-11, 10)), ("bush", (-3, 7)), ("bush", (5, -9)),
+           ("bush", (9, 2)), ("bush", (-8, -1)), ("rock", (3, -4)), ("rock", (-5, -10)), ("rock", (-11.5, -8.5)), ("rock", (-8.5, -11.5)),
+           ("rock", (11, 11)), ("flowers", (-2, -3)), ("flowers", (6, 5)), ("flowers", (-7, 3)),
+           ("flowers", (1, 7)), ("flowers", (-10, -11)), ("flowers", (8, -11))]
+
+MONSTERS = [("Gosma Verde", "slime_green", 40, (0, 4.5)), ("Gosma Vermelha", "slime_red", 40, (5, 1)),
+            ("Gosma Azul", "slime_blue", 40, (-5, 1.5)), ("Gosma Branca", "slime_none", 20, (0.3, -6)),
+            ("Gosma Verde", "slime_green", 60, (7, -6)), ("Gosma Branca", "slime_none", 30, (-7, 8)),
+            # In the far corner, among the rocks: the strong one nobody knows.
+            ("Desconhecido", "slime_hidden", 20, (-10, -10))]
+
+
+def world_root():
+    children = [world("Ground", (0, 0, 0), [sprite("Battle/Ground/ground", -100)], scale=(5.2, 5.2, 1))]
+    for i, (kind, (x, y)) in enumerate(SCENERY):
+        children.append(world(f"{kind} {i}", (x, y, 0), [sprite("Battle/Ground/" + kind)]))
+    for i, (name, art, strength, (x, y)) in enumerate(MONSTERS):
+        children.append(world(f"monster {i}", (x, y, 0), [
+            sprite("Battle/Slimes/" + art),
+            {"type": "CircleCollider2D", "radius": 0.45, "layer": 2},
+            {"type": "MapMonster", "monster": name, "strength": strength}]))
+    children.append(world("Player", (0, -1.5, 0), [
+        sprite("Battle/Ground/player", 1),
+        {"type": "CircleCollider2D", "radius": 0.4, "layer": 1, "mask": 4},
+        {"type": "HuntPlayer", "speed": 4, "boundsMin": [-12, -12], "boundsMax": [12, 12],
+         "backButton": "@/Canvas/Overlay/back", "elements": "@/Canvas/Overlay/Elements"}]))
+    return {"name": "World", "transform": {"position": [0, 0, 0]}, "children": children}
+
+
+def power_button(name, r, element):
+    return ui(name, r, [], [ui("canvas2", STRETCH, [], [
+        ui("charge", STRETCH, [image(sprite="Effects/ring", color="#FFFFFFFF", imageType=3,
+                                     fillMethod=4, fillOrigin=2, fillAmount=0,
+                                     raycastTarget=False)]),
+        ui("image", rect((0.12, 0.12), (0.88, 0.88)),
+           [image(sprite=f"Battle/Powers/{element}", preserveAspect=True), {"type": "Button"}])])])
+
+
+def overlay():
+    return ui("Overlay", STRETCH, [], [
+        ui("top", rect((0, 0.93), (1, 1)), [image(color="#1B1440CC", raycastTarget=False)], [
+            ui("title", rect((0.25, 0), (0.75, 1)), [text("Caçada", 34, fontStyle=1)])]),
+        ui("back", rect((0.02, 0.94), (0.24, 0.99)), [image(color="#F0524FFF"), {"type": "Button"}],
+           [ui("Text", STRETCH, [text("Voltar", 28, fontStyle=1)])]),
+        ui("hint", rect((0.04, 0.02), (0.96, 0.09)), [image(color="#1B144099", raycastTarget=False)], [
+            ui("Text", rect((0.03, 0), (0.97, 1)),
+               [text("Ande até uma gosma para lutar: setas, WASD ou segure o dedo na direção.", 24,
+                     resizeTextForBestFit=True, resizeTextMinSize=14, resizeTextMaxSize=24)])]),
+        elements_panel(),
+    ])
+
+
+def elements_panel():
+    choices = []
+    for i, (element, label) in enumerate([(1, "Fogo"), (2, "Natureza"), (4, "Água")]):
+        x = 0.06 + i * 0.31
+        choices.append(ui(str(element), rect((x, 0.2), (x + 0.26, 0.7)), [], [
+            ui("marker", rect((0, 0), (1, 1)), [image(color="#FFFFFF33", raycastTarget=False)]),
+            ui("image", rect((0.1, 0.28), (0.9, 1)),
+               [image(sprite=f"Battle/Powers/{element}", preserveAspect=True), {"type": "Button"}]),
+            ui("label", rect((0, 0), (1, 0.26)), [text(label, 26, fontStyle=1)])]))
+    return ui("Elements", rect((0.05, 0.3), (0.95, 0.62)),
+              [image(color="#2A2060EE"), {"type": "HuntElementChoice", "container": "@container"}], [
+                  ui("title", rect((0.04, 0.74), (0.96, 0.96)),
+                     [text("Escolha o seu poder", 34, fontStyle=1)]),
+                  ui("container", STRETCH, [], choices)], active=False)
+
+
+def battle_ui():
+    enemy = ui("enemy", rect((0.5, 0.69), (0.5, 0.69), (300, 300)), [], [
+        ui("sprite", STRETCH, [image(sprite="Battle/Slimes/slime_green", preserveAspect=True,
+                                     raycastTarget=False)], [
+            ui("power", rect((0.85, 0.85), (0.85, 0.85), (84, 84)), [], [
+                ui("image", STRETCH, [image(sprite="Battle/Powers/2", raycastTarget=False)])])]),
+        bar("hp", rect((0.1, 1.02), (0.9, 1.08)), "#59D86BFF"),
+    ])
+    player = ui("player", rect((0.5, 0.3), (0.5, 0.3), (240, 240)), [], [
+        # The player's own avatar is mounted on "parts"; the wizard stands in without one.
+        ui("Avatar Image", STRETCH, [], [
+            ui("wizard", STRETCH, [image(sprite="Battle/Ground/player", preserveAspect=True,
+                                         raycastTarget=False)]),
+            ui("parts", STRETCH, [], [ui("body", STRETCH, [image(sprite="Avatar/blank",
+                                                                 preserveAspect=True,
+                                                                 raycastTarget=False)])]),
+            ui("auras", STRETCH)]),
+        ui("charge", rect((0.5, 0.5), (0.5, 0.5), (10, 10)), [
+            {"type": "ParticleSystem", "sprite": "Effects/spark", "startLifetime": 0.6,
+             "startSpeed": 260, "startSize": 26, "endSize": 0, "gravity": [0, 0],
+             "startColor": [1, 0.95, 0.6, 1], "endColor": [1, 0.6, 1, 0], "maxParticles": 80}]),
+        bar("hp", rect((0.05, -0.1), (0.95, -0.04)), "#59D86BFF"),
+    ])
+    template = ui("template", rect((0, 0), (0, 0), (80, 80)), [image(sprite="Battle/Powers/1",
+                                                                      raycastTarget=False)], [
+        ui("ring", rect((-0.2, -0.2), (1.2, 1.2)), [image(sprite="Effects/ring", color="#FFFFFF88",
+                                                         raycastTarget=False)]),
+        ui("spark", rect((-0.4, -0.4), (1.4, 1.4)), [image(sprite="Effects/spark", color="#FFF6C0FF",
+                                                          raycastTarget=False)], active=False),
+        ui("number", STRETCH, [text("0", 30, fontStyle=1, raycastTarget=False),
+                                {"type": "Shadow", "effectColor": "#000000AA",
+                                 "effectDistance": [2, -2]}]),
+    ], active=False)
+    buttons = ui("power buttons", rect((0, 0.02), (1, 0.14)), [], [
+        ui("main", STRETCH, [], [power_button(f"power{i}", rect((0.03 + i * 0.235, 0), (0.23 + i * 0.235, 1)),
+                                              e) for i, e in enumerate([1, 2, 4])]),
+        power_button("wild", rect((0.76, 0.1), (0.96, 0.9)), 2),
+    ])
+    flee = ui("btn flee", rect((0.66, 0.92), (0.97, 0.975)), [image(color="#3A3066FF"), {"type": "Button"}], [
+        ui("bar", rect((0, 0), (1, 0.16)), [image(color="#FFC83DFF", imageType=3, fillMethod=0,
+                                                  fillAmount=0, raycastTarget=False)]),
+        ui("Text", STRETCH, [text("Fugir", 28, fontStyle=1)])])
+    return ui("BattleUI", STRETCH, [
+        image(sprite="Battle/background"),
+        {"type": "BattleController", "enemySprite": "@enemy/sprite", "enemyCharge": "@enemy/sprite/power/image",
+         "enemyHp": "@enemy/hp/green", "playerHp": "@player/hp/green", "damageFlash": "@damage_flash",
+         "fleeBar": "@btn flee/bar", "fleeButton": "@btn flee", "playerPoint": "@player",
+         "enemyPoint": "@enemy", "powerHolder": "@power holder", "powerTemplate": "@power holder/template",
+         "powerButtons": "@power buttons", "endScreen": "@end screen", "avatarImage": "@player/Avatar Image",
+         "charge": "@player/charge"}], [
+        ui("exp", rect((0.03, 0.92), (0.6, 0.975)), [image(color="#00000055", raycastTarget=False),
+                                                      {"type": "scr_scene_battle_exp"}], [
+            ui("level", rect((0.03, 0), (0.3, 1)), [text("Lv 1", 24, fontStyle=1)]),
+            ui("bar", rect((0.32, 0.3), (0.97, 0.7)), [image(color="#7FE0FFFF", imageType=3, fillMethod=0,
+                                                             fillAmount=0, raycastTarget=False)]),
+            ui("exp", rect((0.32, 0), (0.97, 1)), [text("0 / 50", 20)])]),
+        enemy, player,
+        ui("hp text", rect((0.2, 0.155), (0.8, 0.185)), [{"type": "scr_scene_battle_hp"}], [
+            ui("value", STRETCH, [text("0 / 0", 24, fontStyle=1)]),
+            ui("bar", rect((0, 0), (0, 0)), [image(color="#00000000", imageType=3, fillMethod=0,
+                                                   raycastTarget=False)])]),
+        ui("power holder", STRETCH, [], [template]),
+        buttons, flee,
+        ui("damage_flash", STRETCH, [image(color="#FF000000", raycastTarget=False)]),
+        ui("end screen", STRETCH, [image(color="#0B0820AA")], active=False),
+    ])
+
+
+def main(assets):
+    scene = {"objects": [
+        {"name": "Main Camera", "transform": {"position": [0, 0, -10]}, "components": [
+            {"type": "Camera", "orthographicSize": 6.5, "backgroundColor": "#2E6B3EFF"},
+            {"type": "CameraFollow2D", "target": "@/World/Player", "boundsMin": [-13.5, -13.5],
+             "boundsMax": [13.5, 13.5]}]},
+        world_root(),
+        {"name": "Canvas", "rect": STRETCH, "components": [{"type": "Canvas"}],
+         "children": [overlay(), battle_ui()]},
+    ]}
+    with open(assets + "/scenes/Batalha.json", "w") as out:
+        json.dump(scene, out, indent=1, ensure_ascii=False)
+        out.write("\n")
+
+
+main(sys.argv[1] if len(sys.argv) > 1 else "assets")
