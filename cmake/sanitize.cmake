@@ -3,8 +3,10 @@
 # tree built this way catches memory faults the normal suite would pass over.
 option(ZELKORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(ZELKORA_SANITIZE)
-  set(sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer
-      -fno-sanitize-recover=undefined)
+  # float-cast-overflow (left out of GCC's "undefined"): the game's formulas truncate floats to
+  # integers, which is undefined for a value out of the integer's range.
+  set(sanitize_flags -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined,float-cast-overflow)
   # GCC's maybe-uninitialized check sees through the sanitizers' instrumentation and misfires
   # (in <regex> and <functional>); the normal tree keeps it on.
   add_compile_options(${sanitize_flags} -Werror -Wno-maybe-uninitialized)

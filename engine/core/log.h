@@ -1,6 +1,7 @@
 #pragma once
 // The application log: every entry goes to stderr and to every subscriber.
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,21 @@ inline void LogException(std::string_view m, std::string_view c = {}) {
 inline bool LogAssert(bool condition, std::string_view m, std::string_view c = {}) {
   if (!condition) Logger::Write(LogType::Assert, m, c);
   return condition;
+}
+
+// Runs `call`; an exception it throws is logged as an exception, with the context that
+// `where()` gives, and goes no further. False when it threw.
+template <class Call, class Where>
+bool LogExceptions(Call&& call, Where&& where) {
+  try {
+    call();
+    return true;
+  } catch (const std::exception& e) {
+    LogException(e.what(), where());
+  } catch (...) {
+    LogException("unknown exception", where());
+  }
+  return false;
 }
 
 std::string_view LogTypeName(LogType type);

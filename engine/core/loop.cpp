@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -19,30 +21,36 @@ std::map<StartPhase, std::vector<std::function<void()>>>& StartHooks() {
 
 double fixed_accumulator = 0;
 
+// A hook that throws (a click handler using a destroyed object, say) is logged, and the frame
+// goes on with its next phase, as after a component's callback that throws.
+void Raise(const Event<void()>& phase, const char* name) {
+  LogExceptions([&] { phase.Invoke(); }, [name] { return std::string("frame phase ") + name; });
+}
+
 }  // namespace
 
 void Loop::Step(double seconds) {
   Time::BeginFrame(seconds);
   World& world = World::Get();
-  onPump.Invoke();
-  onInput.Invoke();
+  Raise(onPump, "pump");
+  Raise(onInput, "input");
   // Fixed steps follow game time; a long frame runs several, capped by the frame clamp.
   fixed_accumulator += Time::deltaTime();
   while (fixed_accumulator >= Time::fixedDeltaTime()) {
     fixed_accumulator -= Time::fixedDeltaTime();
     Time::AdvanceFixed();
     world.RunFixedUpdates();
-    onFixedStep.Invoke();
+    Raise(onFixedStep, "fixed step");
   }
-  onBeforeUpdate.Invoke();
+  Raise(onBeforeUpdate, "before update");
   world.RunStarts();
   world.RunUpdates();
   Routines::Tick();
   world.RunLateUpdates();
-  onDraw.Invoke();
+  Raise(onDraw, "draw");
   Routines::TickEndOfFrame();
   World::Get().EndOfFrame();
-  onEndOfFrame.Invoke();
+  Raise(onEndOfFrame, "end of frame");
 }
 
 int Loop::Run(int fps) {

@@ -58,7 +58,7 @@ class Ref {
   requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.get()) {}
 
   T* get() const { return ptr_ && !life_.expired() ? ptr_ : nullptr; }
-  T* operator->() const { return &**this; }
+  T* operator->() const { return std::addressof(**this); }
   T& operator*() const {
     T* target = get();
     if (!target) ThrowMissingReference(typeid(T), ptr_ != nullptr);

@@ -11,13 +11,7 @@ namespace {
 // A component's callback that throws is logged and the frame goes on.
 template <class F>
 void Guarded(Component& c, const char* what, F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    LogException(e.what(), std::string(what) + " of " + c.gameObject()->Path());
-  } catch (...) {
-    LogException("unknown exception", std::string(what) + " of " + c.gameObject()->Path());
-  }
+  LogExceptions(call, [&] { return std::string(what) + " of " + c.gameObject()->Path(); });
 }
 
 std::unique_ptr<World>& Instance() {

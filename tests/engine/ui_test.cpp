@@ -76,6 +76,28 @@ TEST_F(UiTest, LockedButtonsIgnoreClicks) {
   EXPECT_TRUE(clicks.empty());
 }
 
+// Click handlers run in the input phase, outside any component callback: one that uses a
+// destroyed object is logged, and the frame and later clicks go on.
+TEST_F(UiTest, AClickHandlerUsingADestroyedObjectIsLoggedAndTheFrameGoesOn) {
+  Ref<GameObject> gone(GameObject::Create("gone"));
+  DestroyImmediate(gone.get());
+  canvas->Find("left")->GetComponent<Button>()->onClick += [&] { clicks.push_back(gone->name()); };
+  int framesEnded = 0;
+  auto id = Loop::onEndOfFrame += [&] { ++framesEnded; };
+  std::vector<LogEntry> logged;
+  int logId = Logger::Subscribe([&](const LogEntry& e) { logged.push_back(e); });
+  Click(CenterOf("left"));
+  Click(CenterOf("right"));
+  Logger::Unsubscribe(logId);
+  Loop::onEndOfFrame -= id;
+  EXPECT_EQ(clicks, (std::vector<std::string>{"left", "right"}));
+  EXPECT_EQ(framesEnded, 2) << "the frame of the failed click went on to its end";
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].type, LogType::Exception);
+  EXPECT_EQ(logged[0].message, "the Engine::GameObject of this reference has been destroyed");
+  EXPECT_EQ(logged[0].context, "frame phase input");
+}
+
 TEST_F(UiTest, TextFieldTypesWholeCharactersWithinItsLimit) {
   std::vector<std::string> changes, ends;
   field->onValueChanged += [&](const std::string& t) { changes.push_back(t); };
