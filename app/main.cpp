@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
+#include "dialogue/dialogues.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/layout.h"
@@ -97,6 +98,7 @@ void RegisterComponents() {
   Zelkora::RegisterAccountsComponents();
   Zelkora::RegisterQuizComponents();
   Zelkora::RegisterSocialComponents();
+  Zelkora::RegisterDialogueComponents();
 }
 
 // The page navigator names its page sound; the sound part plays it.
