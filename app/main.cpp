@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
+#include "dialogue/dialogues.h"
 #include "corvix/random.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
@@ -102,6 +103,7 @@ void RegisterComponents() {
   Zelkora::RegisterQuizComponents();
   Zelkora::RegisterSocialComponents();
   Zelkora::RegisterHuntComponents();
+  Zelkora::RegisterDialogueComponents();
 }
 
 // The page navigator names its page sound; the sound part plays it.

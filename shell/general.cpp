@@ -338,6 +338,8 @@ void RegisterShellComponents() {
   Engine::Registry::Type<LogConsole>("LogConsole")
       .Field("panel", &LogConsole::panel)
       .Field("text", &LogConsole::text)
+      .Field("commandField", &LogConsole::commandField)
+      .Field("runButton", &LogConsole::runButton)
       .Field("showLogs", &LogConsole::showLogs)
       .Field("showWarnings", &LogConsole::showWarnings)
       .Field("showErrors", &LogConsole::showErrors)

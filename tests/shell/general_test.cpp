@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "corvix/audio.h"
+#include "corvix/console_commands.h"
 #include "corvix/prompts.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
@@ -14,8 +15,11 @@
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
 #include "engine/device/device.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input.h"
 #include "engine/ui/widgets.h"
 #include "net/web_server.h"
+#include "shell/log_console.h"
 #include "shell/version_text.h"
 #include "support/engine_test.h"
 
@@ -198,6 +202,54 @@ TEST_F(Manager, TheLogConsoleListsErrorsOnly) {
   EXPECT_NE(text->text.find("erro visível"), std::string::npos);
   EXPECT_EQ(text->text.find("comum"), std::string::npos);
   EXPECT_EQ(text->text.find("aviso"), std::string::npos);
+}
+
+TEST_F(Manager, TheConsoleRunsCommandsWithAHistory) {
+  Engine::EventSystem::Install();  // keys reach the frame through it
+  auto& commands = Corvix::ConsoleCommands::Type();
+  commands.Shared("soma", [](int a, int b) { return std::to_string(a + b); }, {"a", "b"});
+  auto* console = object_->Find("log console")->GetComponent<Zelkora::LogConsole>();
+  auto* panel = object_->Find("log console/panel");
+  auto* field = object_->Find("log console/panel/command")->GetComponent<Engine::InputField>();
+  auto* text = object_->Find("log console/panel/text")->GetComponent<Engine::Text>();
+  auto press = [&](const char* key) {
+    Engine::Input::FeedKey(key, true);
+    Frames(1);
+    Engine::Input::FeedKey(key, false);
+    Frames(1);
+  };
+  press("F2");
+  ASSERT_TRUE(panel->activeSelf());
+  // Return in the field runs the line and empties the field.
+  field->Focus();
+  field->Type("soma 2 3");
+  press("Return");
+  EXPECT_EQ(field->text(), "");
+  EXPECT_NE(text->text.find("[Log] 5\n[Log] > soma 2 3"), std::string::npos) << text->text;
+  // A failing line lists the parser's error, though the console lists only errors of the log.
+  EXPECT_FALSE(console->Run("soma 2"));
+  Frames(1);
+  EXPECT_NE(text->text.find("Wrong number of parameters.\nsoma a(Int32) b(Int32)"),
+            std::string::npos);
+  EXPECT_EQ(console->History(), (std::vector<std::string>{"soma 2 3", "soma 2"}));
+  // Up and Down walk the history while the field has the focus.
+  field->Focus();
+  press("Up");
+  EXPECT_EQ(field->text(), "soma 2");
+  press("Up");
+  press("Up");
+  EXPECT_EQ(field->text(), "soma 2 3");
+  press("Down");
+  press("Down");
+  EXPECT_EQ(field->text(), "");
+  // Leaving the field without Return runs nothing.
+  field->Type("soma 1 1");
+  field->EndEdit();
+  Frames(1);
+  EXPECT_EQ(console->History().size(), 2u);
+  press("F2");
+  EXPECT_FALSE(panel->activeSelf());
+  commands.Remove("soma");
 }
 
 TEST_F(Manager, ServerLinksAreOpenedByName) {
