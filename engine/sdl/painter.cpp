@@ -274,6 +274,7 @@ bool Painter::Bounds(const DrawItem& item, SDL_Rect& out) {
       return true;
     }
     case DrawItem::Kind::Caret:
+    case DrawItem::Kind::Mesh:  // unknown here: a change repaints the whole frame
       return false;
   }
   return false;

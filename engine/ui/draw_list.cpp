@@ -199,6 +199,12 @@ void HashItem(Hasher& h, const DrawItem& item) {
     case DrawItem::Kind::Particle:
       h.Sprite(*item.particleSprite);
       break;
+    case DrawItem::Kind::Mesh: {
+      const Mesh& mesh = *item.mesh->mesh;
+      h.Sprite(item.mesh->sprite) << mesh.version << mesh.triangles.size();
+      for (const Vector2& p : item.points) h << p;
+      break;
+    }
   }
 }
 
