@@ -5,6 +5,7 @@
 #include "corvix/prefs.h"
 #include "corvix/prompts.h"
 #include "engine/core/registry.h"
+#include "shell/analytics.h"
 #include "shell/custom_ui_skin.h"
 #include "shell/general.h"
 #include "shell/sfx.h"
@@ -78,11 +79,13 @@ void scr_btn_config::ShowSFX(float volume) {
 }
 
 void scr_btn_config::ToggleBGM() {
+  MyAnalithycs::Event("bgm");
   VolumeBGM(Switched(Corvix::Audio::VolumeBGM()));
   BubbleSound();
 }
 
 void scr_btn_config::ToggleSFX() {
+  MyAnalithycs::Event("sfx");
   VolumeSFX(Switched(Corvix::Audio::VolumeSFX()));
   BubbleSound();
 }
@@ -114,6 +117,7 @@ void scr_btn_config::ToggleLogPanel(bool show) {
 }
 
 void scr_btn_config::TryLogout() {
+  MyAnalithycs::Event("logout");
   (void)StartRoutine(AskLogout());
 }
 
