@@ -1,5 +1,7 @@
 #include "accounts/login.h"
 
+#include "accounts/settings_panel.h"
+
 #include "accounts/account_service.h"
 #include "accounts/user_data.h"
 #include "corvix/audio.h"
@@ -12,7 +14,6 @@
 #include "net/api.h"
 #include "net/web_server.h"
 #include "shell/general.h"
-#include "shell/sign_out.h"
 
 namespace Zelkora {
 namespace {
@@ -252,11 +253,10 @@ void scr_scene_login::DeleteSavedUser(int position) {
   General::LoadScene("Login", true);
 }
 
-// Says who is signed in (the hub's placeholder until its profile page exists).
+// Says who is signed in, on the bar under every page of the profile scene.
 class scr_signed_in : public Engine::Behaviour<scr_signed_in> {
  public:
   Engine::Ref<Engine::Text> label;
-  Engine::Ref<Engine::Button> logout;
   std::string_view TypeName() const override { return "scr_signed_in"; }
   void Start() override {
     // The account fetch leaves its waiting message up for the hub to clear.
@@ -264,12 +264,6 @@ class scr_signed_in : public Engine::Behaviour<scr_signed_in> {
     const UserInfo& user = UserInfo::User;
     std::string who = user.nickname.empty() ? scr_scene_login::RowName(user) : user.nickname;
     if (label) label->text = "Conectado como " + who;
-    if (logout)
-      logout->onClick += [] {
-        UserData::lastUserIndex = -1;
-        UserData::Save();
-        WebServer::Logout();
-      };
   }
 };
 
@@ -293,9 +287,8 @@ void RegisterAccountsComponents() {
       .Field("guestNameButton", &scr_scene_login::guestNameButton)
       .Field("guestClassForm", &scr_scene_login::guestClassForm)
       .Field("guestClassButton", &scr_scene_login::guestClassButton);
-  Engine::Registry::Type<scr_signed_in>("scr_signed_in")
-      .Field("label", &scr_signed_in::label)
-      .Field("logout", &scr_signed_in::logout);
+  Engine::Registry::Type<scr_signed_in>("scr_signed_in").Field("label", &scr_signed_in::label);
+  RegisterSettingsPanel();
 }
 
 }  // namespace Zelkora

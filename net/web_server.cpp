@@ -43,6 +43,9 @@ void Apply(const ApiZelkora::csettings& reply) {
   // Optional: a server without it plays the full quiz page.
   auto layout = settings.find("quiz_layout");
   quiz_layout = layout == settings.end() ? "" : layout->second;
+  auto analytics = settings.find("analytics_send");
+  analytics_send =
+      analytics != settings.end() && (analytics->second == "1" || analytics->second == "true");
 }
 
 Engine::Routine Download(bool personal) {

@@ -32,6 +32,9 @@ inline std::string privacy_policy;
 // The general setting "quiz_layout": "compact" plays the compact quiz page; anything else, or
 // no such setting, the full one.
 inline std::string quiz_layout;
+// The general setting "analytics_send": "1" or "true" lets the usage counts leave the device;
+// anything else, or no such setting, keeps them there.
+inline bool analytics_send = false;
 
 // The folder the compact quiz page downloads question pictures from: the link
 // "imgs_questions" of the settings when there is one, else the API address + "imgs/questions/".

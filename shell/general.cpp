@@ -1,6 +1,7 @@
 #include "shell/general.h"
 
 #include "shell/date_presets.h"
+#include "shell/language.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -85,9 +86,10 @@ void General::Awake() {
   }
   instance = this;
   Engine::DontDestroyOnLoad(gameObject());
-  // Every start begins with these volumes (the setters store them too).
-  Corvix::Audio::VolumeBGM(0.2f);
-  Corvix::Audio::VolumeSFX(0.3f);
+  // Every start begins with these volumes (the setters store them too), except that a channel
+  // the player switched off in the settings stays off.
+  if (Corvix::Audio::VolumeBGM() != 0) Corvix::Audio::VolumeBGM(0.2f);
+  if (Corvix::Audio::VolumeSFX() != 0) Corvix::Audio::VolumeSFX(0.3f);
   if (ingameDebug) {
     errorLogPanel = ingameDebug->panel;
     ingameDebug->showLogs = false;
@@ -329,6 +331,7 @@ void General::ResetForTests() {
 
 void RegisterShellComponents() {
   RegisterDatePresets();
+  RegisterLanguageComponents();
   Engine::Registry::Type<General>("General")
       .Field("waitText", &General::waitText)
       .Field("logText", &General::logText)

@@ -4,6 +4,7 @@
 #include "corvix/layout_adaptation.h"
 #include "corvix/ui_animation.h"
 #include "engine/core/loop.h"
+#include "shell/analytics.h"
 #include "shell/custom_ui_skin.h"
 
 namespace Zelkora {
@@ -15,6 +16,7 @@ void InstallInterface() {
   Corvix::RegisterSkinComponents();
   HiddenClasses::UISkin::Init();
   Engine::Loop::AddStartHook(Engine::StartPhase::BeforeSplash, [] { Corvix::Audio::Init(); });
+  InstallAnalytics();
 }
 
 }  // namespace Zelkora

@@ -22,6 +22,7 @@
 #include "net/api.h"
 #include "net/player_info.h"
 #include "net/web_server.h"
+#include "shell/analytics.h"
 #include "shell/general.h"
 #include "social/badges.h"
 #include "social/feed.h"
@@ -107,6 +108,7 @@ void scr_scene_profile::Update() {
 }
 
 void scr_scene_profile::OpenPage(const char* name) {
+  MyAnalithycs::ProfileScreen(name);
   if (auto* menu = Corvix::MenuController::instance.get()) menu->Open(name);
 }
 
@@ -127,6 +129,7 @@ void scr_scene_profile::EditNick() {
 }
 
 Engine::Routine scr_scene_profile::_TryHunt() {
+  MyAnalithycs::Event(MyAnalithycs::Screens::Batalha);  // every press counts, allowed or not
   if (WebServer::FeatureBlocked("battle", true)) co_return;
   UserInfo& user = UserInfo::User;
   const Corvix::DateTime now = Corvix::LocalNow();

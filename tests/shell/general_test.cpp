@@ -90,6 +90,8 @@ class Manager : public EngineTest {
     General::ResetForTests();
     Zelkora::ApiZelkora::apiUrl = "http://127.0.0.1:9/api/v03/";  // nothing listens there
     Corvix::WebRequest::ResetDefaults();
+    Corvix::Audio::VolumeBGM(1);  // whatever an earlier test left, the manager sets its own
+    Corvix::Audio::VolumeSFX(1);
     object_ = Engine::Layouts::Instantiate("Prefabs/General");
     ASSERT_NE(object_, nullptr);
     ASSERT_TRUE(General::instance);
@@ -276,6 +278,15 @@ TEST_F(Manager, ThePrivacyPolicyPanelShowsTheTextAndEndsWhenClosed) {
   EXPECT_TRUE(shown.IsDone());
   EXPECT_EQ(Engine::World::Get().FindPath("pref_privacy_policy"), nullptr);
   Zelkora::WebServer::privacy_policy.clear();
+}
+
+TEST_F(Manager, AStartKeepsAChannelSwitchedOffAndSetsTheOtherToItsStartVolume) {
+  General::ResetForTests();
+  Corvix::Audio::VolumeBGM(0);
+  Corvix::Audio::VolumeSFX(0.7f);
+  ASSERT_NE(Engine::Layouts::Instantiate("Prefabs/General"), nullptr);
+  EXPECT_EQ(Corvix::Audio::VolumeBGM(), 0);
+  EXPECT_FLOAT_EQ(Corvix::Audio::VolumeSFX(), 0.3f);
 }
 
 TEST_F(Manager, StartsWithItsVolumesAndChangesScenesWithThePageSound) {
