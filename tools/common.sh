@@ -2,6 +2,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${ZELKORA_BUILD_DIR:-$ROOT/build}"
+# ccache keys on paths relative to the checkout, so a clone in another folder reuses its objects.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 
