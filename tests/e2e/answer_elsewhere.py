@@ -7,27 +7,12 @@ Signs in as the student (a second sign-in leaves the client's token valid), wait
 student has a quiz in progress ("quiz/get" without fields only returns one that exists) and posts
 "quiz/answer" for its first question. Exits 0 once the server has accepted the answer.
 """
-import json
 import sys
 import time
-import urllib.error
-import urllib.parse
-import urllib.request
+
+from server_post import post
 
 WAIT_SECONDS = 30
-
-
-def post(base, route, fields, token=""):
-    request = urllib.request.Request(
-        base + route, data=urllib.parse.urlencode(fields).encode(),
-        headers={"Authorization": token})
-    try:
-        with urllib.request.urlopen(request, timeout=5) as reply:
-            return json.load(reply)
-    except urllib.error.HTTPError as error:  # the server's errors carry a JSON body too
-        return json.load(error)
-    except OSError:  # not listening yet
-        return {}
 
 
 def main():

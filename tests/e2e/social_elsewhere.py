@@ -9,28 +9,13 @@ screenshot with the profile or the feed open), then pokes NICKNAME of the studen
 ranking, or likes the feed event whose text is EVENT_TEXT. The client's own poke or like of the
 same thing must then be refused. Exits 0 once the server has accepted this act.
 """
-import json
 import os
 import sys
 import time
-import urllib.error
-import urllib.parse
-import urllib.request
+
+from server_post import post
 
 WAIT_SECONDS = 60
-
-
-def post(base, route, fields, token=""):
-    request = urllib.request.Request(
-        base + route, data=urllib.parse.urlencode(fields).encode(),
-        headers={"Authorization": token})
-    try:
-        with urllib.request.urlopen(request, timeout=5) as reply:
-            return json.load(reply)
-    except urllib.error.HTTPError as error:
-        return json.load(error)
-    except OSError:
-        return {}
 
 
 def main():
