@@ -12,6 +12,7 @@
 
 #include "accounts/login.h"
 #include "accounts/user_data.h"
+#include "admin/admin_tool.h"
 #include "app/embedded_server.h"
 #include "app/options.h"
 #include "corvix/menu_controller.h"
@@ -104,6 +105,7 @@ void RegisterComponents() {
   Zelkora::RegisterSocialComponents();
   Zelkora::RegisterHuntComponents();
   Zelkora::RegisterDialogueComponents();
+  Zelkora::RegisterAdminComponents();
 }
 
 // The page navigator names its page sound; the sound part plays it.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "accounts/login.h"
+#include "admin/admin_tool.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
 #include "engine/core/application.h"
@@ -42,6 +43,7 @@ class GameTest : public EngineTest {
       Zelkora::RegisterAccountsComponents();
       Zelkora::RegisterQuizComponents();
       Zelkora::RegisterSocialComponents();
+      Zelkora::RegisterAdminComponents();
       Engine::Layouts::Install();
       Engine::EventSystem::Install();  // input and the layout pass, as the client runs them
       return true;
