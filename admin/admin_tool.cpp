@@ -164,9 +164,11 @@ Engine::Routine AdminTool::ResettingAll() {
   for (const Step& step : steps) {
     const bool done = Done(*step.request);
     succeeded += done ? 1 : 0;
-    const std::string reason = step.request->Suceed() ? step.request->error() : "sem resposta";
+    const std::string reason = step.request->Suceed() ? step.request->error() : std::string();
     report += std::string(report.empty() ? "" : "\n") + step.name + ": " +
-              (done ? "ok" : "falhou" + (reason.empty() ? "" : " (" + reason + ")"));
+              (done             ? "ok"
+               : reason.empty() ? "falhou"
+                                : "falhou (" + reason + ")");
   }
   // Every step is told when any of them failed, so a partly reset account is never a surprise.
   if (succeeded < steps.size()) {
