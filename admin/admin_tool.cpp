@@ -77,6 +77,10 @@ void AdminTool::Start() {
   OnClick(rightItemsButton, [this] { (void)SelectRightItems(); });
   OnClick(loginAsButton, [this] { (void)LoginAs(); });
   OnClick(closeButton, [] { Show(false); });
+  OnClick(expandButton, [this] {
+    if (body) body->SetActive(!body->activeSelf());
+  });
+  if (status) statusIdle_ = status->text;
   gameObject()->SetActive(Active());
 }
 
@@ -90,6 +94,15 @@ void AdminTool::Update() {
   for (const auto* button : {&resetAnswersButton, &setClassesButton, &resetAllButton,
                              &viewClassButton, &rightItemsButton, &loginAsButton})
     if (*button) (*button)->interactable = usable;
+  const Question* question = scr_scene_quiz::CurrentQuestion();
+  if (markedQuestion_ && (!usable || !question || question->id != markedQuestion_)) {
+    markedQuestion_ = 0;
+    if (status) status->text = statusIdle_;
+  }
+}
+
+void AdminTool::Fold() {
+  if (body) body->SetActive(false);
 }
 
 bool AdminTool::PageShown() const {
@@ -102,6 +115,7 @@ bool AdminTool::PageShown() const {
 // ---- actions ---------------------------------------------------------------------------------
 
 Engine::Routine AdminTool::ResetAnswers() {
+  Fold();
   return StartRoutine(ResettingAnswers());
 }
 
@@ -123,6 +137,7 @@ Engine::Routine AdminTool::ResettingAnswers() {
 }
 
 Engine::Routine AdminTool::SetClasses(Engine::InputField* field) {
+  Fold();
   return StartRoutine(SettingClasses(field ? field->text() : std::string()));
 }
 
@@ -140,6 +155,7 @@ Engine::Routine AdminTool::SettingClasses(std::string typed) {
 }
 
 Engine::Routine AdminTool::ResetAll() {
+  Fold();
   return StartRoutine(ResettingAll());
 }
 
@@ -236,11 +252,14 @@ Engine::Routine AdminTool::SelectingRightItems() {
   if (!Done(*request)) co_return;
   // The page may have moved on while the answer travelled: mark only the question it was for.
   question = scr_scene_quiz::CurrentQuestion();
-  if (question && question->id == asked && scr_scene_quiz::instance)
-    scr_scene_quiz::instance->SelectItems(request->result->correct);
+  if (!question || question->id != asked || !scr_scene_quiz::instance) co_return;
+  scr_scene_quiz::instance->SelectItems(request->result->correct);
+  markedQuestion_ = asked;
+  if (status) status->text = kMarked;
 }
 
 Engine::Routine AdminTool::LoginAs() {
+  Fold();
   return StartRoutine(SigningInAs());
 }
 
@@ -278,7 +297,10 @@ void RegisterAdminComponents() {
       .Field("viewClassButton", &AdminTool::viewClassButton)
       .Field("rightItemsButton", &AdminTool::rightItemsButton)
       .Field("loginAsButton", &AdminTool::loginAsButton)
-      .Field("closeButton", &AdminTool::closeButton);
+      .Field("closeButton", &AdminTool::closeButton)
+      .Field("status", &AdminTool::status)
+      .Field("body", &AdminTool::body)
+      .Field("expandButton", &AdminTool::expandButton);
   Corvix::ConsoleCommands::Type()
       .Shared("admin_tool", [] { return AdminTool::OpenFromConsole(); })
       .Help("admin_tool", "admin_tool: abre as ferramentas do administrador (só administradores)");

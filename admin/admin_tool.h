@@ -54,6 +54,13 @@ class AdminTool : public Engine::Behaviour<AdminTool> {
   Engine::Ref<Engine::InputField> codes;
   Engine::Ref<Engine::Button> resetAnswersButton, setClassesButton, resetAllButton, viewClassButton,
       rightItemsButton, loginAsButton, closeButton;
+  // The group's controls below its header: the header's button folds them away (and every
+  // action does), so that the page under them stays in reach.
+  Engine::Ref<Engine::GameObject> body;
+  Engine::Ref<Engine::Button> expandButton;
+  // Says that the right options of the question on screen were marked (until the next one).
+  Engine::Ref<Engine::Text> status;
+  static constexpr const char* kMarked = "Certas marcadas";
   // The class found by the last lookup.
   std::shared_ptr<scr_scene_ranking::Ranking> rankingInView;
 
@@ -84,12 +91,16 @@ class AdminTool : public Engine::Behaviour<AdminTool> {
 
  private:
   bool PageShown() const;
+  void Fold();
   Engine::Routine ResettingAnswers();
   Engine::Routine SettingClasses(std::string typed);
   Engine::Routine ResettingAll();
   Engine::Routine LookingUpClass();
   Engine::Routine SelectingRightItems();
   Engine::Routine SigningInAs();
+
+  std::string statusIdle_;
+  int markedQuestion_ = 0;
 
   static inline bool show_ = false;
   static inline std::string session_;  // the token the switch was turned on with

@@ -43,11 +43,12 @@ TEST_F(AdminQuiz, TheRightOptionsOfTheQuestionOnScreenAreTurnedOn) {
   EXPECT_FALSE(Tool().rightItemsButton->interactable);  // the hub's home page
   ASSERT_NO_FATAL_FAILURE(OpenQuiz(true));
   Frames(1);
-  EXPECT_TRUE(Tool().rightItemsButton->interactable);  // usable on the quiz page only
+  EXPECT_TRUE(Tool().rightItemsButton->interactable);     // usable on the quiz page only
   Reply("adm/query", R"({"error_code":0,"correct":5})");  // options "a" (bit 1) and "c" (bit 4)
   Engine::Routine asked = Tool().SelectRightItems();
   ASSERT_TRUE(RunUntil([&] { return asked.IsDone(); }));
   EXPECT_EQ(Chosen(), (std::set<std::string>{"a", "c"}));
+  EXPECT_EQ(Tool().status->text, AdminTool::kMarked);
   ASSERT_EQ(forms_["adm/query"].size(), 1u);
   EXPECT_EQ(forms_["adm/query"][0],
             "query=SELECT%20correct%20FROM%20questions%20WHERE%20id%20%3D%2031&multiline=0");
@@ -60,6 +61,7 @@ TEST_F(AdminQuiz, ARefusedLookupChangesNoOption) {
   Engine::Routine asked = Tool().SelectRightItems();
   ASSERT_TRUE(RunUntil([&] { return asked.IsDone(); }));
   EXPECT_EQ(Chosen(), (std::set<std::string>{"b"}));
+  EXPECT_EQ(Tool().status->text, "Marcar certas (Quiz)");
 }
 
 }  // namespace
