@@ -157,6 +157,17 @@ TEST_F(AdminToolTest, TheClassLookupFindsACodeAndAnEscapedCodeFindsNothing) {
     ASSERT_NO_FATAL_FAILURE(CloseTold(AdminTool::kNoClassFound + code));
   }
   EXPECT_EQ(screen.rankings.front()->name, "6º Ano B");
+
+  // A class already listed (the administrator's own) moves to the front, once.
+  (void)tool.ViewClassRanking();
+  ASSERT_NO_FATAL_FAILURE(Answer(AdminTool::kClassCodePrompt, "turma6a"));
+  ASSERT_NO_FATAL_FAILURE(CloseTold("Turma 6º Ano A encontrada!"));
+  EXPECT_EQ(screen.rankings.front()->name, "6º Ano A");
+  EXPECT_EQ(std::count_if(screen.rankings.begin(), screen.rankings.end(),
+                          [](const auto& r) { return r->name == "6º Ano A"; }),
+            1);
+  EXPECT_EQ(screen.classContent->child(0)->name(), "6º Ano A");
+  EXPECT_EQ(screen.classContent->child(1)->name(), "6º Ano B");
 }
 
 TEST_F(AdminToolTest, SigningInAsAnotherUserTakesOnlyAWholeId) {
