@@ -279,10 +279,19 @@ Engine::Routine AdminTool::SigningInAs() {
   co_await sending;
   General::DoneWaiting();
   if (!Done(*request) || request->result->token.empty()) co_return;
-  ApiZelkora::Auth(request->result->token);
+  // A fresh record with the other user's own token: the account kept on the device must never
+  // carry the administrator's token.
+  UserInfo fresh;
+  fresh.apiToken = request->result->token;
+  UserInfo::User = std::move(fresh);
+  WebServer::UserReady = false;
+  ApiZelkora::Auth(UserInfo::User.apiToken);
   Engine::Routine fetch = WebServer::FetchAccountInfo();
   co_await fetch;
-  General::LoadScene("Perfil", true);
+  if (WebServer::UserReady)
+    General::LoadScene("Perfil", true);
+  else
+    WebServer::Logout();
 }
 
 void RegisterAdminComponents() {

@@ -192,6 +192,7 @@ TEST_F(AdminToolTest, SigningInAsAnotherUserTakesOnlyAWholeId) {
   ASSERT_NO_FATAL_FAILURE(Answer(AdminTool::kUserIdPrompt, " " + std::to_string(student)));
   ASSERT_TRUE(RunUntil([&] { return UserInfo::User.id == student; }));
   EXPECT_NE(ApiZelkora::Token(), adminToken);
+  EXPECT_EQ(UserInfo::User.apiToken, ApiZelkora::Token());  // kept with the student's own token
   // The hub again, for the student, who sees no admin control.
   EXPECT_TRUE(RunUntil([] { return GroupObject("conta") && !GroupShown("conta"); }));
   EXPECT_EQ(Engine::World::Get().ActiveScene().Name(), "Perfil");
