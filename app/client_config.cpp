@@ -36,6 +36,8 @@ std::optional<Settings> ReadFile(const std::filesystem::path& file, std::string&
   Settings settings;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
+    // An editor may begin the file with a UTF-8 byte-order mark.
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     line = Trim(line);
     if (line.empty() || line.front() == '#') continue;
     const std::string where = file.string() + ":" + std::to_string(number) + ": ";

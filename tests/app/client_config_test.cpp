@@ -33,6 +33,8 @@ const Case kCases[] = {
     {"the machine's file alone", "", "", "",
      "# set by the school\n\n  api=https://escola.lan:8443/v03/  \n",
      "https://escola.lan:8443/v03/", ""},
+    {"a byte-order mark and Windows line ends", "", "",
+     "\xEF\xBB\xBF# escola\r\napi = http://c.lan/v03/\r\n", "", "http://c.lan/v03/", ""},
     {"a file without the key falls through", "", "", "# nothing here\n", "api = http://d.lan/v03/",
      "http://d.lan/v03/", ""},
     {"an empty value falls through", "", "", "api =\n", "api = http://d.lan/v03/",
