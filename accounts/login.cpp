@@ -6,6 +6,7 @@
 #include "accounts/user_data.h"
 #include "corvix/audio.h"
 #include "corvix/prompts.h"
+#include "corvix/requests.h"
 #include "corvix/text.h"
 #include "engine/core/layout.h"
 #include "engine/core/registry.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/input.h"
 #include "net/api.h"
 #include "net/web_server.h"
+#include "shell/connection_state.h"
 #include "shell/general.h"
 
 namespace Zelkora {
@@ -149,7 +151,8 @@ Engine::Routine scr_scene_login::Login(UserInfo user) {
   UserInfo::User = user;
   ApiZelkora::Auth(user.apiToken);
   General::WaitMessage("Fazendo login");
-  Engine::Routine fetch = WebServer::FetchAccountInfo();
+  OfferWayBack();
+  Engine::Routine fetch = signIn_ = WebServer::FetchAccountInfo();
   co_await fetch;
   if (!ApiZelkora::IsLogged()) {
     // The server refused the saved session: its message is shown, the list stays.
@@ -171,7 +174,8 @@ void scr_scene_login::LoginButton() {
 Engine::Routine scr_scene_login::PasswordLogin(std::string email, std::string password) {
   busy_ = true;
   General::WaitMessage("Autenticando");
-  Engine::Routine auth = ApiZelkora::Auth(std::move(email), std::move(password));
+  OfferWayBack();
+  Engine::Routine auth = signIn_ = ApiZelkora::Auth(std::move(email), std::move(password));
   co_await auth;
   if (ApiZelkora::IsLogged()) {
     UserInfo fresh;
@@ -193,6 +197,7 @@ void scr_scene_login::CreateNewGuestRandom(Engine::GameObject* form) {
 
 Engine::Routine scr_scene_login::CreateNewGuest(std::string username, std::string classCode) {
   General::WaitMessage("Criando Conta de Convidado");
+  OfferWayBack();
   if (!classCode.empty()) {
     auto verify = ApiZelkora::VerifyClassCode(classCode);
     Engine::Routine sending = verify->Send(true, 0);
@@ -244,6 +249,29 @@ Engine::Routine scr_scene_login::CreateNewGuest(std::string username, std::strin
   }
   LoginAsSavedUser(UserData::Add(record));
   UserData::Save();
+}
+
+void scr_scene_login::OfferWayBack() {
+  scr_connection_state::wayBack = [self = Engine::Ref<scr_scene_login>(this)] {
+    if (self) self->GiveUpSignIn();
+  };
+}
+
+void scr_scene_login::OnDestroy() {
+  // The next scene's waits have no sign-in to give up.
+  scr_connection_state::wayBack = nullptr;
+}
+
+// Back to the screen as it was before the sign-in: its steps stop, the requests that wait for
+// the server end, and no token or half-fetched account is left behind.
+void scr_scene_login::GiveUpSignIn() {
+  StopAllRoutines();
+  signIn_.Stop();
+  Corvix::WebRequest::GiveUpRetries();
+  ApiZelkora::Logout();
+  UserInfo::User = UserInfo{};
+  busy_ = false;
+  General::DoneWaiting();
 }
 
 void scr_scene_login::DeleteSavedUser(int position) {

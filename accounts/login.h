@@ -43,6 +43,7 @@ class scr_scene_login : public Engine::Behaviour<scr_scene_login> {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
   void LoginButton();
   void CreateNewGuestInput(Engine::GameObject* form);
@@ -64,7 +65,11 @@ class scr_scene_login : public Engine::Behaviour<scr_scene_login> {
   void FillSavedAccounts();
   void ShowMotd();
   void SelectTab(bool newLogin);
+  // While a sign-in waits for the server, "Voltar" on the overlay gives it up.
+  void OfferWayBack();
+  void GiveUpSignIn();
   bool busy_ = false;
+  Engine::Routine signIn_;  // the account fetch or the password check, run on a long-lived host
 };
 
 void RegisterAccountsComponents();

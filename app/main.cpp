@@ -13,12 +13,13 @@
 #include "accounts/login.h"
 #include "accounts/user_data.h"
 #include "admin/admin_tool.h"
+#include "app/client_config.h"
 #include "app/embedded_server.h"
 #include "app/options.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
-#include "dialogue/dialogues.h"
 #include "corvix/random.h"
+#include "dialogue/dialogues.h"
 #include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/layout.h"
@@ -154,11 +155,17 @@ int main(int argc, char** argv) {
     std::printf("%s", App::kUsage);
     return 0;
   }
+  auto config = App::ReadClientConfig(options->api, options->ca, App::ProcessEnvironment(), error);
+  if (!config) {
+    std::fprintf(stderr, "zelkora: %s\n", error.c_str());
+    return 2;
+  }
   if (!options->assets.empty()) Engine::Resources::SetRoot(options->assets);
   if (options->seed) Corvix::Random::Seed(*options->seed);
   if (!PrepareDataFolder(*options)) return 1;
   App::EmbeddedServer embedded;
-  std::string api = options->api;
+  Engine::Http::SetCaFile(config->ca);
+  std::string api = config->api;
   if (api.empty()) {
     api = embedded.Start(Engine::DataFolder::Path(), error);
     if (api.empty()) {

@@ -6,10 +6,16 @@ namespace App {
 
 const char* const kUsage =
     "usage: zelkora [--headless] [--data DIR] [--api URL] [--script FILE] [--screenshot FILE]\n"
-    "               [--assets DIR] [--seed N]\n"
+    "               [--assets DIR] [--seed N] [--ca FILE]\n"
     "  --headless         run without a window (drawing goes to an off-screen surface)\n"
     "  --data DIR         the private data folder (default: under the user's data home)\n"
-    "  --api URL          the game server's API base address (ending in v03/)\n"
+    "  --api URL          the game server's API base address (ending in v03/); else\n"
+    "                     ZELKORA_API, else \"api = URL\" in "
+    "$XDG_CONFIG_HOME/zelkora/zelkora.conf\n"
+    "                     (~/.config), else in /etc/zelkora/zelkora.conf (ZELKORA_SYSTEM_CONFIG\n"
+    "                     names another file); none: the client runs its own server\n"
+    "  --ca FILE          extra certificate authority (PEM) of the server's HTTPS; else\n"
+    "                     ZELKORA_CA, else \"ca = FILE\" in the same files\n"
     "  --script FILE      replay a script of UI steps and exit with its result\n"
     "  --screenshot FILE  draw the first frames, write the last to a PNG file and exit\n"
     "  --assets DIR       the assets folder (default: the one of the source tree)\n"
@@ -32,9 +38,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--data" || arg == "--api" || arg == "--script" || arg == "--screenshot" ||
-               arg == "--assets") {
+               arg == "--assets" || arg == "--ca") {
       std::string& field = arg == "--data"     ? options.data
                            : arg == "--api"    ? options.api
+                           : arg == "--ca"     ? options.ca
                            : arg == "--script" ? options.script
                            : arg == "--assets" ? options.assets
                                                : options.screenshot;

@@ -11,6 +11,7 @@ struct Options {
   bool headless = false;
   std::string data;              // --data DIR
   std::string api;               // --api URL
+  std::string ca;                // --ca FILE: extra certificate authority of the server
   std::string script;            // --script FILE
   std::string screenshot;        // --screenshot FILE
   std::string assets;            // --assets DIR

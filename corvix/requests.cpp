@@ -151,7 +151,62 @@ struct AbortOnExit {
   }
 };
 
+// A forced request while its routine runs, listed for the connection state and the player's
+// "try now" and "give up".
+struct ForcedRequest {
+  WRequest* request = nullptr;
+  int failures = 0;      // network failures so far
+  double nextTryAt = 0;  // unscaled time of the next attempt; 0 while one is on its way
+  bool givenUp = false;
+};
+std::vector<ForcedRequest*> forcedRequests;
+
+// Lists a forced request for the lifetime of its attempt routine.
+struct ForcedListing {
+  ForcedRequest entry;
+  bool listed;
+  ForcedListing(WRequest& request, bool forced) : entry{&request}, listed(forced) {
+    if (listed) forcedRequests.push_back(&entry);
+  }
+  ~ForcedListing() {
+    if (listed) std::erase(forcedRequests, &entry);
+  }
+  ForcedListing(const ForcedListing&) = delete;
+  ForcedListing& operator=(const ForcedListing&) = delete;
+};
+
 }  // namespace
+
+bool WebRequest::ServerUnreachable() {
+  return std::any_of(forcedRequests.begin(), forcedRequests.end(),
+                     [](const ForcedRequest* forced) { return forced->failures > 0; });
+}
+
+float WebRequest::NextRetryIn() {
+  const double now = Engine::Time::unscaledTimeAsDouble();
+  double soonest = -1;
+  for (const ForcedRequest* forced : forcedRequests) {
+    if (forced->failures == 0) continue;
+    const double wait = forced->nextTryAt == 0 ? 0 : std::max(0.0, forced->nextTryAt - now);
+    if (soonest < 0 || wait < soonest) soonest = wait;
+  }
+  return soonest < 0 ? 0 : float(soonest);
+}
+
+void WebRequest::RetryNow() {
+  const double now = Engine::Time::unscaledTimeAsDouble();
+  for (ForcedRequest* forced : forcedRequests)
+    if (forced->nextTryAt > now) forced->nextTryAt = now;
+}
+
+void WebRequest::GiveUpRetries() {
+  for (ForcedRequest* forced : forcedRequests) {
+    forced->givenUp = true;
+    // An attempt on its way ends now rather than at its time-out.
+    WRequest& request = *forced->request;
+    if (request.request && !request.request->IsDone()) request.request->Abort();
+  }
+}
 
 std::string UrlEncode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -274,18 +329,28 @@ Engine::Routine WRequest::Send(Engine::Component* host, bool forceRetry, int tim
 
 Engine::Routine WRequest::Attempts(std::shared_ptr<WRequest> self, bool forceRetry, int timeout) {
   AbortOnExit guard{*self};
+  ForcedListing listing(*self, forceRetry);
+  ForcedRequest& forced = listing.entry;
   float delay = WebRequest::retryDelayFirst;
   for (int attempt = 1;; ++attempt) {
     self->StartAttempt(timeout);
     // Named, not a temporary: GCC 12 may destroy a lambda inside a co_await expression twice.
     Engine::Until transferDone([request = self.get()] { return request->IsDone(); });
     co_await transferDone;
+    if (forced.givenUp) co_return;
     const Next next = self->FinishAttempt(forceRetry);
     if (next == Next::Stop) co_return;
     if (next == Next::RetryLater) {
       if (self->maxAttempts > 0 && attempt >= self->maxAttempts) co_return;
+      ++forced.failures;
       // Unreal time: a paused game must not stop the network from coming back.
-      co_await Engine::SecondsRealtime(delay);
+      forced.nextTryAt = Engine::Time::unscaledTimeAsDouble() + delay;
+      Engine::Until due([entry = &forced] {
+        return entry->givenUp || Engine::Time::unscaledTimeAsDouble() >= entry->nextTryAt;
+      });
+      co_await due;
+      if (forced.givenUp) co_return;
+      forced.nextTryAt = 0;
       delay = std::min(delay * 2, WebRequest::retryDelayMax);
       continue;
     }

@@ -92,6 +92,18 @@ class WebRequest {
   static inline float retryDelayFirst = 0.25f;
   static inline float retryDelayMax = 5.0f;
 
+  // The forced retries as the player may be shown them. A forced request counts from its first
+  // attempt until it ends (an answer, an HTTP error, giving up, or its routine stopped); the
+  // server is unreachable while one of them has failed on the network.
+  static bool ServerUnreachable();
+  // Seconds until the soonest waiting forced retry starts; 0 while one is on its way.
+  static float NextRetryIn();
+  // Starts every waiting forced retry at the next frame; the back-off goes on from there.
+  static void RetryNow();
+  // Ends every forced request still running as failed (Suceed false, its callback not called):
+  // the player gave up waiting for the server.
+  static void GiveUpRetries();
+
   // Replaces each given function (an empty one keeps the current) and sets DefaultTimeout.
   static void Initialize(std::function<void(const std::string&)> log,
                          std::function<Engine::Routine()> retryAsk,

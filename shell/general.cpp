@@ -18,6 +18,7 @@
 #include "engine/core/world.h"
 #include "engine/device/device.h"
 #include "net/web_server.h"
+#include "shell/connection_state.h"
 #include "shell/log_console.h"
 #include "shell/sfx.h"
 #include "shell/sign_out.h"
@@ -205,6 +206,7 @@ void General::IsWaiting(bool value) {
   Engine::GameObject* waiting = instance->waitingObj.get();
   if (waiting->activeSelf() == value) return;
   waiting->SetActive(value);
+  if (!value) scr_connection_state::wayBack = nullptr;
   SetActive(waiting->Find("error panel"), !value);
   SetActive(waiting->Find("show error"), !value);
   if (instance->waitText) instance->waitText->text = kWaitDefault;
@@ -323,6 +325,7 @@ void General::ResetForTests() {
   version_outdated = false;
   log_string.clear();
   errorLogPanel = nullptr;
+  scr_connection_state::wayBack = nullptr;
   if (logSubscription_ >= 0) Engine::Logger::Unsubscribe(logSubscription_);
   logSubscription_ = -1;
   reportErrorList.clear();
@@ -332,6 +335,7 @@ void General::ResetForTests() {
 void RegisterShellComponents() {
   RegisterDatePresets();
   RegisterLanguageComponents();
+  RegisterConnectionState();
   Engine::Registry::Type<General>("General")
       .Field("waitText", &General::waitText)
       .Field("logText", &General::logText)

@@ -199,6 +199,58 @@ TEST_F(Requests, RetryDelayStopsGrowingAtItsLimit) {
   handle.Stop();
 }
 
+// What the overlays show while the server is away: unreachable from the first network failure
+// of a forced request, the time to its next try, a try at once when asked, and nothing once it
+// has its answer.
+TEST_F(Requests, ConnectionStateFollowsTheForcedRetries) {
+  server_.Stop();
+  int calls = 0;
+  auto r = WebRequest::Get(server_.Url("/ok"), {}, [&](WRequest&) { ++calls; });
+  Engine::Routine handle = r->Send(true, 1);
+  EXPECT_FALSE(WebRequest::ServerUnreachable());  // the first attempt is on its way
+  ASSERT_TRUE(RunUntil([&] { return errors_.size() == 3; }));
+  // Attempts at about 0, 0.25 and 0.75 s: the next one comes a second after the third.
+  EXPECT_TRUE(WebRequest::ServerUnreachable());
+  EXPECT_GT(WebRequest::NextRetryIn(), 0.8f);
+  EXPECT_LE(WebRequest::NextRetryIn(), 1.0f);
+
+  WebRequest::RetryNow();
+  RunGameSeconds(0.2);
+  EXPECT_EQ(errors_.size(), 4u);               // tried at once, not a second later
+  EXPECT_GT(WebRequest::NextRetryIn(), 1.5f);  // and the back-off goes on: 2 s
+
+  ASSERT_TRUE(server_.Start());
+  WebRequest::RetryNow();
+  ASSERT_TRUE(RunUntil([&] { return handle.IsDone(); }));
+  EXPECT_TRUE(r->Suceed());
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(WebRequest::ServerUnreachable());
+  EXPECT_EQ(WebRequest::NextRetryIn(), 0.0f);
+}
+
+// The player gives up: every forced request ends as failed at once, whether it waits for its next
+// try or is on its way (an attempt that would only end at its time-out), without one more error.
+TEST_F(Requests, GivingUpEndsEveryForcedRequestAsFailed) {
+  int calls = 0;
+  auto waiting = WebRequest::Get(ClosedUrl(), {}, [&](WRequest&) { ++calls; });
+  Engine::Routine waitingHandle = waiting->Send(true, 1);
+  ASSERT_TRUE(RunUntil([&] { return WebRequest::ServerUnreachable(); }));
+  auto slow = WebRequest::Get(server_.Url("/slow"), {}, [&](WRequest&) { ++calls; });
+  Engine::Routine slowHandle = slow->Send(true, 10);
+  auto asked = WebRequest::Get(ClosedUrl());
+  Engine::Routine askedHandle = asked->Send(false, 1);  // not forced: it has its question
+  ASSERT_TRUE(RunUntil([&] { return askedHandle.IsDone(); }));
+  const size_t errors = errors_.size();
+
+  WebRequest::GiveUpRetries();
+  ASSERT_TRUE(RunUntil([&] { return waitingHandle.IsDone() && slowHandle.IsDone(); }, 0.5s));
+  EXPECT_FALSE(waiting->Suceed());
+  EXPECT_FALSE(slow->Suceed());
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(errors_.size(), errors);
+  EXPECT_FALSE(WebRequest::ServerUnreachable());
+}
+
 TEST_F(Requests, RetryQuestionAnsweredYesSendsAgainAndNoEnds) {
   std::deque<bool> answers = {true, false};
   bool answer = false;

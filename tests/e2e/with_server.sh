@@ -20,6 +20,9 @@
 # MODE "answer_elsewhere": the bank is added, the server runs on its own port, and beside the
 # client answer_elsewhere.py signs in as aluno04 and rightly answers the first question of the
 # quiz the client starts, so that the client's own answer to it is refused with code 3.
+# MODE "reconnect": the client finds the server through its user configuration file (no --api);
+# the script stops the server by taking a screenshot named server_stop_N.png and starts it again,
+# on the same port, with server_start_N.png (the screenshots land in the working folder).
 set -u
 client="$1" server="$2" mode="$3" script="$4"
 data="$(mktemp -d)"
@@ -119,6 +122,39 @@ EOF
     kill "$proxy_pid" 2>/dev/null
     wait "$proxy_pid" 2>/dev/null
     exit "$client_rc"
+    ;;
+  reconnect)
+    port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+    mkdir -p "$data/config/zelkora"
+    printf '# the school server\napi = http://127.0.0.1:%s/api/v03/\n' "$port" \
+      >"$data/config/zelkora/zelkora.conf"
+    serve() {
+      "$server" serve --port "$port" --db "$data/server.db" --host 127.0.0.1 >/dev/null 2>&1 &
+      server_pid=$!
+    }
+    rm -f server_stop_*.png server_start_*.png
+    serve
+    XDG_CONFIG_HOME="$data/config" ZELKORA_SYSTEM_CONFIG="$data/no-system.conf" \
+      "$client" --headless --data "$data/client" --script "$script" &
+    client_pid=$!
+    # True once the file is there; false when the client has ended first.
+    await_file() {
+      until [[ -f "$1" ]]; do
+        kill -0 "$client_pid" 2>/dev/null || return 1
+        sleep 0.05
+      done
+    }
+    for n in $(seq 9); do
+      await_file "server_stop_$n.png" || break
+      kill "$server_pid"
+      wait "$server_pid" 2>/dev/null
+      server_pid=""
+      echo "server stopped ($n)"
+      await_file "server_start_$n.png" || break
+      serve
+      echo "server started again on the same port ($n)"
+    done
+    wait "$client_pid"
     ;;
   *)
     echo "unknown mode $mode"
