@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battler_animator.h"
 #include "engine/core/object.h"
 #include "engine/physics/physics2d.h"
 #include "engine/ui/widgets.h"
@@ -16,6 +17,12 @@ class HuntPlayer : public Engine::Behaviour<HuntPlayer>, public Engine::TriggerH
   float speed = 4;                                // world units a second
   Engine::Ref<Engine::Button> backButton;         // back to the home page
   Engine::Ref<class HuntElementChoice> elements;  // the power choice, checked every frame
+  // Shown over the nearest thing the player can use; tapping it does what Space does (a tablet
+  // has no keyboard).
+  Engine::Ref<Engine::Button> interactableIcon;
+  float interactableRangeAdd = 0.5f;  // added to every interactable's reach
+  // The player's picture with its health bar (shown while hurt) and its walk.
+  Engine::Ref<BattleEngine::BattlerAnimator> fighter;
   // This small ground's edges, inside the world's bounds.
   Engine::Vector2 boundsMin{-50, -50}, boundsMax{50, 50};
   std::string_view TypeName() const override { return "HuntPlayer"; }
@@ -25,11 +32,21 @@ class HuntPlayer : public Engine::Behaviour<HuntPlayer>, public Engine::TriggerH
   // Shows a hidden object again after some seconds (a defeated monster comes back).
   void Respawn(Engine::GameObject* object, float seconds);
 
+  // The map stands still: a battle, the power choice or a popup is up.
+  static bool Paused();
+
   void Awake() override;
   void Update() override;
+  void LateUpdate() override;
   void OnTriggerEnter2D(Engine::Collider2D& other) override;
 
  private:
+  bool Walk();
+  void Interact();
+  void ShowHealth();
+  void Pose(const std::string& state);
+  Engine::Ref<Engine::GameObject> closest_;  // the interactable the icon stands over
+  bool icon_tapped_ = false;
   struct Pending {
     Engine::Ref<Engine::GameObject> object;
     float at;
