@@ -7,7 +7,6 @@
 #include "battle/database.h"
 #include "battle/enemy_kill.h"
 #include "corvix/interactable.h"
-#include "corvix/prompts.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
@@ -16,6 +15,7 @@
 #include "engine/ui/world2d.h"
 #include "hunt/battle_controller.h"
 #include "hunt/battle_status.h"
+#include "hunt/hunt_notes.h"
 #include "net/records.h"
 #include "shell/general.h"
 
@@ -47,8 +47,7 @@ void HuntPlayer::Awake() {
 }
 
 bool HuntPlayer::Paused() {
-  return BattleController::IsInBattle || HuntElementChoice::pause ||
-         Corvix::UserInput::currentInstance.get() != nullptr;
+  return BattleController::IsInBattle || HuntElementChoice::pause || HuntNote::Reading();
 }
 
 void HuntPlayer::Update() {

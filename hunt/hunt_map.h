@@ -32,7 +32,7 @@ class HuntPlayer : public Engine::Behaviour<HuntPlayer>, public Engine::TriggerH
   // Shows a hidden object again after some seconds (a defeated monster comes back).
   void Respawn(Engine::GameObject* object, float seconds);
 
-  // The map stands still: a battle, the power choice or a popup is up.
+  // The map stands still: a battle, the power choice or a note is up.
   static bool Paused();
 
   void Awake() override;

@@ -14,12 +14,12 @@ void HuntNote::Awake() {
 }
 
 void HuntNote::Show() {
-  if (Corvix::UserInput::currentInstance) return;
+  if (Reading()) return;
   if (!openedSprite.empty())
     if (auto* sprite = GetComponent<Engine::SpriteRenderer>()) sprite->sprite = openedSprite;
   EnumCast::Play(opened_ || openedSprite.empty() ? SFX::page : SFX::achieve);
   opened_ = true;
-  (void)Corvix::UserInput::Popup(message, 0);
+  open_ = Corvix::UserInput::Popup(message, 0).prompt();
 }
 
 void RegisterHuntNoteComponents() {

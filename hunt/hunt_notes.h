@@ -14,13 +14,16 @@ class HuntNote : public Engine::Behaviour<HuntNote> {
   // A chest shows this sprite once it has been opened ("" keeps the picture).
   std::string openedSprite;
   std::string_view TypeName() const override { return "HuntNote"; }
-  // Shows the message (not while another popup is up).
+  // Shows the message (not while another note is read).
   void Show();
+  // A note's popup is up (the map waits for it).
+  static bool Reading() { return open_.get() != nullptr; }
   bool opened() const { return opened_; }
   void Awake() override;
 
  private:
   bool opened_ = false;
+  static inline Engine::Ref<Engine::GameObject> open_;  // the popup of the note being read
 };
 
 void RegisterHuntNoteComponents();
