@@ -56,6 +56,10 @@ void HuntPlayer::Update() {
   std::erase_if(respawns_, [](const Pending& p) { return !p.object || p.object->activeSelf(); });
   if (elements) elements->Refresh();
   ShowHealth();
+  if (resting_) {
+    Engine::Vector3 a = resting_->transform().position(), b = transform().position();
+    if (std::hypot(a.x - b.x, a.y - b.y) > kRestDistance) resting_ = nullptr;
+  }
   if (Paused()) {
     closest_ = nullptr;
     icon_tapped_ = false;
@@ -126,6 +130,7 @@ void HuntPlayer::Respawn(Engine::GameObject* object, float seconds) {
 }
 
 void HuntPlayer::OnTriggerEnter2D(Engine::Collider2D& other) {
+  if (resting_ && other.gameObject() == resting_.get()) return;
   if (auto* monster = other.GetComponent<MapMonster>()) monster->Fight(this);
 }
 
@@ -143,7 +148,10 @@ bool MapMonster::Fight(HuntPlayer* player) {
   EnemyKill::KillData kill{entry.id, int(std::trunc(strength))};
   return BattleController::StartBattle(
       enemy, {}, [self, hunter, kill](BattleController::BattleEndStatus status) {
-        if (status != BattleController::BattleEndStatus::Win) return;
+        if (status != BattleController::BattleEndStatus::Win) {
+          if (hunter) hunter->Rest(self.get());
+          return;
+        }
         // The hunt missions count this kill.
         EnemyKill::OnKill(kill);
         if (!self) return;

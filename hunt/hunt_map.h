@@ -31,6 +31,10 @@ class HuntPlayer : public Engine::Behaviour<HuntPlayer>, public Engine::TriggerH
   static Engine::Vector2 InputDirection(Engine::Vector2 playerOnScreen);
   // Shows a hidden object again after some seconds (a defeated monster comes back).
   void Respawn(Engine::GameObject* object, float seconds);
+  // A monster the player just fled from: touching it again starts no battle until the player
+  // has stepped `kRestDistance` away (the player still stands in touch when the battle ends).
+  void Rest(Engine::GameObject* monster) { resting_ = monster; }
+  static constexpr float kRestDistance = 1.5f;
 
   // The map stands still: a battle, the power choice or a note is up.
   static bool Paused();
@@ -46,6 +50,7 @@ class HuntPlayer : public Engine::Behaviour<HuntPlayer>, public Engine::TriggerH
   void ShowHealth();
   void Pose(const std::string& state);
   Engine::Ref<Engine::GameObject> closest_;  // the interactable the icon stands over
+  Engine::Ref<Engine::GameObject> resting_;  // the monster just fled from
   bool icon_tapped_ = false;
   struct Pending {
     Engine::Ref<Engine::GameObject> object;

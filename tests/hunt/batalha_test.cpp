@@ -173,6 +173,17 @@ TEST_F(Batalha, FleeingKeepsTheExperienceAndReturnsToTheMap) {
   EXPECT_EQ(UserInfo::User.Experience(), 60);
   EXPECT_TRUE(Find("World/monster 0")->activeSelf());
   EXPECT_EQ(Engine::World::Get().ActiveScene().Name(), "Batalha");
+  // Still where the battle began, touching the slime again (it sways in and out of touch)
+  // starts none; stepping away and back does.
+  auto* player = Find("World/Player")->GetComponent<Zelkora::HuntPlayer>();
+  auto* slime = Find("World/monster 0")->GetComponent<Engine::CircleCollider2D>();
+  player->OnTriggerEnter2D(*slime);
+  Frames(2);
+  EXPECT_FALSE(BattleController::IsInBattle);
+  Engine::Input::FeedKey("Down", true);
+  Frames(30);
+  Engine::Input::FeedKey("Down", false);
+  WalkIntoTheSlime();
 }
 
 TEST_F(Batalha, ALossRunsTheAfterBattleStepThenGoesHome) {
