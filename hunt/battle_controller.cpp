@@ -6,10 +6,12 @@
 #include "avatar/avatar.h"
 #include "corvix/prefs.h"
 #include "corvix/prompts.h"
+#include "corvix/random.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/device/device.h"
 #include "engine/ui/world2d.h"
+#include "hunt/battle_power_many.h"
 #include "net/player_info.h"
 #include "net/records.h"
 #include "shell/general.h"
@@ -49,6 +51,7 @@ bool BattleController::StartBattle(const Battler& enemy, Reward reward, AfterBat
 void BattleController::Awake() {
   instance = this;
   BindButtons();
+  ReadPowerLocations();
   const UserInfo& user = UserInfo::User;
   if (avatarImage && user.avatar && !user.avatar_parts.empty()) {
     user.avatar->Mount(avatarImage.get(), user.combo, user.is_king);
@@ -114,7 +117,50 @@ bool BattleController::Begin(const Battler& enemy, Reward reward, AfterBattle af
   return true;
 }
 
+void BattleController::ReadPowerLocations() {
+  if (!powerLocations) return;
+  for (auto& mark : powerLocations->children()) {
+    if (mark.get() == floatingTemplate.get() || !mark->rectTransform()) continue;
+    const Engine::RectTransform& r = *mark->rectTransform();
+    spawn_rects_.push_back({r.anchorMin.x, r.anchorMin.y, r.anchorMax.x, r.anchorMax.y});
+    Engine::Destroy(mark.get());
+  }
+}
+
+void BattleController::CastStart(int buttonId) {
+  if (!powerLocations || !floatingTemplate || buttonId < 0 || buttonId > 2) return;
+  EnumCast::Play(SFX::launch, -0.3f, 0.7f);
+  // Up to seven places at random, each as likely, in their order.
+  std::vector<std::array<float, 4>> picked;
+  const size_t n = spawn_rects_.size();
+  for (size_t j = 0; j < n && picked.size() < kFloatingIcons; ++j)
+    if (Corvix::Random::value() * float(n - j) <= float(kFloatingIcons - picked.size()))
+      picked.push_back(spawn_rects_[j]);
+  for (const auto& target : picked) {
+    Engine::GameObject* icon = Engine::Instantiate(*floatingTemplate, powerLocations.get());
+    icon->SetName("floating " + std::to_string(buttonId));
+    icon->SetActive(true);
+    if (auto* image = icon->GetComponent<Engine::Image>()) image->sprite = Icon(3 * buttonId);
+    Engine::Ref<Engine::GameObject> self(icon);
+    if (auto* button = icon->GetComponent<Engine::Button>())
+      button->onClick += [this, buttonId, self] {
+        if (!self || self->PendingDestroy()) return;
+        Engine::Destroy(self.get());
+        PowerClick(buttonId);
+      };
+    if (auto* drift = icon->GetComponent<scr_battle_power_many>())
+      drift->SetTgtAndDelay(target, testDelay);
+  }
+}
+
+void BattleController::ClearFloatingIcons() {
+  if (!powerLocations) return;
+  for (auto& icon : powerLocations->children())
+    if (icon.get() != floatingTemplate.get()) Engine::Destroy(icon.get());
+}
+
 void BattleController::PowerClick(int id) {
+  last_power_ = id;
   duel_.PowerClick(id);
   PlayEvents();
 }
@@ -163,9 +209,14 @@ void BattleController::PlayEvents() {
       case DuelEvent::EnemyFires:
         if (enemyAnimator) enemyAnimator->Play("attack");
         break;
-      case DuelEvent::Launch:
+      case DuelEvent::Launch: {
         EnumCast::Play(SFX::launch, -0.3f, 0.2f);
+        // A combo (a mixed colour) sends bonus icons of the power that finished it.
+        const auto* shot = duel_.Find(e.value);
+        if (shot && shot->team == 0 && shot->element != (shot->element & -shot->element))
+          CastStart(last_power_);
         break;
+      }
       case DuelEvent::PlayerHit:
         EnumCast::Play(SFX::hit, -0.2f, 0.5f);
         Engine::Device::Vibrate();
@@ -242,6 +293,7 @@ Engine::Routine BattleController::Ending(BattleEndStatus status) {
   for (auto& [id, view] : views_)
     if (view) Engine::Destroy(view.get());
   views_.clear();
+  ClearFloatingIcons();
   ShowBars();
   Engine::Routine screen = end_screen_ ? end_screen_(status) : DefaultEndScreen(status);
   co_await screen;
@@ -314,7 +366,10 @@ void RegisterBattleComponents() {
       .Field("charge", &BattleController::charge)
       .Field("playerAnimator", &BattleController::playerAnimator)
       .Field("enemyAnimator", &BattleController::enemyAnimator)
-      .Field("unitsPerBattleUnit", &BattleController::unitsPerBattleUnit);
+      .Field("unitsPerBattleUnit", &BattleController::unitsPerBattleUnit)
+      .Field("powerLocations", &BattleController::powerLocations)
+      .Field("floatingTemplate", &BattleController::floatingTemplate)
+      .Field("testDelay", &BattleController::testDelay);
 }
 
 }  // namespace Zelkora

@@ -3,6 +3,7 @@
 // player's taps, the frame time and the physics steps. Hidden until a battle starts; when the
 // duel ends it runs the end screen, stores the player's health and experience, then closes.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -38,6 +39,11 @@ class BattleController : public Engine::Behaviour<BattleController> {
   Engine::Ref<Engine::ParticleSystem> charge;
   Engine::Ref<Engine::Animator> playerAnimator, enemyAnimator;
   float unitsPerBattleUnit = 50;  // canvas units per unit of the duel's plane
+  // Floating power icons: clones of `floatingTemplate` drift to the places marked by the other
+  // children of `powerLocations` (read once, then removed) in `testDelay` seconds.
+  Engine::Ref<Engine::GameObject> powerLocations, floatingTemplate;
+  float testDelay = 0.6f;
+  static constexpr int kFloatingIcons = 7;
 
   std::string_view TypeName() const override { return "BattleController"; }
 
@@ -47,6 +53,10 @@ class BattleController : public Engine::Behaviour<BattleController> {
   void PowerClick(int id);
   void WildClick();
   void RunClick();
+  // Sends up to seven floating icons of button `buttonId`'s power; tapping one charges it.
+  void CastStart(int buttonId);
+  // The places the floating icons drift to (anchors of the marks read at the start).
+  const std::vector<std::array<float, 4>>& spawnRects() const { return spawn_rects_; }
   // Ends the battle (once).
   void EndBattle(BattleEndStatus status);
 
@@ -69,6 +79,8 @@ class BattleController : public Engine::Behaviour<BattleController> {
   void ShowProjectiles();
   void ShowBars();
   Engine::Vector2 CanvasPoint(Engine::GameObject* object) const;
+  void ReadPowerLocations();
+  void ClearFloatingIcons();
 
   BattleEngine::Duel duel_;
   Reward reward_;
@@ -78,6 +90,8 @@ class BattleController : public Engine::Behaviour<BattleController> {
   std::string reward_text_;
   std::map<int, Engine::Ref<Engine::GameObject>> views_;
   Engine::Ref<Engine::Camera> world_camera_;
+  std::vector<std::array<float, 4>> spawn_rects_;
+  int last_power_ = 0;  // the button of the last power tap
 };
 
 void RegisterBattleComponents();

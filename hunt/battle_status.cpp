@@ -56,6 +56,14 @@ int HuntElementChoice::Allowed() {
   return allowed;
 }
 
+std::string HuntElementChoice::Hint(int left, int picked) {
+  if (left <= 0) return "";
+  const std::string powers = left == 1 ? "1 poder" : std::to_string(left) + " poderes";
+  if (picked > 0) return "Muito bem! Falta escolher " + powers + ".";
+  if (left == 1) return "Toque no poder que você quer usar.";
+  return "Você pode escolher " + powers + ". Toque em um deles!";
+}
+
 void HuntElementChoice::Awake() {
   if (!container) return;
   for (auto& choice : container->children()) {
@@ -70,6 +78,7 @@ void HuntElementChoice::Refresh() {
   const bool wanted = int(user.elements.size()) < Allowed();
   if (wanted && !gameObject()->activeSelf()) {
     pause = true;
+    picked_ = 0;
     gameObject()->SetActive(true);
     if (container)
       for (auto& choice : container->children()) {
@@ -79,6 +88,10 @@ void HuntElementChoice::Refresh() {
   } else if (!wanted && gameObject()->activeSelf()) {
     pause = false;
     gameObject()->SetActive(false);
+  }
+  if (hint && gameObject()->activeSelf()) {
+    std::string said = Hint(Allowed() - int(user.elements.size()), picked_);
+    if (hint->text != said) hint->text = said;
   }
 }
 
@@ -102,6 +115,14 @@ Engine::Routine HuntElementChoice::Store(int element) {
   if (request->Suceed() && request->NoError()) {
     user.elements.push_back(element);
     user.unlocked_elements = list;
+    ++picked_;
+    // More to pick: the panel stays, without the power just taken.
+    if (int(user.elements.size()) < Allowed()) {
+      if (Engine::GameObject* taken =
+              container ? container->Find(std::to_string(element)) : nullptr)
+        taken->SetActive(false);
+      co_return;
+    }
   } else {
     EnumCast::Play(SFX::page);
     General::LoadScene("Perfil", true);
@@ -114,7 +135,8 @@ void RegisterBattleStatusComponents() {
   Engine::Registry::Type<scr_scene_battle_exp>("scr_scene_battle_exp");
   Engine::Registry::Type<scr_scene_battle_hp>("scr_scene_battle_hp");
   Engine::Registry::Type<HuntElementChoice>("HuntElementChoice")
-      .Field("container", &HuntElementChoice::container);
+      .Field("container", &HuntElementChoice::container)
+      .Field("hint", &HuntElementChoice::hint);
 }
 
 }  // namespace Zelkora

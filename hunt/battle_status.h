@@ -1,7 +1,10 @@
 #pragma once
 // The player's level, experience and health on the battle screen, refreshed every frame.
 
+#include <string>
+
 #include "engine/core/object.h"
+#include "engine/ui/widgets.h"
 
 namespace Zelkora {
 
@@ -21,14 +24,17 @@ class scr_scene_battle_hp : public Engine::Behaviour<scr_scene_battle_hp> {
 
 // The panel where a player picks a power element as levels unlock them: shown (and the player
 // held still) while the player has fewer elements than allowed. Each choice under `container` is
-// named by its element number; tapping its "image" picks it.
+// named by its element number; tapping its "image" picks it. `hint` tells how many are left.
 class HuntElementChoice : public Engine::Behaviour<HuntElementChoice> {
  public:
   Engine::Ref<Engine::GameObject> container;
+  Engine::Ref<Engine::Text> hint;
   static inline bool pause = false;  // the map waits while the panel is up
   std::string_view TypeName() const override { return "HuntElementChoice"; }
   // How many elements the player's level allows (features Power1 to Power3).
   static int Allowed();
+  // What the panel says with `left` powers still to pick, `picked` of them picked already.
+  static std::string Hint(int left, int picked);
   void Awake() override;
   // Called every frame by the hunting ground (the panel itself may be hidden).
   void Refresh();
@@ -38,6 +44,7 @@ class HuntElementChoice : public Engine::Behaviour<HuntElementChoice> {
  private:
   Engine::Routine Store(int element);
   bool sending_ = false;
+  int picked_ = 0;  // picks since the panel opened
 };
 
 void RegisterBattleStatusComponents();

@@ -1,8 +1,13 @@
 #include "hunt/hunt.h"
 
+#include "battle/battler_animator.h"
+#include "corvix/interactable.h"
+#include "corvix/sprite_gizmo.h"
 #include "hunt/battle_controller.h"
+#include "hunt/battle_power_many.h"
 #include "hunt/battle_status.h"
 #include "hunt/hunt_map.h"
+#include "hunt/hunt_notes.h"
 
 namespace Zelkora {
 
@@ -10,6 +15,11 @@ void RegisterHuntComponents() {
   RegisterBattleComponents();
   RegisterHuntMapComponents();
   RegisterBattleStatusComponents();
+  RegisterHuntNoteComponents();
+  RegisterPowerManyComponents();
+  BattleEngine::RegisterBattlerAnimator();
+  Corvix::RegisterInteractionComponents();
+  Corvix::RegisterSpriteGizmo();
 }
 
 }  // namespace Zelkora

@@ -6,6 +6,7 @@
 #include "battle/battle_extensions.h"
 #include "battle/database.h"
 #include "battle/enemy_kill.h"
+#include "corvix/interactable.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
@@ -14,6 +15,8 @@
 #include "engine/ui/world2d.h"
 #include "hunt/battle_controller.h"
 #include "hunt/battle_status.h"
+#include "hunt/hunt_notes.h"
+#include "net/records.h"
 #include "shell/general.h"
 
 namespace Zelkora {
@@ -37,6 +40,14 @@ Engine::Vector2 HuntPlayer::InputDirection(Engine::Vector2 playerOnScreen) {
 
 void HuntPlayer::Awake() {
   if (backButton) backButton->onClick += [] { General::LoadScene("Perfil", true); };
+  if (interactableIcon) {
+    interactableIcon->gameObject()->SetActive(false);
+    interactableIcon->onClick += [this] { icon_tapped_ = true; };
+  }
+}
+
+bool HuntPlayer::Paused() {
+  return BattleController::IsInBattle || HuntElementChoice::pause || HuntNote::Reading();
 }
 
 void HuntPlayer::Update() {
@@ -44,22 +55,74 @@ void HuntPlayer::Update() {
     if (p.object && Engine::Time::time() >= p.at) p.object->SetActive(true);
   std::erase_if(respawns_, [](const Pending& p) { return !p.object || p.object->activeSelf(); });
   if (elements) elements->Refresh();
-  if (BattleController::IsInBattle || HuntElementChoice::pause) return;
+  ShowHealth();
+  if (resting_) {
+    Engine::Vector3 a = resting_->transform().position(), b = transform().position();
+    if (std::hypot(a.x - b.x, a.y - b.y) > kRestDistance) resting_ = nullptr;
+  }
+  if (Paused()) {
+    closest_ = nullptr;
+    icon_tapped_ = false;
+    Pose("idle");
+    return;
+  }
+  Pose(Walk() ? "walk" : "idle");
+  Interact();
+}
+
+bool HuntPlayer::Walk() {
   Engine::Camera* camera = Engine::Camera::main();
   Engine::Vector3 at = transform().position();
   Engine::Vector2 on_screen = camera ? camera->WorldToScreenPoint(at) : Engine::Vector2{};
   Engine::Vector2 d = InputDirection(on_screen);
-  if (d.x == 0 && d.y == 0) return;
+  if (d.x == 0 && d.y == 0) return false;
   float step = speed * Engine::Time::deltaTime();
   transform().SetPosition({at.x + d.x * step, at.y + d.y * step, at.z});
   BattleEngine::BattleExtensions::MapBounds(transform());
   Engine::Vector3 now = transform().position();
   transform().SetPosition({std::clamp(now.x, boundsMin.x, boundsMax.x),
                            std::clamp(now.y, boundsMin.y, boundsMax.y), now.z});
-  if (auto* sprite = GetComponent<Engine::SpriteRenderer>()) {
+  Engine::SpriteRenderer* sprite =
+      fighter && fighter->picture ? fighter->picture.get() : GetComponent<Engine::SpriteRenderer>();
+  if (sprite) {
     if (d.x < 0) sprite->flipX = true;
     if (d.x > 0) sprite->flipX = false;
   }
+  return true;
+}
+
+void HuntPlayer::Interact() {
+  bool trigger = Engine::Input::GetKeyDown("Space") || std::exchange(icon_tapped_, false);
+  Corvix::Interactable* closest = Corvix::Interactable::GetClosest(
+      transform().position(), interactableRangeAdd, trigger, gameObject());
+  closest_ = closest ? closest->gameObject() : nullptr;
+}
+
+void HuntPlayer::LateUpdate() {
+  if (!interactableIcon) return;
+  Engine::GameObject* icon = interactableIcon->gameObject();
+  Engine::Camera* camera = Engine::Camera::main();
+  // The icon may have been hidden by a paused frame or a destroyed interactable.
+  if (!closest_ || !closest_->activeInHierarchy() || !camera || Paused()) {
+    if (icon->activeSelf()) icon->SetActive(false);
+    return;
+  }
+  Engine::Vector3 at = closest_->transform().position();
+  if (auto* rect = icon->rectTransform()) {
+    rect->anchorMin = rect->anchorMax = {0, 0};
+    rect->anchoredPosition = camera->WorldToCanvasPoint({at.x, at.y + 1, at.z});
+  }
+  if (!icon->activeSelf()) icon->SetActive(true);
+}
+
+void HuntPlayer::Pose(const std::string& state) {
+  if (fighter && fighter->animator && !fighter->animator->IsName(state)) fighter->Play(state);
+}
+
+void HuntPlayer::ShowHealth() {
+  const UserInfo& user = UserInfo::User;
+  if (fighter)
+    fighter->HPFill(user.max_health > 0 ? float(user.Health()) / float(user.max_health) : 1);
 }
 
 void HuntPlayer::Respawn(Engine::GameObject* object, float seconds) {
@@ -67,6 +130,7 @@ void HuntPlayer::Respawn(Engine::GameObject* object, float seconds) {
 }
 
 void HuntPlayer::OnTriggerEnter2D(Engine::Collider2D& other) {
+  if (resting_ && other.gameObject() == resting_.get()) return;
   if (auto* monster = other.GetComponent<MapMonster>()) monster->Fight(this);
 }
 
@@ -84,7 +148,10 @@ bool MapMonster::Fight(HuntPlayer* player) {
   EnemyKill::KillData kill{entry.id, int(std::trunc(strength))};
   return BattleController::StartBattle(
       enemy, {}, [self, hunter, kill](BattleController::BattleEndStatus status) {
-        if (status != BattleController::BattleEndStatus::Win) return;
+        if (status != BattleController::BattleEndStatus::Win) {
+          if (hunter) hunter->Rest(self.get());
+          return;
+        }
         // The hunt missions count this kill.
         EnemyKill::OnKill(kill);
         if (!self) return;
@@ -105,6 +172,9 @@ void RegisterHuntMapComponents() {
       .Field("speed", &HuntPlayer::speed)
       .Field("backButton", &HuntPlayer::backButton)
       .Field("elements", &HuntPlayer::elements)
+      .Field("interactableIcon", &HuntPlayer::interactableIcon)
+      .Field("interactableRangeAdd", &HuntPlayer::interactableRangeAdd)
+      .Field("fighter", &HuntPlayer::fighter)
       .Field("boundsMin", &HuntPlayer::boundsMin)
       .Field("boundsMax", &HuntPlayer::boundsMax);
   Engine::Registry::Type<MapMonster>("MapMonster")

@@ -3,18 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
+#include <tuple>
+
 #include "accounts/user_info.h"
 #include "battle/database.h"
 #include "battle/enemy_kill.h"
 #include "corvix/prefs.h"
+#include "corvix/prompts.h"
 #include "corvix/random.h"
 #include "corvix/templates.h"
 #include "engine/physics/physics2d.h"
 #include "engine/ui/input.h"
 #include "engine/ui/world2d.h"
 #include "hunt/battle_controller.h"
+#include "hunt/battle_power_many.h"
+#include "hunt/battle_status.h"
 #include "hunt/hunt.h"
 #include "hunt/hunt_map.h"
+#include "hunt/hunt_notes.h"
 #include "net/player_info.h"
 #include "support/game_stand_in_test.h"
 #include "support/log_capture.h"
@@ -87,6 +95,19 @@ class Batalha : public QuizTests::StandInTest {
     if (shown) ok->Press();
     return shown;
   }
+  // The message of the popup that shows, or "".
+  static std::string Shown() {
+    for (const auto& root : Engine::World::Get().ActiveScene().roots())
+      if (auto* text = Corvix::Extensions::Find<Engine::Text>(root.get(), "panel/message");
+          text && text->isActiveAndEnabled() && !root->PendingDestroy())
+        return text->text;
+    return "";
+  }
+  static Engine::GameObject* Icon() { return Find("Canvas/Overlay/interact"); }
+  static void PlacePlayer(float x, float y) {
+    Find("World/Player")->transform().SetPosition({x, y, 0});
+    Frames(2);
+  }
   std::string LastForm(const std::string& route) {
     std::lock_guard lock(mutex_);
     return forms_[route].empty() ? "" : forms_[route].back();
@@ -152,6 +173,17 @@ TEST_F(Batalha, FleeingKeepsTheExperienceAndReturnsToTheMap) {
   EXPECT_EQ(UserInfo::User.Experience(), 60);
   EXPECT_TRUE(Find("World/monster 0")->activeSelf());
   EXPECT_EQ(Engine::World::Get().ActiveScene().Name(), "Batalha");
+  // Still where the battle began, touching the slime again (it sways in and out of touch)
+  // starts none; stepping away and back does.
+  auto* player = Find("World/Player")->GetComponent<Zelkora::HuntPlayer>();
+  auto* slime = Find("World/monster 0")->GetComponent<Engine::CircleCollider2D>();
+  player->OnTriggerEnter2D(*slime);
+  Frames(2);
+  EXPECT_FALSE(BattleController::IsInBattle);
+  Engine::Input::FeedKey("Down", true);
+  Frames(30);
+  Engine::Input::FeedKey("Down", false);
+  WalkIntoTheSlime();
 }
 
 TEST_F(Batalha, ALossRunsTheAfterBattleStepThenGoesHome) {
@@ -219,6 +251,151 @@ TEST_F(Batalha, AMonsterMissingFromTheTableStartsNoBattle) {
   EXPECT_FALSE(monster->Fight(nullptr));
   EXPECT_EQ(log.Count("mob does not exist"), 1);
   EXPECT_FALSE(BattleController::IsInBattle);
+}
+
+TEST_F(Batalha, TheBubbleOverTheNearestThingDoesWhatSpaceDoes) {
+  LoadBatalha();
+  EXPECT_FALSE(Icon()->activeSelf());  // nothing in reach at the start
+  // Walking left brings the welcome sign within reach: the bubble stands over it.
+  Engine::Input::FeedKey("Left", true);
+  ASSERT_TRUE(RunUntil([] { return Icon()->activeSelf(); }));
+  Engine::Input::FeedKey("Left", false);
+  Frames(2);
+  Engine::Vector3 sign = Find("World/sign 0")->transform().position();
+  Engine::Vector2 over = Engine::Camera::main()->WorldToCanvasPoint({sign.x, sign.y + 1, 0});
+  Engine::Vector2 at = Icon()->rectTransform()->anchoredPosition;
+  EXPECT_NEAR(at.x, over.x, 0.5f);
+  EXPECT_NEAR(at.y, over.y, 0.5f);
+  EXPECT_TRUE(Find("World/sign 0/glow")->activeSelf());
+  // A tap on the bubble reads the sign; the player stands still while it is read.
+  Icon()->GetComponent<Engine::Button>()->Press();
+  Frames(2);
+  EXPECT_NE(Shown().find("Bem-vindo à Caçada!"), std::string::npos) << Shown();
+  EXPECT_FALSE(Icon()->activeSelf());
+  Engine::Vector3 before = Find("World/Player")->transform().position();
+  Engine::Input::FeedKey("Right", true);
+  Frames(20);
+  Engine::Input::FeedKey("Right", false);
+  EXPECT_EQ(Find("World/Player")->transform().position(), before);
+  ASSERT_TRUE(ClosePrompt(Shown()));
+  Frames(2);
+  // Space at the chest opens it (once opened it shows its gold).
+  PlacePlayer(4, -3.4f);
+  EXPECT_TRUE(Icon()->activeSelf());
+  EXPECT_FALSE(Find("World/sign 0/glow")->activeSelf());
+  Engine::Input::FeedKey("Space", true);
+  Frames(2);
+  Engine::Input::FeedKey("Space", false);
+  EXPECT_NE(Shown().find("Dentro do baú"), std::string::npos) << Shown();
+  EXPECT_EQ(Find("World/chest 0")->GetComponent<Engine::SpriteRenderer>()->sprite,
+            "Battle/Things/chest_open");
+  ASSERT_TRUE(ClosePrompt(Shown()));
+  // Far from everything the bubble goes.
+  PlacePlayer(8, 8);
+  EXPECT_FALSE(Icon()->activeSelf());
+}
+
+TEST_F(Batalha, ABattleHidesTheBubbleAndSpaceReadsNothing) {
+  LoadBatalha();
+  PlacePlayer(-1.5f, -1.5f);
+  ASSERT_TRUE(Icon()->activeSelf());
+  auto enemy = Zelkora::BattleEngine::Database::GetMonster("Gosma Azul").ToBattler(1);
+  ASSERT_TRUE(BattleController::StartBattle(enemy));
+  Frames(2);
+  EXPECT_FALSE(Icon()->activeSelf());
+  Engine::Input::FeedKey("Space", true);
+  Frames(2);
+  Engine::Input::FeedKey("Space", false);
+  EXPECT_EQ(Shown(), "");
+  EXPECT_FALSE(Find("World/sign 0")->GetComponent<Zelkora::HuntNote>()->opened());
+}
+
+TEST(HuntElementChoiceHint, SaysHowManyPowersAreLeft) {
+  using Zelkora::HuntElementChoice;
+  const std::vector<std::tuple<int, int, std::string>> cases{
+      {2, 0, "Você pode escolher 2 poderes. Toque em um deles!"},
+      {3, 0, "Você pode escolher 3 poderes. Toque em um deles!"},
+      {1, 0, "Toque no poder que você quer usar."},
+      {1, 1, "Muito bem! Falta escolher 1 poder."},
+      {2, 1, "Muito bem! Falta escolher 2 poderes."},
+      {0, 2, ""}};
+  for (const auto& [left, picked, said] : cases)
+    EXPECT_EQ(HuntElementChoice::Hint(left, picked), said) << left << " " << picked;
+}
+
+TEST_F(Batalha, ThePowerPanelStaysUpWithWhatIsLeftUntilBothArePicked) {
+  UserInfo::User.level = 3;  // two powers allowed
+  UserInfo::User.elements = {};
+  LoadBatalha();
+  Engine::GameObject* panel = Find("Canvas/Overlay/Elements");
+  auto* hint = Find("Canvas/Overlay/Elements/hint")->GetComponent<Engine::Text>();
+  ASSERT_TRUE(panel->activeSelf());
+  EXPECT_EQ(hint->text, "Você pode escolher 2 poderes. Toque em um deles!");
+  Find("Canvas/Overlay/Elements/container/1/image")->GetComponent<Engine::Button>()->Press();
+  ASSERT_TRUE(RunUntil([] { return UserInfo::User.elements.size() == 1; }));
+  Frames(2);
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_FALSE(Find("Canvas/Overlay/Elements/container/1")->activeSelf());
+  EXPECT_TRUE(Find("Canvas/Overlay/Elements/container/4")->activeSelf());
+  EXPECT_EQ(hint->text, "Muito bem! Falta escolher 1 poder.");
+  EXPECT_TRUE(Zelkora::HuntElementChoice::pause);
+  Find("Canvas/Overlay/Elements/container/4/image")->GetComponent<Engine::Button>()->Press();
+  ASSERT_TRUE(RunUntil([&] { return !panel->activeSelf(); }));
+  EXPECT_EQ(UserInfo::User.elements, (std::vector<int>{1, 4}));
+  EXPECT_NE(LastForm("user/set").find("4%2C1"), std::string::npos) << LastForm("user/set");
+  EXPECT_FALSE(Zelkora::HuntElementChoice::pause);
+}
+
+TEST_F(Batalha, FloatingPowerIconsDriftToTheirPlacesAndChargeWhenTapped) {
+  LoadBatalha();
+  auto* battle = BattleController::instance;
+  ASSERT_EQ(battle->spawnRects().size(), 10u);  // the marks are read, then removed
+  Engine::GameObject* places = Find("Canvas/BattleUI/power locations");
+  auto enemy = Zelkora::BattleEngine::Database::GetMonster("Gosma Azul").ToBattler(1);
+  ASSERT_TRUE(BattleController::StartBattle(enemy));
+  Frames(1);
+  EXPECT_EQ(places->childCount(), 1u);  // only the hidden template
+  battle->CastStart(1);
+  std::vector<Engine::GameObject*> icons;
+  for (auto& child : places->children())
+    if (child->name() == "floating 1") icons.push_back(child.get());
+  ASSERT_EQ(icons.size(), 7u);
+  EXPECT_EQ(icons[0]->GetComponent<Engine::Image>()->sprite, "Battle/Powers/3");
+  EXPECT_FLOAT_EQ(icons[0]->GetComponent<Engine::Image>()->color.a, 0);
+  Frames(45);  // past the 0.6 s drift: each icon is on a different mark, fully shown
+  std::set<std::array<float, 4>> reached;
+  for (auto* icon : icons) {
+    auto now = icon->GetComponent<Zelkora::scr_battle_power_many>()->Current();
+    EXPECT_NE(std::find(battle->spawnRects().begin(), battle->spawnRects().end(), now),
+              battle->spawnRects().end());
+    reached.insert(now);
+    EXPECT_FLOAT_EQ(icon->GetComponent<Engine::Image>()->color.a, 1);
+  }
+  EXPECT_EQ(reached.size(), 7u);
+  icons[2]->GetComponent<Engine::Button>()->Press();
+  icons[2]->GetComponent<Engine::Button>()->Press();  // gone with the first tap
+  EXPECT_NEAR(battle->duel().button_power[1].progress, 0.21f, 1e-3f);
+  Frames(1);
+  EXPECT_EQ(places->childCount(), 7u);
+  Frames(150);  // three seconds after they came, the others go by themselves
+  EXPECT_EQ(places->childCount(), 1u);
+}
+
+TEST_F(Batalha, AComboSendsTheFloatingIconsOfItsLastPower) {
+  UserInfo::User.elements = {1, 4};
+  UserInfo::User.level = 3;
+  LoadBatalha();
+  auto enemy = Zelkora::BattleEngine::Database::GetMonster("Gosma Azul").ToBattler(1);
+  ASSERT_TRUE(BattleController::StartBattle(enemy));
+  Engine::GameObject* places = Find("Canvas/BattleUI/power locations");
+  // Red, blue, red: no combo yet.
+  for (int button : {0, 2, 0})
+    for (int tap = 0; tap < 5; ++tap) BattleController::instance->PowerClick(button);
+  EXPECT_EQ(places->childCount(), 1u);
+  for (int tap = 0; tap < 5; ++tap) BattleController::instance->PowerClick(2);  // blue: purple
+  EXPECT_EQ(places->childCount(), 8u);
+  EXPECT_EQ(places->child(7)->name(), "floating 2");
+  EXPECT_EQ(places->child(7)->GetComponent<Engine::Image>()->sprite, "Battle/Powers/6");
 }
 
 }  // namespace

@@ -209,7 +209,12 @@ void Slimes(const std::string& dir) {
       c.Fill([=](P p) { return Circle(p, {x + 2, 74}, 5); }, Hex(0x202030));
     }
     // A smile: the lower half of a ring under the eyes.
-    c.Fill(Intersect(Ring([](P p) { return Circle(p, {64, 82}, 9); }, 3.5f), Below(84)),
+    c.Fill(Intersect(Ring(
+                         [](P p) {
+                           return Circle(p, {64, 82}, 9);
+                         },
+                         3.5f),
+                     Below(84)),
            Hex(0x202030));
     Save(c, dir + "/slime_" + kind.name + ".png");
   }
@@ -379,6 +384,86 @@ void HuntingGround(const std::string& dir) {
   Save(hero, dir + "/player.png");
 }
 
+// Things on the hunting ground the player can use (a sign, a chest), the bubble that invites a
+// tap over the nearest one, its glow, the map's health bar and the editor's marker.
+void HuntThings(const std::string& dir) {
+  Canvas sign(110, 124);
+  sign.Fill([](P p) { return Ellipse(p, {55, 116}, {26, 6}); }, Rgba{0, 0, 0, 0.22f});
+  sign.Fill([](P p) { return RoundBox(p, {55, 90}, {7, 28}, 3); }, Hex(0x9A6A44), Hex(0x6E4A30));
+  Sdf board = [](P p) { return RoundBox(p, {55, 42}, {48, 32}, 8); };
+  sign.Fill(board, Hex(0xE8B878), Hex(0xC08A50));
+  sign.Fill(Ring(board, 4), Hex(0x7A5034));
+  for (float y : {30.0f, 42.0f, 54.0f})
+    sign.Fill(
+        [=](P p) {
+          return Capsule(p, {26, y}, {y == 54 ? 62.0f : 84.0f, y}, 2.5f);
+        },
+        Hex(0x7A5034, 0.8f));
+  Save(sign, dir + "/sign.png");
+
+  auto chest = [](bool open) {
+    Canvas c(120, 110);
+    c.Fill([](P p) { return Ellipse(p, {60, 102}, {46, 7}); }, Rgba{0, 0, 0, 0.22f});
+    if (open) {
+      // Light rising from the gold inside.
+      c.Fill([](P p) { return Triangle(p, {60, 0}, {18, 56}, {102, 56}); }, Hex(0xFFF2A0, 0.45f));
+      c.Fill([](P p) { return RoundBox(p, {60, 32}, {46, 10}, 6); }, Hex(0xB0703C), Hex(0x8A5428));
+      for (P at : {P{40, 56}, P{56, 52}, P{72, 56}, P{84, 54}, P{48, 50}})
+        c.Fill([=](P p) { return Circle(p, at, 8); }, Hex(0xFFD84A), Hex(0xE8A820));
+    }
+    Sdf base = [](P p) { return RoundBox(p, {60, 76}, {46, 24}, 6); };
+    c.Fill(base, Hex(0xC07E44), Hex(0x94582C));
+    c.Fill(Ring(base, 4), Hex(0x603818));
+    if (!open) {
+      Sdf lid = [](P p) { return RoundBox(p, {60, 44}, {48, 16}, 12); };
+      c.Fill(lid, Hex(0xD08E50), Hex(0xA8683A));
+      c.Fill(Ring(lid, 4), Hex(0x603818));
+    }
+    c.Fill([](P p) { return RoundBox(p, {60, 76}, {46, 4}, 2); }, Hex(0xF5C430));
+    c.Fill([](P p) { return RoundBox(p, {60, 66}, {9, 11}, 3); }, Hex(0xF5C430), Hex(0xD09A20));
+    c.Fill([](P p) { return Circle(p, {60, 66}, 3); }, Hex(0x603818));
+    return c;
+  };
+  Save(chest(false), dir + "/chest.png");
+  Save(chest(true), dir + "/chest_open.png");
+
+  // A round speech bubble with an exclamation mark: "something to use here".
+  Canvas bubble(120, 132);
+  Sdf round = Union(
+      [](P p) {
+        return Circle(p, {60, 58}, 52);
+      },
+      [](P p) {
+        return Triangle(p, {44, 100}, {76, 100}, {60, 128});
+      });
+  bubble.Fill(Grow(round, 2), Hex(0x3A2878));
+  bubble.Fill(round, Hex(0xFFE27A), Hex(0xF5A623));
+  bubble.Fill([](P p) { return Circle(p, {44, 36}, 12); }, Rgba{1, 1, 1, 0.45f});
+  bubble.Fill([](P p) { return Capsule(p, {60, 28}, {60, 66}, 8); }, Hex(0x3A2878));
+  bubble.Fill([](P p) { return Circle(p, {60, 86}, 8.5f); }, Hex(0x3A2878));
+  Save(bubble, dir + "/interact.png");
+
+  Canvas glow(150, 64);
+  for (int i = 6; i >= 1; --i) {
+    float k = float(i) / 6;
+    glow.Fill([=](P p) { return Ellipse(p, {75, 32}, {70 * k, 28 * k}); }, Hex(0xFFF2A0, 0.12f));
+  }
+  glow.Fill(Ring([](P p) { return Ellipse(p, {75, 32}, {66, 26}); }, 3), Hex(0xFFE27A, 0.9f));
+  Save(glow, dir + "/glow.png");
+
+  Canvas back(104, 20);
+  back.Fill([](P p) { return RoundBox(p, {52, 10}, {50, 8}, 7); }, Hex(0x1B1440, 0.8f));
+  Save(back, dir + "/bar_back.png");
+  Canvas fill(96, 12);
+  fill.Fill([](P p) { return RoundBox(p, {48, 6}, {47, 5}, 5); }, Hex(0xFFFFFF));
+  Save(fill, dir + "/bar_fill.png");
+
+  Canvas marker(100, 100);
+  marker.Fill(Ring([](P p) { return RoundBox(p, {50, 50}, {46, 46}, 4); }, 4), Hex(0xFF3DD8));
+  marker.Fill([](P p) { return Circle(p, {50, 50}, 5); }, Hex(0xFF3DD8));
+  Save(marker, dir + "/gizmo.png");
+}
+
 const Palette kSkins[] = {
     // Bright and friendly: white panels, blue buttons.
     {"default", Hex(0xFFFFFF), Hex(0xEEF3FF), Hex(0x9DB8F0), Hex(0x3D8BFF), Hex(0xFF8A3D),
@@ -427,6 +512,7 @@ bool MakeSprites(const std::string& assets) {
   Powers(assets + "/Battle/Powers");
   BattleBackdrop(assets + "/Battle/background.png");
   HuntingGround(assets + "/Battle/Ground");
+  HuntThings(assets + "/Battle/Things");
   Effects(assets + "/Effects");
   return !failed;
 }

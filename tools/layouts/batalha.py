@@ -72,6 +72,16 @@ MONSTERS = [("Gosma Verde", "slime_green", 40, (0, 4.5)), ("Gosma Vermelha", "sl
             ("Desconhecido", "slime_hidden", 20, (-10, -10))]
 
 
+# Things the player can use: a tap on the bubble over the nearest one (or Space) shows its note.
+THINGS = [("sign 0", "sign", "", "Bem-vindo à Caçada! Ande até uma gosma para lutar. Na batalha, "
+           "toque bem rápido no seu poder para atacar.", (-2.2, -1.5)),
+          ("chest 0", "chest", "Battle/Things/chest_open", "Dentro do baú há um bilhete: "
+           "\"Alterne duas cores, como vermelho, azul, vermelho, azul, e o seu poder fica mais "
+           "forte!\"", (4, -3)),
+          ("sign 1", "sign", "", "Cuidado! A gosma escura deste canto é muito forte. Volte quando "
+           "tiver mais poder.", (-7.2, -8.4))]
+
+
 def world_root():
     children = [world("Ground", (0, 0, 0), [sprite("Battle/Ground/ground", -100)], scale=(5.2, 5.2, 1))]
     for i, (kind, (x, y)) in enumerate(SCENERY):
@@ -81,11 +91,32 @@ def world_root():
             sprite("Battle/Slimes/" + art),
             {"type": "CircleCollider2D", "radius": 0.45, "layer": 2},
             {"type": "MapMonster", "monster": name, "strength": strength}]))
+    for i, (name, art, opened, message, (x, y)) in enumerate(THINGS):
+        children.append(world(name, (x, y, 0), [
+            sprite("Battle/Things/" + art),
+            {"type": "InteractableWithIcon", "range": 0.8, "icon": "@glow"},
+            {"type": "HuntNote", "message": message, "openedSprite": opened}], [
+            world("glow", (0, -0.55, 0), [sprite("Battle/Things/glow", -1)]),
+            # Where the player's reach (0.8 + the player's 0.5) ends, for whoever edits the map.
+            world("reach", (0, 0, 0), [sprite("Battle/Things/gizmo", -2), {"type": "SpriteGizmo"}],
+                  scale=(2.6, 2.6, 1))]))
     children.append(world("Player", (0, -1.5, 0), [
-        sprite("Battle/Ground/player", 1),
         {"type": "CircleCollider2D", "radius": 0.4, "layer": 1, "mask": 4},
         {"type": "HuntPlayer", "speed": 4, "boundsMin": [-12, -12], "boundsMax": [12, 12],
-         "backButton": "@/Canvas/Overlay/back", "elements": "@/Canvas/Overlay/Elements"}]))
+         "backButton": "@/Canvas/Overlay/back", "elements": "@/Canvas/Overlay/Elements",
+         "interactableIcon": "@/Canvas/Overlay/interact", "interactableRangeAdd": 0.5,
+         "fighter": "@/World/Player"},
+        {"type": "BattlerAnimator", "animator": "@sprite", "picture": "@sprite", "hpHolder": "@hp",
+         "hpBar": "@hp/fill"}], [
+        world("sprite", (0, 0, 0), [
+            sprite("Battle/Ground/player", 1),
+            {"type": "Animator", "states": ["idle", "walk"], "lengths": [1.4, 0.32],
+             "loops": [1, 1],
+             "tracks": ["localScale 0=1,1 0.7=1.03,0.97 1.4=1,1",
+                        "localScale 0=1,1 0.16=0.95,1.06 0.32=1,1"]}]),
+        world("hp", (0, 0.9, 0), [sprite("Battle/Things/bar_back", 5)], [
+            world("fill", (0, 0, 0), [sprite("Battle/Things/bar_fill", 6, color="#59D86BFF")])]),
+    ]))
     return {"name": "World", "transform": {"position": [0, 0, 0]}, "children": children}
 
 
@@ -106,8 +137,14 @@ def overlay():
            [ui("Text", STRETCH, [text("Voltar", 28, fontStyle=1)])]),
         ui("hint", rect((0.04, 0.02), (0.96, 0.09)), [image(color="#1B144099", raycastTarget=False)], [
             ui("Text", rect((0.03, 0), (0.97, 1)),
-               [text("Ande até uma gosma para lutar: setas, WASD ou segure o dedo na direção.", 24,
+               [text("Ande até uma gosma para lutar: setas, WASD ou segure o dedo na direção. "
+                     "Toque no ! para ler placas e abrir baús (ou aperte Espaço).", 24,
                      resizeTextForBestFit=True, resizeTextMinSize=14, resizeTextMaxSize=24)])]),
+        # Placed over the nearest thing to use, its tail pointing down at it.
+        ui("interact", rect((0, 0), (0, 0), (92, 102), pivot=(0.5, 0)),
+           [image(sprite="Battle/Things/interact", preserveAspect=True), {"type": "Button"},
+            {"type": "Animator", "states": ["pulse"], "lengths": [0.9],
+             "tracks": ["localScale 0=1,1 0.45=1.12,1.12 0.9=1,1"]}], active=False),
         elements_panel(),
     ])
 
@@ -116,15 +153,19 @@ def elements_panel():
     choices = []
     for i, (element, label) in enumerate([(1, "Fogo"), (2, "Natureza"), (4, "Água")]):
         x = 0.06 + i * 0.31
-        choices.append(ui(str(element), rect((x, 0.2), (x + 0.26, 0.7)), [], [
+        choices.append(ui(str(element), rect((x, 0.06), (x + 0.26, 0.6)), [], [
             ui("marker", rect((0, 0), (1, 1)), [image(color="#FFFFFF33", raycastTarget=False)]),
             ui("image", rect((0.1, 0.28), (0.9, 1)),
                [image(sprite=f"Battle/Powers/{element}", preserveAspect=True), {"type": "Button"}]),
             ui("label", rect((0, 0), (1, 0.26)), [text(label, 26, fontStyle=1)])]))
-    return ui("Elements", rect((0.05, 0.3), (0.95, 0.62)),
-              [image(color="#2A2060EE"), {"type": "HuntElementChoice", "container": "@container"}], [
-                  ui("title", rect((0.04, 0.74), (0.96, 0.96)),
+    return ui("Elements", rect((0.05, 0.28), (0.95, 0.64)),
+              [image(color="#2A2060EE"), {"type": "HuntElementChoice", "container": "@container",
+                                           "hint": "@hint"}], [
+                  ui("title", rect((0.04, 0.8), (0.96, 0.97)),
                      [text("Escolha o seu poder", 34, fontStyle=1)]),
+                  ui("hint", rect((0.04, 0.63), (0.96, 0.8)),
+                     [text("", 24, "#FFE27AFF", resizeTextForBestFit=True, resizeTextMinSize=16,
+                           resizeTextMaxSize=24)]),
                   ui("container", STRETCH, [], choices)], active=False)
 
 
@@ -161,6 +202,15 @@ def battle_ui():
                                 {"type": "Shadow", "effectColor": "#000000AA",
                                  "effectDistance": [2, -2]}]),
     ], active=False)
+    # The places the floating power icons drift to (read by the controller, then removed).
+    marks = [ui(f"mark {i}", rect((x - 0.06, y - 0.03), (x + 0.06, y + 0.03)))
+             for i, (x, y) in enumerate([(0.14, 0.45), (0.86, 0.45), (0.12, 0.58), (0.88, 0.58),
+                                         (0.22, 0.34), (0.78, 0.34), (0.32, 0.5), (0.68, 0.5),
+                                         (0.36, 0.4), (0.64, 0.4)])]
+    floating = ui("floating", rect((0.44, 0.16), (0.56, 0.22)), [
+        image(sprite="Battle/Powers/0", preserveAspect=True), {"type": "Button"},
+        {"type": "scr_battle_power_many"}], active=False)
+    locations = ui("power locations", STRETCH, [], marks + [floating])
     buttons = ui("power buttons", rect((0, 0.02), (1, 0.14)), [], [
         ui("main", STRETCH, [], [power_button(f"power{i}", rect((0.03 + i * 0.235, 0), (0.23 + i * 0.235, 1)),
                                               e) for i, e in enumerate([1, 2, 4])]),
@@ -177,7 +227,8 @@ def battle_ui():
          "fleeBar": "@btn flee/bar", "fleeButton": "@btn flee", "playerPoint": "@player",
          "enemyPoint": "@enemy", "powerHolder": "@power holder", "powerTemplate": "@power holder/template",
          "powerButtons": "@power buttons", "endScreen": "@end screen", "avatarImage": "@player/Avatar Image",
-         "charge": "@player/charge"}], [
+         "charge": "@player/charge", "powerLocations": "@power locations",
+         "floatingTemplate": "@power locations/floating", "testDelay": 0.6}], [
         ui("exp", rect((0.03, 0.92), (0.6, 0.975)), [image(color="#00000055", raycastTarget=False),
                                                       {"type": "scr_scene_battle_exp"}], [
             ui("level", rect((0.03, 0), (0.3, 1)), [text("Lv 1", 24, fontStyle=1)]),
@@ -190,7 +241,7 @@ def battle_ui():
             ui("bar", rect((0, 0), (0, 0)), [image(color="#00000000", imageType=3, fillMethod=0,
                                                    raycastTarget=False)])]),
         ui("power holder", STRETCH, [], [template]),
-        buttons, flee,
+        locations, buttons, flee,
         ui("damage_flash", STRETCH, [image(color="#FF000000", raycastTarget=False)]),
         ui("end screen", STRETCH, [image(color="#0B0820AA")], active=False),
     ])
