@@ -134,8 +134,12 @@ int CurrentVersion(Database& db) {
 
 }  // namespace
 
+int SchemaVersion() {
+  return static_cast<int>(std::size(kMigrations));
+}
+
 bool Migrate(Database& db) {
-  const int target = static_cast<int>(std::size(kMigrations));
+  const int target = SchemaVersion();
   for (int version = CurrentVersion(db); version < target; ++version) {
     std::string step = std::string("BEGIN;") + kMigrations[version] +
                        "PRAGMA user_version=" + std::to_string(version + 1) + ";COMMIT;";
