@@ -3,6 +3,7 @@
 #include <string>
 
 #include "server/database.h"
+#include "server/log.h"
 
 namespace Server {
 namespace {
@@ -140,6 +141,11 @@ int SchemaVersion() {
 
 bool Migrate(Database& db) {
   const int target = SchemaVersion();
+  // A newer program's database: this one would write it without knowing its tables.
+  if (CurrentVersion(db) > target) {
+    LogError("The database was written by a newer version of the server");
+    return false;
+  }
   for (int version = CurrentVersion(db); version < target; ++version) {
     std::string step = std::string("BEGIN;") + kMigrations[version] +
                        "PRAGMA user_version=" + std::to_string(version + 1) + ";COMMIT;";

@@ -154,6 +154,8 @@ TEST_F(OperationsTest, CheckTellsWhatIsUnusable) {
     EXPECT_NE(out_.str().find(c.says), std::string::npos) << out_.str();
   }
   EXPECT_FALSE(std::filesystem::exists(In("nenhum.db")));  // check changes nothing
+  Server::Database newer;
+  EXPECT_FALSE(newer.Open(In("nova.db")));  // nor does an older server write a newer database
   EXPECT_EQ(Run({"check", "--port", busy_port, "--db", In("jogo.db")}), 1);
   EXPECT_NE(out_.str().find("endereço: PROBLEMA — endereço em uso"), std::string::npos);
   EXPECT_EQ(Run({"check", "--port", "0", "--cert", In("a.crt"), "--db", In("jogo.db")}), 2);
