@@ -51,9 +51,8 @@ void Print(const Table& table, bool csv, std::ostream& out) {
     for (const CsvRow& row : table.rows) out << CsvLine(row);
     return;
   }
-  std::vector<size_t> widths(table.header.size());
-  for (const CsvRow* row : {&table.header})
-    for (size_t i = 0; i < row->size(); ++i) widths[i] = Width((*row)[i]);
+  std::vector<size_t> widths;
+  for (const std::string& title : table.header) widths.push_back(Width(title));
   for (const CsvRow& row : table.rows)
     for (size_t i = 0; i < row.size() && i < widths.size(); ++i)
       widths[i] = std::max(widths[i], Width(row[i]));
