@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "server/account_names.h"
 #include "server/fields.h"
 #include "server/mail.h"
 #include "server/nicknames.h"
@@ -12,19 +13,6 @@
 
 namespace Server {
 namespace {
-
-bool ValidUsername(const std::string& name) {
-  if (name.size() < 3 || name.size() > 24) return false;
-  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '_' || c == '.' || c == '-';
-  });
-}
-
-bool ValidEmail(const std::string& email) {
-  auto at = email.find('@');
-  return email.size() <= 120 && at != std::string::npos && at > 0 &&
-         email.find('.', at) != std::string::npos && email.find(' ') == std::string::npos;
-}
 
 bool NameTaken(Database& db, const char* column_sql, const std::string& value, std::int64_t self) {
   Statement* query = db.Prepare(column_sql);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "server/database.h"
+#include "server/log.h"
 
 namespace Server {
 namespace {
@@ -134,8 +135,17 @@ int CurrentVersion(Database& db) {
 
 }  // namespace
 
+int SchemaVersion() {
+  return static_cast<int>(std::size(kMigrations));
+}
+
 bool Migrate(Database& db) {
-  const int target = static_cast<int>(std::size(kMigrations));
+  const int target = SchemaVersion();
+  // A newer program's database: this one would write it without knowing its tables.
+  if (CurrentVersion(db) > target) {
+    LogError("The database was written by a newer version of the server");
+    return false;
+  }
   for (int version = CurrentVersion(db); version < target; ++version) {
     std::string step = std::string("BEGIN;") + kMigrations[version] +
                        "PRAGMA user_version=" + std::to_string(version + 1) + ";COMMIT;";

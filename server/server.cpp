@@ -13,6 +13,7 @@
 #include "server/form.h"
 #include "server/log.h"
 #include "server/routes.h"
+#include "server/server_check.h"
 #include "server/work_queue.h"
 
 namespace Server {
@@ -76,6 +77,12 @@ struct GameServer::Impl {
   std::string base;
   int port = -1;
   std::string address;
+  std::string failure;
+
+  int Fails(const std::string& why) {
+    failure = why;
+    return -1;
+  }
 
   void Dispatch(HttpRequest&& request, std::function<void(Reply&&)> done);
   void Check(HttpRequest&& request, const std::string& route, const Form& form,
@@ -131,13 +138,16 @@ GameServer::~GameServer() {
 int GameServer::Start(const ServerOptions& options) {
   if (Running()) return impl_->port;
   Impl& impl = *impl_;
-  if (!impl.db.IsOpen() && !impl.db.Open(options.db_path)) return -1;
-  if (options.seed_demo_if_empty && !SeedIfEmpty(impl.db, options.demo_path)) return -1;
+  impl.failure.clear();
+  const std::string no_database = "não foi possível abrir o banco de dados " + options.db_path;
+  if (!impl.db.IsOpen() && !impl.db.Open(options.db_path)) return impl.Fails(no_database);
+  if (options.seed_demo_if_empty && !SeedIfEmpty(impl.db, options.demo_path))
+    return impl.Fails("não foi possível carregar o conteúdo de demonstração");
   impl.db.DisableAutoCheckpoint();
   impl.db.SetLogLimit(options.wal_limit);
-  if (!impl.checkpointer.Start(options.db_path, 500)) return -1;
+  if (!impl.checkpointer.Start(options.db_path, 500)) return impl.Fails(no_database);
   impl.api = std::make_unique<Api>(impl.db);
-  if (!impl.api->OpenReaders(options.db_path, kReaders)) return -1;
+  if (!impl.api->OpenReaders(options.db_path, kReaders)) return impl.Fails(no_database);
   HttpOptions http;
   http.host = options.host;
   http.port = options.port;
@@ -146,7 +156,7 @@ int GameServer::Start(const ServerOptions& options) {
   if (tls &&
       (!ReadFile(options.cert_path, http.cert_pem) || !ReadFile(options.key_path, http.key_pem))) {
     LogError("The server cannot start (certificate or key unreadable?)");
-    return -1;
+    return impl.Fails("não foi possível ler o certificado ou a chave");
   }
   impl.work = std::make_unique<WorkQueue>("http-work", std::max(1, options.threads), kWorkQueue);
   impl.hashing = std::make_unique<WorkQueue>(
@@ -159,7 +169,9 @@ int GameServer::Start(const ServerOptions& options) {
   if (port <= 0) {
     impl.work.reset();
     impl.hashing.reset();
-    return -1;
+    std::string problem = ListenProblem(options.host, options.port);
+    if (problem.empty() && tls) problem = "o servidor HTTPS recusou o certificado ou a chave";
+    return impl.Fails(problem.empty() ? "não foi possível escutar em " + options.host : problem);
   }
   impl.port = port;
   impl.address = std::string(tls ? "https://" : "http://") + options.host + ":" +
@@ -191,6 +203,10 @@ std::string GameServer::Address() const {
   return impl_->address;
 }
 
+std::string GameServer::Failure() const {
+  return impl_->failure;
+}
+
 namespace {
 std::atomic<bool> stop_requested{false};
 void RequestStop(int) {
@@ -200,7 +216,10 @@ void RequestStop(int) {
 
 int ServeForever(const ServerOptions& options) {
   GameServer server;
-  if (server.Start(options) < 0) return 1;
+  if (server.Start(options) < 0) {
+    std::fprintf(stderr, "erro: %s\n", server.Failure().c_str());
+    return 1;
+  }
   std::printf("listening on %s\n", server.Address().c_str());
   std::fflush(stdout);
   std::signal(SIGINT, RequestStop);

@@ -41,6 +41,8 @@ class GameServer {
   int Port() const;
   // "http://127.0.0.1:PORT/api/v03/"
   std::string Address() const;
+  // Why the last Start failed, in Portuguese for the operator ("endereço em uso: ...").
+  std::string Failure() const;
 
  private:
   struct Impl;

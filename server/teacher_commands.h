@@ -1,0 +1,20 @@
+#pragma once
+// The teacher's commands: class list, user list / import / password, report class /
+// questions. They print Portuguese tables, or comma-separated values with --csv for a
+// spreadsheet; the data come from reports.h and student_import.h.
+
+#include <ostream>
+
+#include "server/cli.h"
+
+namespace Server {
+
+class Database;
+
+// True when the words name one of these commands.
+bool IsTeacherCommand(const CommandLine& line);
+// The exit code (see cli.h); wrong arguments print `usage`.
+int RunTeacherCommand(Database& db, const CommandLine& line, const char* usage, std::ostream& out,
+                      std::ostream& err);
+
+}  // namespace Server
