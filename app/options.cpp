@@ -12,7 +12,7 @@ const char* const kUsage =
     "  --api URL          the game server's API base address (ending in v03/)\n"
     "  --script FILE      replay a script of UI steps and exit with its result\n"
     "  --screenshot FILE  draw the first frames, write the last to a PNG file and exit\n"
-    "  --assets DIR       the assets folder (default: the one of the source tree)\n"
+    "  --assets DIR       the assets folder (default: the installed one, else the source tree's)\n"
     "  --seed N           seed the game's random generator (replays a battle's draws)\n";
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
