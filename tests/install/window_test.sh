@@ -24,6 +24,11 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 [[ -s "$work/display" ]] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
 export DISPLAY=":$(cat "$work/display")"
 
+# In the sanitizer tree: the window's system libraries (X11, GL, D-Bus, which SDL loads and
+# unloads at run time) keep memory to the end, past any symbol; the leak checks stay with the
+# headless runs of the same code, and memory errors are still caught here.
+[[ -n "${ASAN_OPTIONS:-}" ]] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+
 # The client stays open on the sign-in screen while its window is read, then SIGTERM ends it.
 printf 'wait-scene Login 20\nsleep 60\nquit\n' >"$work/stay.txt"
 mkdir "$work/data"
