@@ -1,6 +1,7 @@
 // The client: reads the command line, starts the engine and its back-end, runs the start-up
 // phases around the first scene and then the frame loop.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,18 +142,42 @@ void NameTheApplication() {
   Engine::Application::dataFolderName = "zelkora";
 }
 
+// The assets given, else an install's own (PREFIX/share/zelkora beside PREFIX/bin), else the
+// build tree's default.
+void FindAssets(const App::Options& options) {
+  if (!options.assets.empty()) return Engine::Resources::SetRoot(options.assets);
+  std::filesystem::path installed = Engine::Resources::InstalledRoot("zelkora");
+  if (!installed.empty()) Engine::Resources::SetRoot(std::move(installed));
+}
+
+// What --help prints (help2man makes the manual page from it and from --version).
+void PrintHelp() {
+  std::printf(
+      "%s"
+      "  --version          print the version and exit\n"
+      "  --help             print this help and exit\n\n"
+      "Without a server address (--api, ZELKORA_API or a configuration file) the game plays\n"
+      "against its own embedded server with the demo school.\n",
+      App::kUsage);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   NameTheApplication();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+    std::printf("zelkora %s\n", ZELKORA_VERSION);
+    return 0;
+  }
   std::string error;
-  auto options = App::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  auto options = App::ParseOptions(args, error);
   if (!options) {
     std::fprintf(stderr, "zelkora: %s\n%s", error.c_str(), App::kUsage);
     return 2;
   }
   if (options->help) {
-    std::printf("%s", App::kUsage);
+    PrintHelp();
     return 0;
   }
   auto config = App::ReadClientConfig(options->api, options->ca, App::ProcessEnvironment(), error);
@@ -160,7 +185,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelkora: %s\n", error.c_str());
     return 2;
   }
-  if (!options->assets.empty()) Engine::Resources::SetRoot(options->assets);
+  FindAssets(*options);
   if (options->seed) Corvix::Random::Seed(*options->seed);
   if (!PrepareDataFolder(*options)) return 1;
   App::EmbeddedServer embedded;
@@ -188,6 +213,7 @@ int main(int argc, char** argv) {
   Engine::Layouts::Install();
   Engine::SdlBackend::Options backend;
   backend.headless = options->headless;
+  backend.icon = "icon";
   if (!Engine::SdlBackend::Start(backend, error)) {
     std::fprintf(stderr, "zelkora: %s\n", error.c_str());
     return 1;

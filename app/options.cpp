@@ -5,7 +5,7 @@
 namespace App {
 
 const char* const kUsage =
-    "usage: zelkora [--headless] [--data DIR] [--api URL] [--script FILE] [--screenshot FILE]\n"
+    "Usage: zelkora [--headless] [--data DIR] [--api URL] [--script FILE] [--screenshot FILE]\n"
     "               [--assets DIR] [--seed N] [--ca FILE]\n"
     "  --headless         run without a window (drawing goes to an off-screen surface)\n"
     "  --data DIR         the private data folder (default: under the user's data home)\n"
@@ -18,7 +18,7 @@ const char* const kUsage =
     "                     ZELKORA_CA, else \"ca = FILE\" in the same files\n"
     "  --script FILE      replay a script of UI steps and exit with its result\n"
     "  --screenshot FILE  draw the first frames, write the last to a PNG file and exit\n"
-    "  --assets DIR       the assets folder (default: the one of the source tree)\n"
+    "  --assets DIR       the assets folder (default: the installed one, else the source tree's)\n"
     "  --seed N           seed the game's random generator (replays a battle's draws)\n";
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {

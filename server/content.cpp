@@ -260,6 +260,12 @@ std::string SetSetting(Database& db, const std::string& name, const std::string&
 }
 
 std::string DefaultDemoPath() {
+  // An installed program (PREFIX/bin) has its demo in PREFIX/share, wherever the install was moved.
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path installed =
+      program.parent_path().parent_path() / "share/zelkora-server/demo/demo.json";
+  if (!ec && std::filesystem::is_regular_file(installed, ec)) return installed.string();
 #ifdef ZELKORA_SERVER_DEMO
   return ZELKORA_SERVER_DEMO;
 #else

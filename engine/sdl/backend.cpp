@@ -176,6 +176,19 @@ void Draw() {
   s.readable = false;
 }
 
+// The icon the desktop shows for the window; a missing one only costs the picture.
+void SetWindowIcon(SDL_Window* window, const std::string& icon) {
+  if (icon.empty()) return;
+  const std::string file = Resources::Resolve(icon, {"", ".png"}).string();
+  SDL_Surface* picture = file.empty() ? nullptr : IMG_Load(file.c_str());
+  if (!picture) {
+    LogWarning("The window icon could not be loaded", icon);
+    return;
+  }
+  SDL_SetWindowIcon(window, picture);
+  SDL_FreeSurface(picture);
+}
+
 // A window's buffer is undefined once presented: the frame is drawn again, unpresented, to be
 // read. The list is built anew, as objects of the last one may be gone since.
 void RepaintForReading() {
@@ -211,6 +224,7 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
                                 // pointer positions and the frame agree.
                                 SDL_WINDOW_RESIZABLE);
     if (s.window) {
+      SetWindowIcon(s.window, options.icon);
       // The machine's accelerated renderer where there is one (its pixels match the software
       // renderer's within rounding, tested); the software one otherwise.
       if (options.accelerated)
