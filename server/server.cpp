@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kReaders = 4;
 constexpr size_t kWorkQueue = 8192;
+// Often enough that what the writer has to copy itself, when it starts the log over, is small.
+constexpr int kCheckpointPeriodMs = 100;
 
 std::string NormalBase(std::string base) {
   if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
@@ -146,7 +148,7 @@ int GameServer::Start(const ServerOptions& options) {
   if (options.seed_demo_if_empty && !SeedIfEmpty(impl.db, options.demo_path)) return -1;
   impl.db.DisableAutoCheckpoint();
   impl.db.SetLogLimit(options.wal_limit);
-  if (!impl.checkpointer.Start(options.db_path, 500)) return -1;
+  if (!impl.checkpointer.Start(options.db_path, kCheckpointPeriodMs)) return -1;
   impl.api = std::make_unique<Api>(impl.db);
   if (!impl.api->OpenReaders(options.db_path, kReaders)) return -1;
   HttpOptions http;
