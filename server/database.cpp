@@ -201,6 +201,7 @@ int KeepWaiting(void* arg, int) {
 }  // namespace
 
 void Database::LimitLog(const std::function<bool()>& writes_waiting) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (log_limit_ == 0 || InTransaction()) return;
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(log_path_, error);

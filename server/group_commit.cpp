@@ -52,7 +52,7 @@ void GroupCommit::WriterLoop() {
     lock.unlock();
     RunBatch(batch);
     for (Job* job : batch) job->done.release();  // the job may be gone right after this
-    // After the replies: keeping the log bounded waits for readers, never for a queued write.
+    // After the replies: keeping the log bounded waits for readers while no write is queued.
     db_.LimitLog([this] {
       std::lock_guard<std::mutex> waiting(mutex_);
       return !pending_.empty();

@@ -2,11 +2,11 @@
 
 #include <sodium.h>
 
-#include "server/argon2id.h"
-
 #include <atomic>
 #include <mutex>
 #include <semaphore>
+
+#include "server/argon2id.h"
 
 namespace Server {
 namespace {
