@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/api.h"
+#include "server/argon2id.h"
 #include "server/content.h"
 #include "server/database.h"
 #include "server/form.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr int kReaders = 4;
 constexpr size_t kWorkQueue = 8192;
+// Often enough that what the writer has to copy itself, when it starts the log over, is small.
+constexpr int kCheckpointPeriodMs = 100;
 
 std::string NormalBase(std::string base) {
   if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
@@ -55,6 +58,16 @@ Reply Busy() {
 
 int DefaultHashThreads() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+}
+
+// Each hashing thread keeps its hash memory through a run of sign-ins and gives it back once
+// none has come for a while.
+WorkQueue::Options HashingThreads() {
+  WorkQueue::Options threads;
+  threads.on_start = [] { Argon2id::KeepMemory(true); };
+  threads.idle_after = std::chrono::seconds(5);
+  threads.on_idle = Argon2id::ReleaseMemory;
+  return threads;
 }
 
 // "imgs/questions/NAME" under `prefix`: the name, or empty.
@@ -145,7 +158,8 @@ int GameServer::Start(const ServerOptions& options) {
     return impl.Fails("não foi possível carregar o conteúdo de demonstração");
   impl.db.DisableAutoCheckpoint();
   impl.db.SetLogLimit(options.wal_limit);
-  if (!impl.checkpointer.Start(options.db_path, 500)) return impl.Fails(no_database);
+  if (!impl.checkpointer.Start(options.db_path, kCheckpointPeriodMs))
+    return impl.Fails(no_database);
   impl.api = std::make_unique<Api>(impl.db);
   if (!impl.api->OpenReaders(options.db_path, kReaders)) return impl.Fails(no_database);
   HttpOptions http;
@@ -161,7 +175,7 @@ int GameServer::Start(const ServerOptions& options) {
   impl.work = std::make_unique<WorkQueue>("http-work", std::max(1, options.threads), kWorkQueue);
   impl.hashing = std::make_unique<WorkQueue>(
       "pw-hash", options.hash_threads > 0 ? options.hash_threads : DefaultHashThreads(),
-      std::max<size_t>(1, options.hash_queue));
+      std::max<size_t>(1, options.hash_queue), HashingThreads());
   impl.base = NormalBase(options.base);
   int port = impl.http.Start(http, [&impl](HttpRequest&& request, auto done) {
     impl.Dispatch(std::move(request), std::move(done));
