@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/core/application.h"
@@ -47,6 +48,8 @@ struct State {
   bool readable = false;  // the window's buffer holds the last frame (not yet presented)
   bool accelerated = false;
   bool started = false;
+  bool screen_saved = false;  // the screen's size before the start, given back at the stop
+  int screen_width = 0, screen_height = 0;
   Event<void()>::Id pump_id = 0, draw_id = 0;
 };
 
@@ -196,6 +199,9 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
     error = std::string("SDL could not start: ") + SDL_GetError();
     return false;
   }
+  s.screen_saved = true;
+  s.screen_width = Screen::width;
+  s.screen_height = Screen::height;
   Screen::width = options.width;
   Screen::height = options.height;
   if (options.headless) {
@@ -262,6 +268,11 @@ void SdlBackend::Stop() {
   if (s.started) {
     TTF_Quit();
     SDL_Quit();
+  }
+  // What runs after a stopped back-end lays out for the screen there was before.
+  if (std::exchange(s.screen_saved, false)) {
+    Screen::width = s.screen_width;
+    Screen::height = s.screen_height;
   }
   s.started = false;
 }
