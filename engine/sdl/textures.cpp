@@ -63,9 +63,12 @@ void HsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
 
 std::string KeyOf(const std::string& sprite, HsvShift shift) {
   if (shift.Neutral()) return sprite;
-  std::ostringstream key;
-  key << sprite << '|' << shift.hue << '|' << shift.sat << '|' << shift.val;
-  return key.str();
+  // The shift's bytes after a character no sprite name holds (keys are compared, never read).
+  std::string key = sprite;
+  key += '\0';
+  for (float f : {shift.hue, shift.sat, shift.val})
+    key.append(reinterpret_cast<const char*>(&f), sizeof f);
+  return key;
 }
 
 void ReadBorder(const std::string& sprite, float border[4]) {

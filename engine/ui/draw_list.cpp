@@ -382,17 +382,17 @@ void DrawList::Build() {
   World& world = World::Get();
   roots_.clear();
   for (Scene* scene : {&world.ActiveScene(), &world.PersistentScene()})
-    for (auto& root : scene->roots()) roots_.push_back(root.get());
-  auto order = [](GameObject* o) {
-    auto* canvas = Find<Canvas>(*o);
-    return canvas ? canvas->sortingOrder : 0;
-  };
-  std::stable_sort(roots_.begin(), roots_.end(),
-                   [&](GameObject* a, GameObject* b) { return order(a) < order(b); });
+    for (auto& root : scene->roots()) {
+      auto* canvas = Find<Canvas>(*root);
+      roots_.push_back({canvas ? canvas->sortingOrder : 0, root.get()});
+    }
+  auto below = [](const Root& a, const Root& b) { return a.order < b.order; };
+  if (!std::is_sorted(roots_.begin(), roots_.end(), below))
+    std::stable_sort(roots_.begin(), roots_.end(), below);
   Walk walk(*this);
   Inherited top;
   top.area = Screen::CanvasRect();
-  for (GameObject* root : roots_) walk.Visit(*root, top);
+  for (const Root& root : roots_) walk.Visit(*root.object, top);
   if (world_.empty()) return;
   // The world's sprites under the canvases.
   std::stable_sort(world_.begin(), world_.end(), [](const Sorted& a, const Sorted& b) {

@@ -62,7 +62,11 @@ struct DrawList {
   };
   // Kept between builds, so that a frame allocates nothing once they have grown.
   std::vector<Sorted> world_;
-  std::vector<GameObject*> roots_;
+  struct Root {
+    int order;  // its canvas's sorting order
+    GameObject* object;
+  };
+  std::vector<Root> roots_;
 };
 
 // The digest of one item (what Digest combines).
