@@ -52,15 +52,19 @@ enum Role : unsigned {
   kSprite = 1 << 6,
   kMesh = 1 << 7,
   kSortingGroup = 1 << 8,
+  kRoleCount = 9,
 };
 
+template <class T>
+unsigned RoleIf(const Component& c, Role role) {
+  return dynamic_cast<const T*>(&c) ? role : 0u;
+}
+
 unsigned RolesOf(const Component& c) {
-  auto is = [&]<class T>(T*, Role role) { return dynamic_cast<const T*>(&c) ? role : 0u; };
-  return is((Image*)nullptr, kImage) | is((Text*)nullptr, kText) |
-         is((ParticleSystem*)nullptr, kParticles) | is((RectMask2D*)nullptr, kMask) |
-         is((CanvasGroup*)nullptr, kGroup) | is((Shadow*)nullptr, kShadow) |
-         is((SpriteRenderer*)nullptr, kSprite) | is((MeshRenderer*)nullptr, kMesh) |
-         is((SortingGroup*)nullptr, kSortingGroup);
+  return RoleIf<Image>(c, kImage) | RoleIf<Text>(c, kText) | RoleIf<ParticleSystem>(c, kParticles) |
+         RoleIf<RectMask2D>(c, kMask) | RoleIf<CanvasGroup>(c, kGroup) |
+         RoleIf<Shadow>(c, kShadow) | RoleIf<SpriteRenderer>(c, kSprite) |
+         RoleIf<MeshRenderer>(c, kMesh) | RoleIf<SortingGroup>(c, kSortingGroup);
 }
 
 unsigned Roles(const Component& c) {
@@ -70,7 +74,7 @@ unsigned Roles(const Component& c) {
 
 // The first component of each role on an object (as GetComponent finds them).
 struct Found {
-  Component* of[9] = {};
+  Component* of[kRoleCount] = {};
   template <class T>
   T* Get(Role role) const {
     return static_cast<T*>(of[std::countr_zero(unsigned(role))]);
