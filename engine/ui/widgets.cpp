@@ -8,6 +8,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
 #include "engine/ui/selectable_fields.h"
+#include "engine/ui/type_cache.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/world2d.h"
 
@@ -41,7 +42,7 @@ std::string Text::PlainText() const {
 bool Selectable::IsInteractable() const {
   if (!interactable || !isActiveAndEnabled()) return false;
   for (GameObject* o = gameObject(); o; o = o->parent()) {
-    auto* group = o->GetComponent<CanvasGroup>();
+    auto* group = Find<CanvasGroup>(*o);
     if (!group || !group->isActiveAndEnabled()) continue;
     if (!group->interactable) return false;
     if (group->ignoreParentGroups) break;
