@@ -86,12 +86,24 @@ void EventSystem::SetFocus(Selectable* control) {
     if (auto* field = dynamic_cast<InputField*>(previous)) field->EndEdit();
 }
 
-void EventSystem::FocusNext(bool backwards) {
+bool EventSystem::Reachable(const Selectable& control) {
+  GameObject* object = control.gameObject();
+  RectTransform* rect = object->rectTransform();
+  return control.IsInteractable() && rect &&
+         HandlerObject(Raycast(rect->ScreenRect().Center())) == object;
+}
+
+std::vector<Selectable*> EventSystem::FocusOrder() {
   std::vector<Selectable*> controls;
   ForEachInDrawOrder([&](GameObject& o) {
     for (auto* s : o.GetComponents<Selectable>())
-      if (s->IsInteractable()) controls.push_back(s);
+      if (Reachable(*s)) controls.push_back(s);
   });
+  return controls;
+}
+
+void EventSystem::FocusNext(bool backwards) {
+  std::vector<Selectable*> controls = FocusOrder();
   if (controls.empty()) return;
   auto it = std::find(controls.begin(), controls.end(), focused_.get());
   size_t index;
@@ -105,6 +117,31 @@ void EventSystem::FocusNext(bool backwards) {
     field->Focus();
   else
     SetFocus(next);
+}
+
+void EventSystem::Submit() {
+  Selectable* control = focused_.get();
+  // A control under a prompt keeps its focus but not the key.
+  if (!control || !Reachable(*control)) return;
+  control->OnSubmit();
+  // A field without a default button only ends its edit: the screen may still act on Return.
+  auto* field = dynamic_cast<InputField*>(control);
+  if (!field || field->submitButton) Input::Use("Return");
+}
+
+void EventSystem::Shortcuts() {
+  std::vector<Ref<Component>> handlers;
+  ForEachInDrawOrder([&](GameObject& o) {
+    for (auto& c : o.components())
+      if (dynamic_cast<KeyHandler*>(c.get()) && c->isActiveAndEnabled())
+        handlers.emplace_back(c.get());
+  });
+  // Top-most first: Escape closes the panel over a page before the page's own "back" sees it.
+  // A handler's action may destroy the next ones: those read as null and are skipped.
+  std::reverse(handlers.begin(), handlers.end());
+  for (auto& handler : handlers)
+    if (Component* c = handler.get(); c && c->isActiveAndEnabled())
+      dynamic_cast<KeyHandler*>(c)->OnKeys();
 }
 
 namespace {
@@ -191,10 +228,19 @@ void EventSystem::Process() {
         break;
     }
   }
-  if (Input::GetKeyDown("Tab")) FocusNext(Input::GetKey("Shift"));
-  if (Input::GetKeyDown("Return"))
-    if (Selectable* control = focused_.get())
-      if (control->IsInteractable()) control->OnSubmit();
+  // What was typed before a Tab or Return belongs to the field being left.
+  if (Input::GetKeyDown("Tab") || Input::GetKeyDown("Return"))
+    if (auto* field = dynamic_cast<InputField*>(focused_.get());
+        field && field->isFocused() && Reachable(*field)) {
+      field->Type(Input::inputString());
+      Input::UseText();
+    }
+  if (Input::GetKeyDown("Tab")) {
+    FocusNext(Input::GetKey("Shift"));
+    Input::Use("Tab");
+  }
+  if (Input::GetKeyDown("Return")) Submit();
+  if (Input::AnyKeyDown()) Shortcuts();
 }
 
 void EventSystem::Install() {

@@ -140,6 +140,12 @@ void InputField::EndEdit() {
   onEndEdit.Invoke(text_);
 }
 
+void InputField::OnSubmit() {
+  EndEdit();
+  if (Button* button = submitButton.get())
+    if (button->isActiveAndEnabled() && button->IsInteractable()) button->Press();
+}
+
 void InputField::ReplaceSelection(std::string_view utf8) {
   size_t from = Utf8Offset(text_, selectionStart()), to = Utf8Offset(text_, selectionEnd());
   std::string next = text_.substr(0, from);
@@ -232,6 +238,8 @@ void InputField::Update() {
     EndEdit();
     return;
   }
+  // A prompt over the field keeps the focus for later but takes the keys meanwhile.
+  if (!EventSystem::Reachable(*this)) return;
   if (!Input::inputString().empty()) Type(Input::inputString());
   HandleKeys();
 }
@@ -292,7 +300,8 @@ void RegisterUiComponents() {
       .Field("readOnly", &InputField::readOnly)
       .Field("contentType", &InputField::contentType)
       .Field("caretColor", &InputField::caretColor)
-      .Field("selectionColor", &InputField::selectionColor);
+      .Field("selectionColor", &InputField::selectionColor)
+      .Field("submitButton", &InputField::submitButton);
   RegisterControls();
   RegisterLayoutComponents();
   RegisterWorldComponents();

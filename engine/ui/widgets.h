@@ -172,7 +172,8 @@ class Button : public Behaviour<Button, Selectable> {
 
 // A one-line text field. Typing replaces the selection or inserts at the caret; arrows, Home
 // and End move the caret (with Shift they select), Backspace and Delete remove whole
-// characters, Return ends the edit. Positions count characters, not bytes.
+// characters, Return ends the edit (and presses the form's default button, when set). Positions
+// count characters, not bytes.
 class InputField : public Behaviour<InputField, Selectable> {
  public:
   enum class ContentType { Standard, Password };
@@ -183,6 +184,8 @@ class InputField : public Behaviour<InputField, Selectable> {
   int contentType = 0;  // 0 standard, 1 password
   Color caretColor{0.2f, 0.2f, 0.2f, 1};
   Color selectionColor{0.66f, 0.81f, 1, 0.75f};
+  // The form's default action: Return in this field ends the edit and presses it.
+  Ref<Button> submitButton;
   Event<void(const std::string&)> onValueChanged;
   Event<void(const std::string&)> onEndEdit;
 
@@ -211,7 +214,7 @@ class InputField : public Behaviour<InputField, Selectable> {
   std::string DisplayText() const;
 
   void OnPointerClick() override { Focus(); }
-  void OnSubmit() override { EndEdit(); }
+  void OnSubmit() override;
   void Start() override { Refresh(); }
   void Update() override;
 
