@@ -1,5 +1,6 @@
 #include "shell/general.h"
 
+#include "shell/beta_feature.h"
 #include "shell/date_presets.h"
 #include "shell/language.h"
 
@@ -327,6 +328,7 @@ void General::ResetForTests() {
   logSubscription_ = -1;
   reportErrorList.clear();
   panelChecks_.clear();
+  BetaFeature::ResetForTests();
 }
 
 void RegisterShellComponents() {
@@ -350,6 +352,7 @@ void RegisterShellComponents() {
   Engine::Registry::Type<pref_privacy_policy>("pref_privacy_policy")
       .Field("text", &pref_privacy_policy::text)
       .Field("close", &pref_privacy_policy::close);
+  Engine::Registry::Type<BetaFeature>("BetaFeature");
   Engine::Registry::Type<scr_scene_version_text>("scr_scene_version_text")
       .Field("label", &scr_scene_version_text::label)
       .Field("button", &scr_scene_version_text::button);
