@@ -55,6 +55,8 @@ class EventSystem {
   static void PointerDown(Vector2 at);
   static void PointerUp(Vector2 at);
   static void PointerMove(Vector2 at);
+  // The control under the pointer changed: the old one hears it leave, the new one enter.
+  static void Hover(GameObject* target);
   static void Wheel(Vector2 at, float delta);
   // Return: the focused control acts (a button presses, a field ends its edit and presses its
   // default button).

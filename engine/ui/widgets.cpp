@@ -140,6 +140,58 @@ void InputField::EndEdit() {
   onEndEdit.Invoke(text_);
 }
 
+namespace {
+std::vector<Canvas*>& EnabledCanvases() {
+  static std::vector<Canvas*> canvases;
+  return canvases;
+}
+}  // namespace
+
+void Canvas::OnEnable() {
+  auto& list = EnabledCanvases();
+  if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+}
+
+void Canvas::OnDisable() {
+  std::erase(EnabledCanvases(), this);
+}
+
+bool Canvas::Lifted() const {
+  return overrideSorting && gameObject()->parent() && enabled();
+}
+
+const std::vector<Canvas*>& Canvas::Enabled() {
+  return EnabledCanvases();
+}
+
+void SortingLift::Lift(GameObject& element, int sortingOrder) {
+  Restore();
+  Canvas* canvas = element.GetComponent<Canvas>();
+  added_ = !canvas;
+  if (!canvas) canvas = element.AddComponent<Canvas>();
+  savedOverride_ = canvas->overrideSorting;
+  savedOrder_ = canvas->sortingOrder;
+  savedEnabled_ = canvas->enabled();
+  canvas->overrideSorting = true;
+  canvas->sortingOrder = sortingOrder;
+  canvas->SetEnabled(true);
+  canvas_ = canvas;
+}
+
+void SortingLift::Restore() {
+  Canvas* canvas = canvas_.get();
+  canvas_ = nullptr;
+  if (!canvas) return;
+  if (added_) {
+    canvas->overrideSorting = false;  // at once; the component goes at the end of the frame
+    Destroy(canvas);
+    return;
+  }
+  canvas->overrideSorting = savedOverride_;
+  canvas->sortingOrder = savedOrder_;
+  canvas->SetEnabled(savedEnabled_);
+}
+
 void InputField::OnSubmit() {
   EndEdit();
   if (Button* button = submitButton.get())
@@ -250,7 +302,9 @@ void InputField::Refresh() {
 }
 
 void RegisterUiComponents() {
-  Registry::Type<Canvas>("Canvas").Field("sortingOrder", &Canvas::sortingOrder);
+  Registry::Type<Canvas>("Canvas")
+      .Field("sortingOrder", &Canvas::sortingOrder)
+      .Field("overrideSorting", &Canvas::overrideSorting);
   Registry::Type<CanvasGroup>("CanvasGroup")
       .Field("alpha", &CanvasGroup::alpha)
       .Field("interactable", &CanvasGroup::interactable)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "engine/core/material.h"
@@ -19,6 +20,10 @@ class PointerHandler {
   virtual void OnPointerDown() {}
   virtual void OnPointerUp() {}
   virtual void OnPointerClick() {}
+  // The pointer came over the object (or a child without a handler of its own), and left it;
+  // every handler on the object hears these.
+  virtual void OnPointerEnter() {}
+  virtual void OnPointerExit() {}
   // Return pressed while this control has the focus.
   virtual void OnSubmit() {}
   // Dragging goes to the first handler up the tree that wants it (sliders, scroll views); a
@@ -32,11 +37,40 @@ class PointerHandler {
   virtual void OnScroll(float /*delta*/) {}
 };
 
-// The root of a user-interface tree; higher sorting orders draw (and are hit) on top.
+// The root of a user-interface tree; higher sorting orders draw (and are hit) on top. A canvas
+// nested in another tree with overrideSorting takes its subtree out of that tree's order and
+// draws it, and lets it take the pointer, by its own sorting order (an element lifted above an
+// overlay).
 class Canvas : public Behaviour<Canvas> {
  public:
   int sortingOrder = 0;
+  bool overrideSorting = false;
   std::string_view TypeName() const override { return "Canvas"; }
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override { OnDisable(); }
+  // Whether this canvas sorts its subtree apart from the tree it is nested in.
+  bool Lifted() const;
+  // The enabled canvases, nested ones included.
+  static const std::vector<Canvas*>& Enabled();
+};
+
+// Lifts an element above the rest (drawing and pointer) by its own canvas, and puts back what
+// it changed: the element's own canvas settings, or the canvas it added. Restores on destruction.
+class SortingLift {
+ public:
+  SortingLift() = default;
+  SortingLift(const SortingLift&) = delete;
+  SortingLift& operator=(const SortingLift&) = delete;
+  ~SortingLift() { Restore(); }
+  void Lift(GameObject& element, int sortingOrder);
+  void Restore();
+  bool lifted() const { return bool(canvas_); }
+
+ private:
+  Ref<Canvas> canvas_;
+  bool added_ = false, savedOverride_ = false, savedEnabled_ = true;
+  int savedOrder_ = 0;
 };
 
 // Fades and locks a subtree: `alpha` multiplies the drawn opacity, `interactable` false locks
