@@ -3,6 +3,7 @@
 #include "shell/beta_feature.h"
 #include "shell/date_presets.h"
 #include "shell/language.h"
+#include "shell/widgets.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -333,6 +334,7 @@ void General::ResetForTests() {
 
 void RegisterShellComponents() {
   RegisterDatePresets();
+  RegisterWidgetComponents();
   RegisterLanguageComponents();
   Engine::Registry::Type<General>("General")
       .Field("waitText", &General::waitText)
