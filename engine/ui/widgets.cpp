@@ -290,7 +290,9 @@ void InputField::Update() {
     EndEdit();
     return;
   }
-  // A prompt over the field keeps the focus for later but takes the keys meanwhile.
+  // Only frames with typing look for a prompt over the field (a walk of the whole tree), which
+  // keeps the focus for later but takes the keys meanwhile.
+  if (Input::inputString().empty() && !Input::AnyKeyDown()) return;
   if (!EventSystem::Reachable(*this)) return;
   if (!Input::inputString().empty()) Type(Input::inputString());
   HandleKeys();
