@@ -251,8 +251,8 @@ std::string SetSetting(Database& db, const std::string& name, const std::string&
     return upsert && upsert->Bind(1, name.substr(5)).Bind(2, value).Run() ? "" : "database error";
   }
   if (name.rfind("smtp.", 0) == 0) return SetMailSetting(db, name, value);
-  static const char* const kNames[] = {"motd", "version_current", "version_required",
-                                       "privacy_policy", "quiz_layout"};
+  static const char* const kNames[] = {"motd",           "version_current", "version_required",
+                                       "privacy_policy", "quiz_layout",     "analytics_send"};
   if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames))
     return "unknown setting " + name;
   Statement* upsert = db.Prepare("INSERT OR REPLACE INTO settings(name, value) VALUES (?, ?)");

@@ -101,7 +101,7 @@ void AddFeedEvent(Database& db, std::int64_t user_id, const std::string& type,
 std::string DisplayName(Database& db, std::int64_t user_id);
 
 // Writes that an account or an address could repeat to fill the disk; each has a rate.
-enum class Quota { GuestCreate, ErrorReport, QuestionReport, FeedEvent, Like };
+enum class Quota { GuestCreate, ErrorReport, QuestionReport, FeedEvent, Like, Analytics };
 // Takes one write of the kind from the caller's account and address; false: refuse it.
 bool WithinQuota(Session& s, Quota quota);
 Reply TooManyRequests();

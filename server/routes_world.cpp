@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cctype>
 #include <ctime>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "server/admin_query.h"
 #include "server/clock.h"
@@ -64,6 +67,69 @@ Reply ReportError(Session& s, const Form& form) {
     insert->Bind(5, Cut(report, "error", 4000)).Bind(6, Cut(report, "stackTrace", 8000));
     insert->Bind(7, count != report.end() && count->is_number_integer() ? count->get<int>() : 1);
     insert->Run();
+  }
+  return Ok();
+}
+
+// ---- usage counts ----
+
+// What a client may send: its two event names, a few short counter names, small counts. The
+// totals are kept per day and per name only, with no account: the players are minors.
+constexpr size_t kMostAnalyticsNames = 32;
+constexpr size_t kLongestAnalyticsName = 32;
+constexpr std::int64_t kMostAnalyticsCount = 100000;
+
+bool AnalyticsSendOn(Database& db) {
+  Statement* find = db.Prepare("SELECT value FROM settings WHERE name = 'analytics_send'");
+  if (!find || !find->Step()) return false;
+  std::string value = find->Text(0);
+  return value == "1" || value == "true";
+}
+
+bool AnalyticsName(const std::string& name) {
+  if (name.empty() || name.size() > kLongestAnalyticsName) return false;
+  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == ' ' || c == '_' || c == '-';
+  });
+}
+
+// The counts of an event, or nothing when any entry breaks the rules above.
+std::optional<std::vector<std::pair<std::string, std::int64_t>>> AnalyticsCounts(
+    const std::string& text) {
+  Json data = Json::parse(text, nullptr, false);
+  if (data.is_discarded() || !data.is_object() || data.size() > kMostAnalyticsNames)
+    return std::nullopt;
+  std::vector<std::pair<std::string, std::int64_t>> counts;
+  for (const auto& [name, count] : data.items()) {
+    if (!AnalyticsName(name) || !count.is_number_integer()) return std::nullopt;
+    std::int64_t value = count.get<std::int64_t>();
+    if (value < 0 || value > kMostAnalyticsCount) return std::nullopt;
+    counts.emplace_back(name, value);
+  }
+  return counts;
+}
+
+Reply AnalyticsEvent(Session& s, const Form& form) {
+  if (!AnalyticsSendOn(s.db))
+    return Fail(kForbidden, "O envio de estatísticas de uso está desligado.");
+  auto event = FormText(form, "event", 32);
+  if (!event) return MissingField("event");
+  if (*event != "Button Press" && *event != "Screen Views")
+    return Fail(kBadInput, "Evento desconhecido.", 400);
+  auto text = FormText(form, "data", 4096);
+  if (!text) return MissingField("data");
+  auto counts = AnalyticsCounts(*text);
+  if (!counts) return Fail(kBadInput, "Contagens inválidas.", 400);
+  if (!WithinQuota(s, Quota::Analytics)) return TooManyRequests();
+  Statement* add = s.db.Prepare(
+      "INSERT INTO analytics_counts(day, event, name, count) "
+      "VALUES (date('now', 'localtime'), ?1, ?2, ?3) "
+      "ON CONFLICT(day, event, name) DO UPDATE SET count = count + ?3");
+  if (!add) return InternalError();
+  for (const auto& [name, count] : *counts) {
+    if (count == 0) continue;
+    add->Reset();
+    if (!add->Bind(1, *event).Bind(2, name).Bind(3, count).Run()) return InternalError();
   }
   return Ok();
 }
@@ -260,6 +326,7 @@ std::vector<Route> WorldRoutes() {
   return {
       {"app/settings", Access::Public, AppSettings, Mode::Reads},
       {"app/report_error", Access::Player, ReportError},
+      {"analytics/event", Access::Player, AnalyticsEvent},
       {"battle/boss/all", Access::Player, BossAll, Mode::Reads},
       {"battle/boss/open", Access::Player, BossOpen},
       {"battle/boss/update", Access::Player, BossUpdate},

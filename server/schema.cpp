@@ -126,6 +126,12 @@ ALTER TABLE tokens ADD COLUMN expires_at TEXT NOT NULL DEFAULT '';
 UPDATE tokens SET expires_at = datetime('now', 'localtime', '+30 days');
 CREATE INDEX tokens_user ON tokens(user_id);
 )sql",
+    // Usage counts the clients send while "analytics_send" is on: daily totals, no account.
+    R"sql(
+CREATE TABLE analytics_counts (day TEXT NOT NULL, event TEXT NOT NULL, name TEXT NOT NULL,
+  count INTEGER NOT NULL, PRIMARY KEY (day, event, name));
+INSERT INTO settings(name, value) VALUES ('analytics_send', '0');
+)sql",
 };
 
 int CurrentVersion(Database& db) {

@@ -107,6 +107,17 @@ std::string KeyName(SDL_Keycode key) {
       return "Control";
     case SDLK_KP_ENTER:
       return "Return";
+    case SDLK_KP_1:
+    case SDLK_KP_2:
+    case SDLK_KP_3:
+    case SDLK_KP_4:
+    case SDLK_KP_5:
+    case SDLK_KP_6:
+    case SDLK_KP_7:
+    case SDLK_KP_8:
+    case SDLK_KP_9:
+      // The number pad picks numbered choices like the row of digits.
+      return std::string(1, char('1' + (key - SDLK_KP_1)));
     default:
       return SDL_GetKeyName(key);
   }

@@ -135,7 +135,8 @@ def overlay():
             ui("title", rect((0.25, 0), (0.75, 1)), [text("Caçada", 34, fontStyle=1)])]),
         ui("back", rect((0.02, 0.94), (0.24, 0.99)), [image(color="#F0524FFF"), {"type": "Button"}],
            [ui("Text", STRETCH, [text("Voltar", 28, fontStyle=1)])]),
-        ui("hint", rect((0.04, 0.02), (0.96, 0.09)), [image(color="#1B144099", raycastTarget=False)], [
+        # The hint leaves the bottom right corner to the settings button ("Ajustes").
+        ui("hint", rect((0.04, 0.02), (0.73, 0.09)), [image(color="#1B144099", raycastTarget=False)], [
             ui("Text", rect((0.03, 0), (0.97, 1)),
                [text("Ande até uma gosma para lutar: setas, WASD ou segure o dedo na direção. "
                      "Toque no ! para ler placas e abrir baús (ou aperte Espaço).", 24,
@@ -146,6 +147,7 @@ def overlay():
             {"type": "Animator", "states": ["pulse"], "lengths": [0.9],
              "tracks": ["localScale 0=1,1 0.45=1.12,1.12 0.9=1,1"]}], active=False),
         elements_panel(),
+        {"name": "settings", "prefab": "Prefabs/pref_settings"},
     ])
 
 
