@@ -101,19 +101,41 @@ Reply BossOpen(Session& s, const Form& form) {
   return Ok({{"data", RowJson(*query)}});
 }
 
+// A fight's result. "damage" (the health lost in that fight) is subtracted in one statement, so
+// classmates fighting at once all count; the older "health" (what was left, from the client's
+// copy of the list) may only lower the health. Neither goes below 0, and a felled boss changes no
+// more. Returns the health after the change, or nothing when no row changed.
+std::optional<std::int64_t> LowerBossHealth(Session& s, std::int64_t class_id,
+                                            std::optional<std::int64_t> damage,
+                                            std::optional<std::int64_t> health) {
+  const char* sql = damage ? "UPDATE classes SET boss_hp = MAX(0, boss_hp - ?1), "
+                             "boss_time = CASE WHEN ?1 > 0 THEN ?2 ELSE boss_time END "
+                             "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"
+                           : "UPDATE classes SET boss_hp = MAX(0, MIN(boss_hp, ?1)), "
+                             "boss_time = CASE WHEN MAX(0, MIN(boss_hp, ?1)) <> boss_hp "
+                             "THEN ?2 ELSE boss_time END "
+                             "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp";
+  Statement* update = s.db.Prepare(sql);
+  if (!update) return std::nullopt;
+  update->Bind(1, damage ? *damage : *health).Bind(2, NowText()).Bind(3, class_id);
+  if (!update->Step()) return std::nullopt;
+  std::int64_t left = update->Int(0);
+  while (update->Step()) {
+  }
+  return left;
+}
+
 Reply BossUpdate(Session& s, const Form& form) {
   auto class_id = FormInt(form, "class");
-  auto health = FormInt(form, "health");
-  if (!class_id || !health) return MissingField("class/health");
+  bool has_damage = form.count("damage") > 0;
+  auto damage = has_damage ? FormInt(form, "damage") : std::nullopt;
+  auto health = has_damage ? std::nullopt : FormInt(form, "health");
+  if (!class_id || (has_damage ? !damage || *damage < 0 : !health))
+    return MissingField("class/damage");
   if (!IsMember(s.db, s.user_id, *class_id)) return Fail(kGameError, "Masmorra não encontrada.");
-  // Health only goes down: each fighter reports what is left after their own fight.
-  Statement* update = s.db.Prepare(
-      "UPDATE classes SET boss_hp = MAX(0, MIN(boss_hp, ?1)), "
-      "boss_time = CASE WHEN MAX(0, MIN(boss_hp, ?1)) <> boss_hp THEN ?2 ELSE boss_time END "
-      "WHERE id = ?3 AND boss_hp > 0");
-  if (!update || !update->Bind(1, *health).Bind(2, NowText()).Bind(3, *class_id).Run())
-    return InternalError();
-  if (s.db.Changes() > 0 && *health <= 0)
+  // Only a boss still alive is changed, so the answer 0 means this fight felled it.
+  auto left = LowerBossHealth(s, *class_id, damage, health);
+  if (left && *left == 0)
     if (WithinQuota(s, Quota::FeedEvent))
       AddFeedEvent(s.db, s.user_id, "boss",
                    DisplayName(s.db, s.user_id) + " derrotou o Chefe da Turma!");
