@@ -9,6 +9,7 @@
 #include "corvix/interactable.h"
 #include "corvix/requests.h"
 #include "corvix/templates.h"
+#include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "hunt/battle_controller.h"
 #include "hunt/battle_status.h"
@@ -86,6 +87,7 @@ void scr_scene_map_boss_portal::MakeEntry(BossDungeon& dungeon) {
   dungeon.SetUpdateTime(Corvix::WebRequest::ToDateTime(dungeon.boss_time));
   if (!dungeon_template) return;
   Engine::GameObject* entry = Engine::Instantiate(*dungeon_template, dungeon_template->parent());
+  entry->SetName("dungeon " + std::to_string(dungeon.id));
   entry->SetActive(true);
   dungeon.go = entry;
   dungeon.remainingTimeText = Corvix::Extensions::Find<Engine::Text>(entry, "time remaining");
@@ -202,10 +204,13 @@ void scr_scene_map_boss_portal::AfterBattle(BossDungeon& dungeon, int hp_before)
   const auto damage = BattleEngine::BossDamage(hp_before, left);
   dungeon.boss_hp = int(hp_before - damage);
   // Only the damage goes out: the server subtracts it from the health it holds, so the fights
-  // of classmates at the same time all count. On the manager: a lost battle leaves the scene.
+  // of classmates at the same time all count. The request runs on the request controller, so a
+  // lost battle leaving the scene does not cut it short.
+  Engine::Log("Chefe da Turma " + std::to_string(dungeon.id) + ": " + std::to_string(damage) +
+              " de dano enviado");
   auto request = ApiZelkora::BossDamage(dungeon.id, int(damage));
   request->silent = true;
-  (void)General::StartRoutine(request->Send(true, 0));
+  (void)request->Send(true, 0);
   SetMapPause(false);
   dungeon.SetUpdateTime(Corvix::LocalNow());
   Refresh(dungeon);

@@ -90,7 +90,7 @@ Reply BossOpen(Session& s, const Form& form) {
     return Fail(kGameError, "Masmorra não encontrada.");
   if (boss->Int(0) > 0) return Fail(kGameError, "O chefe desta turma ainda está vivo.");
   auto felled = ParseDateTime(boss->Text(1));
-  if (felled && std::time(nullptr) < BossReopenTime(*felled))
+  if (felled && Now() < BossReopenTime(*felled))
     return Fail(kGameError, "A masmorra só reabre na segunda-feira.");
   Statement* reopen = s.db.Prepare(
       "UPDATE classes SET boss_hp = ?, boss_level = boss_level + 1, boss_time = ? WHERE id = ?");

@@ -138,6 +138,25 @@ TEST_F(WorldTest, BossDamageStopsAtZeroAndBadInputIsRefused) {
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM feed WHERE type = 'boss' AND ?", 1), 1);
 }
 
+// Felled on Wednesday 2026-12-23 at 15:00: closed through Monday 14:59:59, open from 15:00.
+TEST_F(WorldTest, AFelledBossReopensOnMondayByTheServersClock) {
+  std::string ana = SignIn("ana@escola.test");
+  Sql("UPDATE classes SET boss_hp = 0, boss_time = '2026-12-23 15:00:00' WHERE id = 1");
+  auto at = [](const char* when) {
+    Server::SetClockOffset(*Server::ParseDateTime(when) - std::time(nullptr));
+  };
+  for (const char* closed : {"2026-12-23 15:00:00", "2026-12-27 16:00:00", "2026-12-28 14:59:50"}) {
+    at(closed);
+    EXPECT_EQ(Post("battle/boss/open", {{"class_id", "1"}}, ana).code(), 1) << closed;
+  }
+  at("2026-12-28 15:00:00");
+  Answer reopened = Post("battle/boss/open", {{"class_id", "1"}}, ana);
+  Server::SetClockOffset(0);
+  ASSERT_EQ(reopened.code(), 0);
+  EXPECT_EQ(reopened.body["data"]["boss_hp"], 300000);
+  EXPECT_EQ(reopened.body["data"]["boss_time"].get<std::string>().substr(0, 10), "2026-12-28");
+}
+
 TEST_F(WorldTest, HuntTimeIsKeptPerDay) {
   std::string ana = SignIn("ana@escola.test");
   EXPECT_EQ(Post("battle/update_hunt_time", {{"time", "01:30:00"}}, ana).code(), 0);
