@@ -221,4 +221,34 @@ TEST_F(BossPortal, AfterAFightOnlyItsDamageGoesOut) {
   EXPECT_NEAR(dungeon.hp_slider->value(), dungeon.boss_hp / 300000.0f, 1e-6);
 }
 
+// A boss at 1200 felled by a last shot that overshoots: the reward and the damage sent count
+// the 1200 only (4 experience), not the overkill.
+TEST_F(BossPortal, FellingTheBossPaysForItsHealthOnly) {
+  UserInfo::User.magic_power = 2000;
+  Zelkora::Experience(UserInfo::User, 60);
+  auto* portal = LoadWithList(All(Dungeon(1, 1200, "2026-12-21 10:00:00")));
+  ASSERT_TRUE(RunUntil([&] { return portal->dungeons.has_value(); }));
+  auto& dungeon = First(portal);
+  portal->OpenUI(true);
+  dungeon.go->GetComponent<Engine::Button>()->Press();
+  ASSERT_TRUE(RunUntil([] { return BattleController::IsInBattle; }));
+  const auto& duel = BattleController::instance->duel();
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (duel.running() && !duel.ending()) BattleController::instance->PowerClick(0);
+        return duel.ending();
+      },
+      seconds(60)));
+  ASSERT_EQ(*duel.outcome(), Zelkora::BattleEngine::BattleEndStatus::Win);
+  EXPECT_LT(duel.enemy.cur_hp, 0);
+  ASSERT_TRUE(ClosePrompt("Ganhou 4 de experiencia por enfraquecer o Chefe da Turma."));
+  ASSERT_TRUE(RunUntil([&] { return Sent("battle/boss/update") > 0; }));
+  EXPECT_EQ(LastForm("battle/boss/update"), "class=1&damage=1200");
+  EXPECT_EQ(UserInfo::User.Experience(), 64);
+  EXPECT_EQ(dungeon.boss_hp, 0);
+  Engine::Time::SetWallClock(nullptr);
+  Frames(1);
+  EXPECT_TRUE(dungeon.remainingTimeText->gameObject()->activeSelf());  // until next Monday
+}
+
 }  // namespace
