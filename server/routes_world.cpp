@@ -104,27 +104,7 @@ Reply BossOpen(Session& s, const Form& form) {
 // A fight's result. "damage" (the health lost in that fight) is subtracted in one statement, so
 // classmates fighting at once all count; the older "health" (what was left, from the client's
 // copy of the list) may only lower the health. Neither goes below 0, and a felled boss changes no
-// more. Returns the health after the change, or nothing when no row changed.
-std::optional<std::int64_t> LowerBossHealth(Session& s, std::int64_t class_id,
-                                            std::optional<std::int64_t> damage,
-                                            std::optional<std::int64_t> health) {
-  const char* sql = damage ? "UPDATE classes SET boss_hp = MAX(0, boss_hp - ?1), "
-                             "boss_time = CASE WHEN ?1 > 0 THEN ?2 ELSE boss_time END "
-                             "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"
-                           : "UPDATE classes SET boss_hp = MAX(0, MIN(boss_hp, ?1)), "
-                             "boss_time = CASE WHEN MAX(0, MIN(boss_hp, ?1)) <> boss_hp "
-                             "THEN ?2 ELSE boss_time END "
-                             "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp";
-  Statement* update = s.db.Prepare(sql);
-  if (!update) return std::nullopt;
-  update->Bind(1, damage ? *damage : *health).Bind(2, NowText()).Bind(3, class_id);
-  if (!update->Step()) return std::nullopt;
-  std::int64_t left = update->Int(0);
-  while (update->Step()) {
-  }
-  return left;
-}
-
+// more, so the answer 0 means this very update felled it.
 Reply BossUpdate(Session& s, const Form& form) {
   auto class_id = FormInt(form, "class");
   bool has_damage = form.count("damage") > 0;
@@ -133,12 +113,21 @@ Reply BossUpdate(Session& s, const Form& form) {
   if (!class_id || (has_damage ? !damage || *damage < 0 : !health))
     return MissingField("class/damage");
   if (!IsMember(s.db, s.user_id, *class_id)) return Fail(kGameError, "Masmorra não encontrada.");
-  // Only a boss still alive is changed, so the answer 0 means this fight felled it.
-  auto left = LowerBossHealth(s, *class_id, damage, health);
-  if (left && *left == 0)
-    if (WithinQuota(s, Quota::FeedEvent))
-      AddFeedEvent(s.db, s.user_id, "boss",
-                   DisplayName(s.db, s.user_id) + " derrotou o Chefe da Turma!");
+  Statement* update =
+      s.db.Prepare(has_damage ? "UPDATE classes SET boss_hp = MAX(0, boss_hp - ?1), "
+                                "boss_time = CASE WHEN ?1 > 0 THEN ?2 ELSE boss_time END "
+                                "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"
+                              : "UPDATE classes SET boss_hp = MAX(0, MIN(boss_hp, ?1)), "
+                                "boss_time = CASE WHEN MAX(0, MIN(boss_hp, ?1)) <> boss_hp "
+                                "THEN ?2 ELSE boss_time END "
+                                "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp");
+  if (!update) return InternalError();
+  update->Bind(1, has_damage ? *damage : *health).Bind(2, NowText()).Bind(3, *class_id);
+  const bool felled = update->Step() && update->Int(0) == 0;
+  if (!update->Run()) return InternalError();
+  if (felled && WithinQuota(s, Quota::FeedEvent))
+    AddFeedEvent(s.db, s.user_id, "boss",
+                 DisplayName(s.db, s.user_id) + " derrotou o Chefe da Turma!");
   return Ok();
 }
 
