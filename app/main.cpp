@@ -17,6 +17,7 @@
 #include "app/client_config.h"
 #include "app/embedded_server.h"
 #include "app/options.h"
+#include "app/test_clock.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
 #include "corvix/random.h"
@@ -187,6 +188,10 @@ int main(int argc, char** argv) {
   }
   FindAssets(*options);
   if (options->seed) Corvix::Random::Seed(*options->seed);
+  if (!options->clock.empty() && !App::StartClockAt(options->clock, error)) {
+    std::fprintf(stderr, "zelkora: %s\n", error.c_str());
+    return 2;
+  }
   if (!PrepareDataFolder(*options)) return 1;
   App::EmbeddedServer embedded;
   Engine::Http::SetCaFile(config->ca);

@@ -6,6 +6,7 @@
 #include "hunt/battle_controller.h"
 #include "hunt/battle_power_many.h"
 #include "hunt/battle_status.h"
+#include "hunt/boss_portal.h"
 #include "hunt/hunt_map.h"
 #include "hunt/hunt_notes.h"
 
@@ -17,6 +18,7 @@ void RegisterHuntComponents() {
   RegisterBattleStatusComponents();
   RegisterHuntNoteComponents();
   RegisterPowerManyComponents();
+  RegisterBossPortalComponents();
   BattleEngine::RegisterBattlerAnimator();
   Corvix::RegisterInteractionComponents();
   Corvix::RegisterSpriteGizmo();

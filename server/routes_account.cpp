@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "server/account_names.h"
+#include "server/clock.h"
 #include "server/fields.h"
 #include "server/mail.h"
 #include "server/nicknames.h"
@@ -288,7 +289,7 @@ Reply UserSet(Session& s, const Form& form) {
   if (!parsed.error.empty()) return Fail(kBadInput, parsed.error, 400);
   Statement* power = s.db.Prepare("SELECT magic_power FROM users WHERE id = ?");
   if (!power || !power->Bind(1, s.user_id).Step()) return InternalError();
-  const PlayerBounds bounds{power->Int(0) * 2 + 1000, std::time(nullptr)};
+  const PlayerBounds bounds{power->Int(0) * 2 + 1000, Now()};
   for (FieldAssignment& field : parsed.fields) {
     if (std::string refused = BoundUserColumn(field, bounds); !refused.empty())
       return Fail(kBadInput, refused, 400);

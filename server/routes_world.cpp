@@ -156,7 +156,7 @@ Reply BossOpen(Session& s, const Form& form) {
     return Fail(kGameError, "Masmorra não encontrada.");
   if (boss->Int(0) > 0) return Fail(kGameError, "O chefe desta turma ainda está vivo.");
   auto felled = ParseDateTime(boss->Text(1));
-  if (felled && std::time(nullptr) < BossReopenTime(*felled))
+  if (felled && Now() < BossReopenTime(*felled))
     return Fail(kGameError, "A masmorra só reabre na segunda-feira.");
   Statement* reopen = s.db.Prepare(
       "UPDATE classes SET boss_hp = ?, boss_level = boss_level + 1, boss_time = ? WHERE id = ?");
@@ -167,22 +167,33 @@ Reply BossOpen(Session& s, const Form& form) {
   return Ok({{"data", RowJson(*query)}});
 }
 
+// A fight's result. "damage" (the health lost in that fight) is subtracted in one statement, so
+// classmates fighting at once all count; the older "health" (what was left, from the client's
+// copy of the list) may only lower the health. Neither goes below 0, and a felled boss changes no
+// more, so the answer 0 means this very update felled it.
 Reply BossUpdate(Session& s, const Form& form) {
   auto class_id = FormInt(form, "class");
-  auto health = FormInt(form, "health");
-  if (!class_id || !health) return MissingField("class/health");
+  bool has_damage = form.count("damage") > 0;
+  auto damage = has_damage ? FormInt(form, "damage") : std::nullopt;
+  auto health = has_damage ? std::nullopt : FormInt(form, "health");
+  if (!class_id || (has_damage ? !damage || *damage < 0 : !health))
+    return MissingField("class/damage");
   if (!IsMember(s.db, s.user_id, *class_id)) return Fail(kGameError, "Masmorra não encontrada.");
-  // Health only goes down: each fighter reports what is left after their own fight.
-  Statement* update = s.db.Prepare(
-      "UPDATE classes SET boss_hp = MAX(0, MIN(boss_hp, ?1)), "
-      "boss_time = CASE WHEN MAX(0, MIN(boss_hp, ?1)) <> boss_hp THEN ?2 ELSE boss_time END "
-      "WHERE id = ?3 AND boss_hp > 0");
-  if (!update || !update->Bind(1, *health).Bind(2, NowText()).Bind(3, *class_id).Run())
-    return InternalError();
-  if (s.db.Changes() > 0 && *health <= 0)
-    if (WithinQuota(s, Quota::FeedEvent))
-      AddFeedEvent(s.db, s.user_id, "boss",
-                   DisplayName(s.db, s.user_id) + " derrotou o Chefe da Turma!");
+  Statement* update =
+      s.db.Prepare(has_damage ? "UPDATE classes SET boss_hp = MAX(0, boss_hp - ?1), "
+                                "boss_time = CASE WHEN ?1 > 0 THEN ?2 ELSE boss_time END "
+                                "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"
+                              : "UPDATE classes SET boss_hp = MAX(0, MIN(boss_hp, ?1)), "
+                                "boss_time = CASE WHEN MAX(0, MIN(boss_hp, ?1)) <> boss_hp "
+                                "THEN ?2 ELSE boss_time END "
+                                "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp");
+  if (!update) return InternalError();
+  update->Bind(1, has_damage ? *damage : *health).Bind(2, NowText()).Bind(3, *class_id);
+  const bool felled = update->Step() && update->Int(0) == 0;
+  if (!update->Run()) return InternalError();
+  if (felled && WithinQuota(s, Quota::FeedEvent))
+    AddFeedEvent(s.db, s.user_id, "boss",
+                 DisplayName(s.db, s.user_id) + " derrotou o Chefe da Turma!");
   return Ok();
 }
 

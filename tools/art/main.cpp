@@ -8,6 +8,7 @@
 
 #include "tools/art/app_icon.h"
 #include "tools/art/avatar.h"
+#include "tools/art/boss_art.h"
 #include "tools/art/question_pictures.h"
 #include "tools/art/sounds.h"
 #include "tools/art/sprites.h"
@@ -19,8 +20,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string assets = argv[1];
-  bool ok = Art::MakeSprites(assets) && Art::MakeWindowIcon(assets) && Art::MakeAvatar(assets) &&
-            Art::MakeSounds(assets) && (argc < 3 || Art::MakeQuestionPictures(argv[2])) &&
+  bool ok = Art::MakeSprites(assets) && Art::MakeBossArt(assets) && Art::MakeWindowIcon(assets) &&
+            Art::MakeAvatar(assets) && Art::MakeSounds(assets) &&
+            (argc < 3 || Art::MakeQuestionPictures(argv[2])) &&
             (argc < 4 || Art::MakeAppIcons(argv[3]));
   std::printf(ok ? "art written to %s\n" : "art incomplete in %s\n", assets.c_str());
   return ok ? 0 : 1;

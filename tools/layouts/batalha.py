@@ -258,6 +258,7 @@ def main(assets):
         world_root(),
         {"name": "Canvas", "rect": STRETCH, "components": [{"type": "Canvas"}],
          "children": [overlay(), battle_ui()]},
+        {"include": "Prefabs/pref_boss_portal"},  # the boss portal at (0, 12) and its dungeon list
     ]}
     with open(assets + "/scenes/Batalha.json", "w") as out:
         json.dump(scene, out, indent=1, ensure_ascii=False)
