@@ -132,6 +132,15 @@ CREATE TABLE analytics_counts (day TEXT NOT NULL, event TEXT NOT NULL, name TEXT
   count INTEGER NOT NULL, PRIMARY KEY (day, event, name));
 INSERT INTO settings(name, value) VALUES ('analytics_send', '0');
 )sql",
+    // The teacher's page: its sign-ins (the cookie kept only as a digest) and the players'
+    // question reports a teacher has handled.
+    R"sql(
+CREATE TABLE professor_sessions (hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, csrf TEXT NOT NULL,
+  expires_at TEXT NOT NULL);
+CREATE INDEX professor_sessions_user ON professor_sessions(user_id);
+ALTER TABLE question_reports ADD COLUMN resolved INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
 int CurrentVersion(Database& db) {
