@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -228,6 +229,34 @@ std::string AddLessonEvent(Database& db, const std::string& class_code, const st
                           .Bind(5, value)
                           .Run();
   return ok ? "" : "database error";
+}
+
+std::optional<Lesson> OpenLesson(Database& db, std::int64_t class_id) {
+  Statement* start = db.Prepare(
+      "SELECT id, created_at FROM tovra WHERE class_id = ? AND type = 'start' "
+      "AND created_at >= datetime('now', 'localtime', '-1 day') ORDER BY id DESC LIMIT 1");
+  if (!start || !start->Bind(1, class_id).Step()) return std::nullopt;
+  Lesson lesson{start->Int(0), start->Text(1), start->Int(0)};
+  Statement* after = db.Prepare(
+      "SELECT IFNULL(MAX(CASE WHEN type = 'finish' THEN id END), 0), "
+      "IFNULL(MAX(CASE WHEN type = 'request' THEN id END), 0) FROM tovra "
+      "WHERE class_id = ? AND id > ?");
+  if (!after || !after->Bind(1, class_id).Bind(2, lesson.start_id).Step()) return std::nullopt;
+  if (after->Int(0) > 0) return std::nullopt;
+  lesson.roll_call = std::max(lesson.start_id, after->Int(1));
+  return lesson;
+}
+
+bool MarkPresent(Database& db, std::int64_t class_id, std::int64_t user_id) {
+  std::optional<Lesson> lesson = OpenLesson(db, class_id);
+  if (!lesson) return true;
+  Statement* checked = db.Prepare(
+      "SELECT 1 FROM tovra WHERE class_id = ? AND type = 'check' AND user_id = ? AND id > ?");
+  if (!checked) return false;
+  if (checked->Bind(1, class_id).Bind(2, user_id).Bind(3, lesson->roll_call).Step()) return true;
+  Statement* insert = db.Prepare(
+      "INSERT INTO tovra(user_id, class_id, target, type, value) VALUES (?, ?, 0, 'check', '')");
+  return insert && insert->Bind(1, user_id).Bind(2, class_id).Run();
 }
 
 std::string SetSetting(Database& db, const std::string& name, const std::string& value) {

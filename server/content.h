@@ -4,6 +4,7 @@
 // the reason it failed.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ std::string ImportQuestions(Database& db, const std::string& json_text,
 // start, check, request, bonus or finish for a class; `user` and `value` as the event needs.
 std::string AddLessonEvent(Database& db, const std::string& class_code, const std::string& type,
                            std::int64_t user, const std::string& value);
+// The class's lesson as the game reads its log: the newest start of the last day, unless a
+// finish came after it; presence counts from the start or the teacher's latest roll call.
+struct Lesson {
+  std::int64_t start_id = 0;
+  std::string started;
+  std::int64_t roll_call = 0;
+};
+std::optional<Lesson> OpenLesson(Database& db, std::int64_t class_id);
+// A student who opens the lesson's page is present: a "check" of theirs is logged once per roll
+// call while the lesson runs. Returns false only on a database failure.
+bool MarkPresent(Database& db, std::int64_t class_id, std::int64_t user_id);
 // motd, version_current, version_required, privacy_policy, quiz_layout ("compact" picks the
 // client's compact quiz page); "feature.NAME" = on|off[:message];
 // "link.NAME" = an address.

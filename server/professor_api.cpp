@@ -425,30 +425,6 @@ Reply ResolveReport(Call& call) {
   return JsonReply(Json::object());
 }
 
-// The class's lesson as the game reads its log: the newest start of the last day, unless a
-// finish came after it; presence counts from the start or the teacher's latest roll call.
-struct Lesson {
-  std::int64_t start_id = 0;
-  std::string started;
-  std::int64_t roll_call = 0;
-};
-
-std::optional<Lesson> OpenLesson(Database& db, std::int64_t class_id) {
-  Statement* start = db.Prepare(
-      "SELECT id, created_at FROM tovra WHERE class_id = ? AND type = 'start' "
-      "AND created_at >= datetime('now', 'localtime', '-1 day') ORDER BY id DESC LIMIT 1");
-  if (!start || !start->Bind(1, class_id).Step()) return std::nullopt;
-  Lesson lesson{start->Int(0), start->Text(1), start->Int(0)};
-  Statement* after = db.Prepare(
-      "SELECT IFNULL(MAX(CASE WHEN type = 'finish' THEN id END), 0), "
-      "IFNULL(MAX(CASE WHEN type = 'request' THEN id END), 0) FROM tovra "
-      "WHERE class_id = ? AND id > ?");
-  if (!after || !after->Bind(1, class_id).Bind(2, lesson.start_id).Step()) return std::nullopt;
-  if (after->Int(0) > 0) return std::nullopt;
-  lesson.roll_call = std::max(lesson.start_id, after->Int(1));
-  return lesson;
-}
-
 Reply LessonState(Call& call) {
   Database& db = call.api.Reader();
   Transaction snapshot(db, false);

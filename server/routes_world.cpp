@@ -7,6 +7,7 @@
 
 #include "server/admin_query.h"
 #include "server/clock.h"
+#include "server/content.h"
 #include "server/routes.h"
 
 namespace Server {
@@ -236,6 +237,9 @@ Reply TovraUsers(Session& s, const Form& form) {
   if (!class_id) return MissingField("class_id");
   if (!IsMember(s.db, s.user_id, *class_id) && s.role_id != kRoleAdmin)
     return Fail(kGameError, "Turma não encontrada.");
+  // The game fetches this list when a student enters the lesson's page (and again each minute
+  // there): that is the student's presence, which the teacher's page shows.
+  if (s.role_id == kRolePlayer && !MarkPresent(s.db, *class_id, s.user_id)) return InternalError();
   Statement* query = s.db.Prepare(
       "SELECT u.id AS user_id, m.class_id AS class_id, u.nickname AS nickname, "
       "'' AS name_override FROM memberships m JOIN users u ON u.id = m.user_id "
@@ -344,7 +348,7 @@ std::vector<Route> WorldRoutes() {
       {"battle/update_hunt_time", Access::Player, UpdateHuntTime},
       {"battle/reset_hunt_time", Access::Player, ResetHuntTime},
       {"tovra/activities", Access::Player, TovraActivities, Mode::Reads},
-      {"tovra/users", Access::Player, TovraUsers, Mode::Reads},
+      {"tovra/users", Access::Player, TovraUsers},
       {"adm/user/token", Access::Admin, AdmUserToken},
       {"adm/query", Access::Admin, AdmQuery},
   };

@@ -196,6 +196,32 @@ TEST_F(WorldTest, LiveLessonEventsReachTheClassOnly) {
   EXPECT_EQ(Post("tovra/users", {{"class_id", "2"}}, ana).code(), 1);
 }
 
+// The game only reads the lesson's routes; a student's fetch of the class list, which the game
+// makes on entering the lesson's page, is what marks them present for the teacher's page.
+TEST_F(WorldTest, OpeningTheLessonsListMarksAStudentPresentOncePerRollCall) {
+  const char* checks = "SELECT COUNT(*) FROM tovra WHERE type = 'check' AND user_id = ?";
+  std::int64_t ana_id = SqlInt("SELECT id FROM users WHERE email = 'ana@escola.test' AND ?", 1);
+  std::int64_t prof_id = SqlInt("SELECT id FROM users WHERE email = 'prof@escola.test' AND ?", 1);
+  std::string ana = SignIn("ana@escola.test"), prof = SignIn("prof@escola.test");
+  ASSERT_EQ(Post("tovra/users", {{"class_id", "1"}}, ana).code(), 0);
+  EXPECT_EQ(SqlInt(checks, ana_id), 0);  // no lesson runs
+
+  ASSERT_EQ(Server::AddLessonEvent(db_, "T6A", "start", 0, ""), "");
+  for (int poll = 0; poll < 3; ++poll)
+    ASSERT_EQ(Post("tovra/users", {{"class_id", "1"}}, ana).code(), 0);
+  ASSERT_EQ(Post("tovra/users", {{"class_id", "1"}}, prof).code(), 0);
+  EXPECT_EQ(SqlInt(checks, ana_id), 1);   // once, however often the page polls
+  EXPECT_EQ(SqlInt(checks, prof_id), 0);  // staff are not students of the lesson
+
+  ASSERT_EQ(Server::AddLessonEvent(db_, "T6A", "request", 0, ""), "");  // a new roll call
+  ASSERT_EQ(Post("tovra/users", {{"class_id", "1"}}, ana).code(), 0);
+  EXPECT_EQ(SqlInt(checks, ana_id), 2);
+
+  ASSERT_EQ(Server::AddLessonEvent(db_, "T6A", "finish", 0, ""), "");
+  ASSERT_EQ(Post("tovra/users", {{"class_id", "1"}}, ana).code(), 0);
+  EXPECT_EQ(SqlInt(checks, ana_id), 2);  // the lesson is over
+}
+
 TEST_F(WorldTest, AdminRoutesNeedTheAdministrator) {
   for (const char* who : {"ana@escola.test", "prof@escola.test"}) {
     std::string token = SignIn(who);
