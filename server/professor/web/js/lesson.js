@@ -24,7 +24,7 @@ export async function showLesson(code) {
                              required: true });
   const bonusForm = h("form", { class: "cartao", id: "bonus" },
     h("h2", {}, "Dar um bônus"),
-    h("div", { class: "linha" }, field("Aluno presente", student), field("Poder mágico", value)),
+    h("div", { class: "linha" }, field("Aluno presente", student), field("Bônus (poder mágico)", value)),
     h("button", { type: "submit" }, "Dar bônus"));
   const main = showPage(`Aula ao vivo — ${code}`, message);
   main.append(h("p", {}, h("a", { href: `#/turma/${encodeURIComponent(code)}` }, "Voltar ao relatório da turma")),
