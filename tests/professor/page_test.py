@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
@@ -140,9 +141,10 @@ class Run:
 
     def sign_in(self, login, password):
         self.open("#/entrar")
-        self.find("#login").send_keys(login)
-        field = self.find("#senha")
-        field.send_keys(password)
+        for selector, text in (("#login", login), ("#senha", password)):
+            field = self.find(selector)
+            field.clear()
+            field.send_keys(text)
         field.submit()
 
     def shot(self, name):
@@ -321,6 +323,9 @@ def main():
         live_lesson(run)
     except Failure as failure:
         print("FAIL:", failure)
+        return 1
+    except Exception:  # a browser or process error: the same failure, with its trace
+        print("FAIL:", traceback.format_exc())
         return 1
     finally:
         run.stop()
