@@ -181,7 +181,8 @@ std::string ReportQuestions(Database& db, const std::string& subject,
       "WHERE ?1 = '' OR s.name = ?1 COLLATE NOCASE "
       "ORDER BY newest IS NULL, newest DESC, s.name, q.id");
   Statement* faults = db.Prepare(
-      "SELECT r.created_at, IFNULL(NULLIF(u.name, ''), IFNULL(u.username, '?')), r.note "
+      "SELECT r.created_at, IFNULL(NULLIF(u.name, ''), IFNULL(u.username, '?')), r.note, r.id, "
+      "r.resolved "
       "FROM question_reports r LEFT JOIN users u ON u.id = r.user_id "
       "WHERE r.question_id = ? ORDER BY r.id DESC");
   if (!questions || !faults) return kDatabaseError;
@@ -197,7 +198,8 @@ std::string ReportQuestions(Database& db, const std::string& subject,
       faults->Reset();
       faults->Bind(1, stats.id);
       while (faults->Step())
-        stats.faults.push_back({faults->Text(0), faults->Text(1), faults->Text(2)});
+        stats.faults.push_back({faults->Text(0), faults->Text(1), faults->Text(2), faults->Int(3),
+                                faults->Int(4) != 0});
     }
     out.push_back(std::move(stats));
   }

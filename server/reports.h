@@ -57,6 +57,8 @@ struct QuestionFault {
   std::string when;
   std::string reporter;  // the reporting player's name (or user name)
   std::string note;
+  std::int64_t id = 0;
+  bool resolved = false;  // a teacher marked it handled
 };
 
 struct QuestionStats {

@@ -61,6 +61,9 @@ struct Route {
 };
 
 std::vector<Route> AccountRoutes();
+// The game's password check with its back-off: reads "email", "password" and "@peer"; sets
+// "@user" (0: refused) and, while the caller must wait, "@wait" (seconds).
+void VerifySignIn(Database& db, SignInGuard& guard, Form& form);
 std::vector<Route> QuizRoutes();
 std::vector<Route> SocialRoutes();
 std::vector<Route> WorldRoutes();

@@ -24,40 +24,6 @@ bool UsernameTaken(Database& db, const std::string& name, std::int64_t self = 0)
                    self);
 }
 
-// Checks the password outside the writer's lock, on a read connection: Argon2id is slow on
-// purpose. An unknown account or one without a password checks a dummy hash, so the time taken
-// does not tell which accounts exist; repeated failures make the caller wait.
-void VerifySignIn(Database& db, SignInGuard& guard, Form& form) {
-  auto login = FormText(form, "email", 120);
-  auto password = FormText(form, "password", 256);
-  const std::string peer = form["@peer"];
-  form["@user"] = "0";
-  if (!login || !password) return;
-  if (auto wait = guard.Wait(*login, peer); wait.count() > 0) {
-    form["@wait"] = std::to_string(wait.count());
-    return;
-  }
-  std::int64_t id = 0;
-  std::string hash;
-  {
-    Transaction transaction(db, false);
-    Statement* find = db.Prepare(
-        "SELECT id, IFNULL(password_hash, '') FROM users WHERE email = ? COLLATE NOCASE "
-        "OR username = ? COLLATE NOCASE");
-    if (find && find->Bind(1, *login).Bind(2, *login).Step()) {
-      id = find->Int(0);
-      hash = find->Text(1);
-    }
-  }
-  const bool known = id > 0 && !hash.empty();
-  if (VerifyPassword(known ? hash : DummyHash(), *password) && known) {
-    guard.Succeeded(*login);
-    form["@user"] = std::to_string(id);
-  } else {
-    guard.Failed(*login, peer);
-  }
-}
-
 Reply AuthRoute(Session& s, const Form& form) {
   if (!FormText(form, "email", 120) || !FormText(form, "password", 256))
     return MissingField("email/password");
@@ -311,6 +277,40 @@ Reply UserSet(Session& s, const Form& form) {
 }
 
 }  // namespace
+
+// Checks the password outside the writer's lock, on a read connection: Argon2id is slow on
+// purpose. An unknown account or one without a password checks a dummy hash, so the time taken
+// does not tell which accounts exist; repeated failures make the caller wait.
+void VerifySignIn(Database& db, SignInGuard& guard, Form& form) {
+  auto login = FormText(form, "email", 120);
+  auto password = FormText(form, "password", 256);
+  const std::string peer = form["@peer"];
+  form["@user"] = "0";
+  if (!login || !password) return;
+  if (auto wait = guard.Wait(*login, peer); wait.count() > 0) {
+    form["@wait"] = std::to_string(wait.count());
+    return;
+  }
+  std::int64_t id = 0;
+  std::string hash;
+  {
+    Transaction transaction(db, false);
+    Statement* find = db.Prepare(
+        "SELECT id, IFNULL(password_hash, '') FROM users WHERE email = ? COLLATE NOCASE "
+        "OR username = ? COLLATE NOCASE");
+    if (find && find->Bind(1, *login).Bind(2, *login).Step()) {
+      id = find->Int(0);
+      hash = find->Text(1);
+    }
+  }
+  const bool known = id > 0 && !hash.empty();
+  if (VerifyPassword(known ? hash : DummyHash(), *password) && known) {
+    guard.Succeeded(*login);
+    form["@user"] = std::to_string(id);
+  } else {
+    guard.Failed(*login, peer);
+  }
+}
 
 std::vector<Route> AccountRoutes() {
   return {

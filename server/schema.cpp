@@ -126,6 +126,15 @@ ALTER TABLE tokens ADD COLUMN expires_at TEXT NOT NULL DEFAULT '';
 UPDATE tokens SET expires_at = datetime('now', 'localtime', '+30 days');
 CREATE INDEX tokens_user ON tokens(user_id);
 )sql",
+    // The teacher's page: its sign-ins (the cookie kept only as a digest) and the players'
+    // question reports a teacher has handled.
+    R"sql(
+CREATE TABLE professor_sessions (hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, csrf TEXT NOT NULL,
+  expires_at TEXT NOT NULL);
+CREATE INDEX professor_sessions_user ON professor_sessions(user_id);
+ALTER TABLE question_reports ADD COLUMN resolved INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
 int CurrentVersion(Database& db) {

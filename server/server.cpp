@@ -12,6 +12,8 @@
 #include "server/database.h"
 #include "server/form.h"
 #include "server/log.h"
+#include "server/professor_api.h"
+#include "server/professor_files.h"
 #include "server/routes.h"
 #include "server/server_check.h"
 #include "server/work_queue.h"
@@ -71,6 +73,7 @@ struct GameServer::Impl {
   Database db;
   Checkpointer checkpointer;
   std::unique_ptr<Api> api;
+  std::unique_ptr<ProfessorPage> professor;
   std::unique_ptr<WorkQueue> work;     // every request but the password checks
   std::unique_ptr<WorkQueue> hashing;  // the password checks, apart so they starve nothing
   HttpServer http;
@@ -103,6 +106,12 @@ Reply GameServer::Impl::Serve(const HttpRequest& request, const Form& form) {
 }
 
 void GameServer::Impl::Dispatch(HttpRequest&& request, std::function<void(Reply&&)> done) {
+  if (ProfessorPage::Handles(request.path)) {
+    const bool hashes = ProfessorPage::Hashes(request);
+    auto job = [this, request = std::move(request), done] { done(professor->Serve(request)); };
+    if (!(hashes ? hashing : work)->TryPush(job)) done(Busy());
+    return;
+  }
   Form form = ParseUrlEncodedForm(request.body);
   const std::string route =
       request.path.rfind(base, 0) == 0 ? request.path.substr(base.size()) : std::string();
@@ -148,6 +157,8 @@ int GameServer::Start(const ServerOptions& options) {
   if (!impl.checkpointer.Start(options.db_path, 500)) return impl.Fails(no_database);
   impl.api = std::make_unique<Api>(impl.db);
   if (!impl.api->OpenReaders(options.db_path, kReaders)) return impl.Fails(no_database);
+  impl.professor = std::make_unique<ProfessorPage>(
+      *impl.api, options.professor_dir.empty() ? DefaultProfessorDir() : options.professor_dir);
   HttpOptions http;
   http.host = options.host;
   http.port = options.port;

@@ -143,6 +143,8 @@ int UserPassword(Database& db, const std::string& login, bool csv, std::ostream&
   return 0;
 }
 
+}  // namespace
+
 int ReportClassCommand(Database& db, const std::string& code, bool csv, std::ostream& out,
                        std::ostream& err) {
   ClassResults results;
@@ -178,6 +180,8 @@ int ReportClassCommand(Database& db, const std::string& code, bool csv, std::ost
   Print(table, csv, out);
   return 0;
 }
+
+namespace {
 
 std::string FaultsText(const QuestionStats& q) {
   std::string text;

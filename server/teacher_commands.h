@@ -4,6 +4,7 @@
 // spreadsheet; the data come from reports.h and student_import.h.
 
 #include <ostream>
+#include <string>
 
 #include "server/cli.h"
 
@@ -14,6 +15,9 @@ class Database;
 // True when the words name one of these commands.
 bool IsTeacherCommand(const CommandLine& line);
 // The exit code (see cli.h); wrong arguments print `usage`.
+// "report class": the class's results per student and subject, as a table or CSV.
+int ReportClassCommand(Database& db, const std::string& code, bool csv, std::ostream& out,
+                       std::ostream& err);
 int RunTeacherCommand(Database& db, const CommandLine& line, const char* usage, std::ostream& out,
                       std::ostream& err);
 
