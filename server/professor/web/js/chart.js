@@ -10,7 +10,7 @@ function svg(tag, attributes, text) {
 
 // bars: [{label, share}] with share a whole percent or null when nothing was answered.
 export function shareChart(bars, title) {
-  const rowHeight = 34, labelWidth = 150, barWidth = 420, valueWidth = 110, top = 8;
+  const rowHeight = 34, labelWidth = 150, barWidth = 420, valueWidth = 150, top = 8;
   const width = labelWidth + barWidth + valueWidth;
   const height = top * 2 + rowHeight * bars.length;
   const chart = svg("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", class: "grafico",

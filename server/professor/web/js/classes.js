@@ -28,7 +28,7 @@ export async function showClasses() {
       h("th", { scope: "row" }, c.nome),
       h("td", {}, h("code", {}, c.codigo)),
       h("td", { class: "numero" }, c.alunos),
-      h("td", { class: "acoes" },
+      h("td", { class: "abrir" },
         h("a", { href: `#/turma/${code(c)}`, "aria-label": `Relatório de ${c.nome}` }, "Relatório"),
         h("a", { href: `#/alunos/${code(c)}`, "aria-label": `Alunos de ${c.nome}` }, "Alunos"),
         h("a", { href: `#/aula/${code(c)}`, "aria-label": `Aula ao vivo de ${c.nome}` },

@@ -52,7 +52,8 @@ export function formatDate(text) {
   if (!text || text === "nunca") return "nunca";
   const date = new Date(text.includes("T") || text.includes("Z") ? text : text.replace(" ", "T"));
   if (Number.isNaN(date.getTime())) return text;
-  return date.toLocaleString("pt-BR", { dateStyle: "short", timeStyle: "short" });
+  return date.toLocaleString("pt-BR", { day: "2-digit", month: "2-digit", year: "2-digit",
+                                       hour: "2-digit", minute: "2-digit" });
 }
 
 export function percent(right, wrong) {
