@@ -94,7 +94,10 @@ class Run:
                    (ids["aluno01"], portuguese[0], 0), (ids["aluno02"], science[0], 10),
                    (ids["aluno02"], portuguese[1], 5)]
         db.executemany("INSERT INTO answers(user_id, question_id, score) VALUES (?, ?, ?)", answers)
+        db.execute("INSERT INTO question_reports(user_id, question_id, note) VALUES (?, ?, ?)",
+                   (ids["aluno03"], math[0], "A resposta certa não está entre as opções"))
         db.commit()
+        self.reported_question = math[0]
         self.student_id = ids["aluno08"]
 
     def serve(self):
@@ -239,6 +242,23 @@ def students(run):
     check("Lívia Teste Navegador" in members, "the added student is a member on the server")
     run.shot("alunos")
 
+    def import_file(name, text):
+        path = os.path.join(run.data, name)
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(text)
+        upload = run.find("input[name='arquivo']")
+        upload.send_keys(path)
+        upload.submit()
+
+    import_file("bad.csv", "nome,usuário,e-mail,senha\nOtávio Novo,otavio.novo,,\nBeto Novo,b,,\n")
+    run.wait_text("main .mensagem", "Linha 3")
+    members = run.server_command("user", "list", "--class", CLASS, "--csv")
+    check("Otávio Novo" not in members, "a CSV with a bad row names its line and imports nothing")
+    import_file("good.csv", "Otávio Novo\nBeatriz Nova\n")
+    run.wait_text("main .mensagem", "2 aluno(s) importado(s)")
+    shown = run.find(".senhas").text
+    check("Otávio Novo" in shown and "Beatriz Nova" in shown, "the imported students' passwords are shown")
+
 
 def questions(run, bank):
     run.open("#/questoes")
@@ -256,6 +276,14 @@ def questions(run, bank):
           "the game's subjects hold Astronomia with the two imported questions")
     run.wait_text("select[name='materia-ver']", "Astronomia (2 questões)")
     run.shot("questoes")
+
+    Select(run.find("select[name='materia-ver']")).select_by_value("Matemática")
+    run.wait_text(f"#questoes tr[data-id='{run.reported_question}']", "não está entre as opções")
+    run.find(f"#questoes tr[data-id='{run.reported_question}'] .relatos button").click()
+    run.wait_text(f"#questoes tr[data-id='{run.reported_question}']", "Resolvido")
+    handled = sqlite3.connect(run.db).execute("SELECT resolved FROM question_reports").fetchall()
+    check(handled == [(1,)], "a player's report is marked handled on the server")
+    run.shot("relatos")
 
 
 def live_lesson(run):
