@@ -355,6 +355,12 @@ def main():
         students(run)
         questions(run, os.path.join(HERE, "small_bank.gift"))
         live_lesson(run)
+        # Script errors and refusals by the Content-Security-Policy; the refused requests
+        # the test provokes (401, 403, 400) are the network's and expected.
+        errors = [e["message"] for e in run.driver.get_log("browser")
+                  if e["level"] == "SEVERE" and e.get("source") != "network"]
+        check(errors == [], "no script error and no refusal by the security policy" +
+              ("" if not errors else f": {errors}"))
     except Failure as failure:
         print("FAIL:", failure)
         return 1
