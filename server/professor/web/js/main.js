@@ -58,6 +58,11 @@ function route() {
 
 async function start() {
   api.whenSignedOut(signedOut);
+  // The skip link must not change location.hash: the hash is the page's route.
+  document.querySelector(".pular").addEventListener("click", (event) => {
+    event.preventDefault();
+    document.getElementById("conteudo").focus();
+  });
   window.addEventListener("hashchange", route);
   document.getElementById("sair").addEventListener("click", async () => {
     try { await api.remove("sessao"); } catch { /* the session ends here either way */ }
