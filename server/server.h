@@ -24,7 +24,7 @@ struct ServerOptions {
   std::uintmax_t wal_limit = 16 * 1024 * 1024;  // the log is truncated past it
   // For the client's embedded server: a database without users gets the demo content.
   bool seed_demo_if_empty = false;
-  std::string demo_path;  // empty: the demo file of the source tree
+  std::string demo_path;      // empty: the demo file of the source tree
   std::string professor_dir;  // the teacher's page's files; empty: DefaultProfessorDir()
 };
 

@@ -125,6 +125,34 @@ TEST_F(ProfessorTest, SignInOpensASessionKeptOnlyAsADigest) {
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM professor_sessions"), 0);
 }
 
+TEST_F(ProfessorTest, UnderHttpsTheCookieIsSecure) {
+  const std::string cert = (dir_ / "cert.pem").string(), key = (dir_ / "key.pem").string();
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-keyout " +
+      key + " -out " + cert + " >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "the openssl program is not available";
+  Server::GameServer server;
+  Server::ServerOptions options;
+  options.db_path = DbPath();
+  options.cert_path = cert;
+  options.key_path = key;
+  options.professor_dir = web_.string();
+  const int port = server.Start(options);
+  ASSERT_GT(port, 0);
+  httplib::SSLClient client("127.0.0.1", port);
+  client.enable_server_certificate_verification(false);
+  auto answer =
+      client.Post("/professor/api/sessao", R"({"login":"prof@escola.test","senha":"senha123"})",
+                  "application/json");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  const std::string cookie = answer->get_header_value("Set-Cookie");
+  EXPECT_NE(cookie.find("; HttpOnly"), std::string::npos);
+  EXPECT_EQ(cookie.substr(cookie.size() - 8), "; Secure") << cookie;
+  server.Stop();
+}
+
 TEST_F(ProfessorTest, OnlyTeachersAndAdministratorsSignIn) {
   EXPECT_EQ(SignInAnswer("admin@escola.test").body.value("papel", ""), "administrador");
   PageAnswer student = SignInAnswer("ana@escola.test");
