@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
-#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -265,32 +264,45 @@ void DetachedTree::AddChild(GameObject& parent, std::unique_ptr<GameObject> chil
   parent.children_.push_back(std::move(child));
 }
 
+void DetachedTree::Reserve(GameObject& object, size_t components, size_t children) {
+  object.components_.reserve(components);
+  object.children_.reserve(children);
+}
+
 void DetachedTree::SetActiveSelf(GameObject& object, bool active) {
   object.active_self_ = active;
 }
 
-static std::unique_ptr<GameObject> CloneTree(const GameObject& original,
-                                             std::unordered_map<const Object*, Object*>& map) {
+static size_t CountTree(const GameObject& object) {
+  size_t count = 1 + object.components().size();
+  for (auto& child : object.children()) count += CountTree(*child);
+  return count;
+}
+
+static std::unique_ptr<GameObject> CloneTree(const GameObject& original, ObjectMap& map) {
   auto copy = DetachedTree::NewObject(original.name());
-  map[&original] = copy.get();
+  map.Add(&original, copy.get());
   DetachedTree::SetActiveSelf(*copy, original.activeSelf());
+  DetachedTree::Reserve(*copy, original.components().size(), original.children().size());
   for (auto& component : original.components()) {
     auto cloned = component->CloneComponent();
-    map[component.get()] = cloned.get();
+    map.Add(component.get(), cloned.get());
     DetachedTree::AddComponent(*copy, std::move(cloned));
   }
   for (auto& child : original.children()) DetachedTree::AddChild(*copy, CloneTree(*child, map));
   return copy;
 }
 
-static void RemapTree(GameObject& object, const std::unordered_map<const Object*, Object*>& map) {
+static void RemapTree(GameObject& object, const ObjectMap& map) {
   for (auto& component : object.components()) Registry::RemapReferences(*component, map);
   for (auto& child : object.children()) RemapTree(*child, map);
 }
 
 GameObject* Instantiate(const GameObject& original, GameObject* parent) {
-  std::unordered_map<const Object*, Object*> map;
+  ObjectMap map;
+  map.Reserve(CountTree(original));
   auto copy = CloneTree(original, map);
+  map.Sort();
   RemapTree(*copy, map);
   return DetachedTree::Adopt(std::move(copy), parent);
 }

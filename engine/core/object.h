@@ -283,6 +283,8 @@ struct DetachedTree {
   static void AddComponent(GameObject& object, std::unique_ptr<Component> component);
   static void AddChild(GameObject& parent, std::unique_ptr<GameObject> child);
   static void SetActiveSelf(GameObject& object, bool active);
+  // Room for the components and children about to be added (a clone knows their count).
+  static void Reserve(GameObject& object, size_t components, size_t children);
   static GameObject* Adopt(std::unique_ptr<GameObject> tree, GameObject* parent,
                            Scene* scene = nullptr);
 

@@ -1,5 +1,6 @@
 #include "engine/core/registry.h"
 
+#include <algorithm>
 #include <map>
 #include <typeindex>
 
@@ -9,6 +10,9 @@ namespace {
 struct Tables {
   std::map<std::string, TypeInfo, std::less<>> by_name;
   std::unordered_map<std::type_index, TypeInfo*> by_type;
+  // by_type keyed by the type_info's address: a type_index hashes the type's name at each
+  // lookup, and clones look up every component. Misses are kept too; Add clears it.
+  std::unordered_map<const std::type_info*, const TypeInfo*> by_address;
 };
 
 Tables& TablesOf() {
@@ -33,6 +37,7 @@ TypeInfo& Registry::Add(const std::string& name, const std::type_info& type,
     info.name = name;
     info.make = std::move(make);
     tables.by_type[std::type_index(type)] = &info;
+    tables.by_address.clear();
   } else {
     // Registering again replaces the field list (a registration function may run twice).
     info.fields.clear();
@@ -50,8 +55,24 @@ const TypeInfo* Registry::Find(std::string_view name) {
 
 const TypeInfo* Registry::Find(const std::type_info& type) {
   auto& tables = TablesOf();
-  auto it = tables.by_type.find(std::type_index(type));
-  return it == tables.by_type.end() ? nullptr : it->second;
+  auto [cached, fresh] = tables.by_address.try_emplace(&type, nullptr);
+  if (fresh) {
+    auto it = tables.by_type.find(std::type_index(type));
+    cached->second = it == tables.by_type.end() ? nullptr : it->second;
+  }
+  return cached->second;
+}
+
+void ObjectMap::Sort() {
+  std::sort(pairs_.begin(), pairs_.end(),
+            [](const auto& a, const auto& b) { return std::less<>()(a.first, b.first); });
+}
+
+Object* ObjectMap::Find(const Object* original) const {
+  auto it = std::lower_bound(
+      pairs_.begin(), pairs_.end(), original,
+      [](const auto& pair, const Object* key) { return std::less<>()(pair.first, key); });
+  return it != pairs_.end() && it->first == original ? it->second : nullptr;
 }
 
 void Registry::RemapReferences(Component& component, const ObjectMap& map) {

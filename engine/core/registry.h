@@ -35,7 +35,20 @@ enum class FieldKind {
   ReferenceList,
 };
 
-using ObjectMap = std::unordered_map<const Object*, Object*>;
+// The objects and components of a cloned tree paired with their copies: filled during the
+// clone, sorted once, then searched for every reference to remap (one allocation per clone,
+// where a hash map made a node per object).
+class ObjectMap {
+ public:
+  void Reserve(size_t count) { pairs_.reserve(count); }
+  void Add(const Object* original, Object* copy) { pairs_.emplace_back(original, copy); }
+  void Sort();
+  // The copy of `original`; null when it is not part of the cloned tree.
+  Object* Find(const Object* original) const;
+
+ private:
+  std::vector<std::pair<const Object*, Object*>> pairs_;
+};
 
 struct FieldInfo {
   std::string name;
@@ -76,8 +89,7 @@ template <class T>
 void RemapRef(Ref<T>& ref, const ObjectMap& map) {
   T* target = ref.get();
   if (!target) return;
-  auto it = map.find(static_cast<const Object*>(target));
-  if (it != map.end()) ref = dynamic_cast<T*>(it->second);
+  if (Object* copy = map.Find(static_cast<const Object*>(target))) ref = dynamic_cast<T*>(copy);
 }
 
 template <class V>

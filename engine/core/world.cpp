@@ -123,6 +123,15 @@ void World::EnabledChanged(Component& c) {
     Deactivate(c);
 }
 
+// Hands an emptied batch's storage back to its queue when nothing was queued meanwhile, so that
+// a frame that fills a list of rows does not grow the queue from nothing again.
+template <class T>
+static void KeepCapacity(std::vector<T>& batch, std::vector<T>& queue) {
+  if (!queue.empty()) return;
+  batch.clear();
+  queue.swap(batch);
+}
+
 void World::RunStarts() {
   std::vector<Ref<Component>> batch;
   batch.swap(pending_start_);
@@ -132,6 +141,7 @@ void World::RunStarts() {
     c->started_ = true;
     Guarded(*c, "Start", [&] { c->Start(); });
   }
+  KeepCapacity(batch, pending_start_);
 }
 
 // Components added during a pass wait for the next frame; destroyed ones leave null slots.
@@ -218,6 +228,7 @@ void World::EndOfFrame() {
     batch.swap(destroy_queue_);
     for (auto& ref : batch)
       if (Object* o = ref.get()) DestroyNow(o);
+    KeepCapacity(batch, destroy_queue_);
   }
   if (!pending_scene_.empty()) PerformSceneLoad();
   if (has_holes_) {

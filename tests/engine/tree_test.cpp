@@ -35,6 +35,12 @@ class Pointer : public Behaviour<Pointer> {
   int value = 0;
 };
 
+// Registered by one test only, after it has been cloned unregistered.
+class LatePointer : public Behaviour<LatePointer> {
+ public:
+  Ref<GameObject> target;
+};
+
 class TreeTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -164,6 +170,52 @@ TEST_F(TreeTest, CloneCopiesSubtreeComponentsAndRemapsInnerReferences) {
   EXPECT_EQ(copy_label->GetComponent<Recorder>()->tag, "orig");
   GameObject* copy_other = Instantiate(*q->gameObject());
   EXPECT_EQ(copy_other->GetComponent<Pointer>()->target.get(), outside);  // outside: kept
+}
+
+// Many rows, each pointing at its own child: every reference must land on the copy of its own
+// row (the lookup of originals to copies is searched, not walked), and the order of children
+// and components is the template's.
+TEST_F(TreeTest, CloneOfWideTreeRemapsEachReferenceToItsOwnCopy) {
+  Registry::Type<Pointer>("TestPointer")
+      .Field("target", &Pointer::target)
+      .Field("recorder", &Pointer::recorder);
+  GameObject* list = GameObject::Create("list");
+  constexpr int kRows = 60;
+  for (int i = 0; i < kRows; ++i) {
+    GameObject* row = GameObject::Create("row" + std::to_string(i), list);
+    auto* rec = GameObject::Create("label", row)->AddComponent<Recorder>("r" + std::to_string(i));
+    auto* p = row->AddComponent<Pointer>();
+    p->target = rec->gameObject();
+    p->recorder = rec;
+    p->value = i;
+  }
+  GameObject* copy = Instantiate(*list);
+  ASSERT_EQ(copy->childCount(), size_t(kRows));
+  for (int i = 0; i < kRows; ++i) {
+    GameObject* row = copy->child(size_t(i));
+    ASSERT_EQ(row->name(), "row" + std::to_string(i));
+    ASSERT_EQ(row->components().size(), 2u);
+    EXPECT_EQ(&row->transform(), row->components()[0].get());
+    auto* p = row->GetComponent<Pointer>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->value, i);
+    EXPECT_EQ(p->target.get(), row->Find("label"));
+    EXPECT_EQ(p->recorder.get(), row->Find("label")->GetComponent<Recorder>());
+    EXPECT_EQ(p->recorder->tag, "r" + std::to_string(i));
+  }
+}
+
+// A type's registration is looked up once per type and kept: one registered after a clone that
+// met it unregistered must still have its references remapped from then on.
+TEST_F(TreeTest, TypeRegisteredAfterAnUnregisteredCloneIsRemapped) {
+  GameObject* row = GameObject::Create("row");
+  GameObject* label = GameObject::Create("label", row);
+  row->AddComponent<LatePointer>()->target = label;
+  GameObject* before = Instantiate(*row);
+  EXPECT_EQ(before->GetComponent<LatePointer>()->target.get(), label);  // no fields known yet
+  Registry::Type<LatePointer>("TestLatePointer").Field("target", &LatePointer::target);
+  GameObject* after = Instantiate(*row);
+  EXPECT_EQ(after->GetComponent<LatePointer>()->target.get(), after->Find("label"));
 }
 
 TEST_F(TreeTest, SceneChangeKeepsOnlySurvivingObjects) {
