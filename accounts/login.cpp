@@ -77,6 +77,7 @@ void scr_scene_login::Start() {
 Engine::Routine scr_scene_login::Open() {
   General::LoadMessage("Baixando configurações do servidor");
   co_await General::WaitInitialization();
+  General::ReloadSkins();
   Engine::Device::SetOrientation("Portrait");
   if (!bgm.empty()) Corvix::Audio::PlayBGM(bgm, 1);
   if (saveEmail) saveEmail->SetActive(true);

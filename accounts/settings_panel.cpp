@@ -117,7 +117,7 @@ void scr_btn_config::BubbleSound() {
   EnumCast::Play(SFX::bubble, 1, 1);
 }
 void scr_btn_config::SetSkin(const std::string& skin) {
-  Corvix::CustomUISkin::Load(skin);
+  General::ChooseSkin(skin);
 }
 void scr_btn_config::SetBetaFeature(bool on) {
   BetaFeature::Enabled(on);

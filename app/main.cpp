@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
 
   if (steps) {
     Engine::ScriptRunner::screenshot = Engine::SdlBackend::Screenshot;
+    Engine::ScriptRunner::reviewLook = Engine::SdlBackend::ReviewLook;
     (void)Engine::ScriptRunner::Start(std::move(*steps));
   } else if (!options->screenshot.empty()) {
     Engine::GameObject* host = Engine::GameObject::Create("[screenshot]");

@@ -21,6 +21,7 @@
 #include "engine/device/device.h"
 #include "net/web_server.h"
 #include "shell/connection_state.h"
+#include "shell/custom_ui_skin.h"
 #include "shell/log_console.h"
 #include "shell/sfx.h"
 #include "shell/sign_out.h"
@@ -89,6 +90,7 @@ void General::Awake() {
   }
   instance = this;
   Engine::DontDestroyOnLoad(gameObject());
+  ReloadSkins();
   // Every start begins with these volumes (the setters store them too), except that a channel
   // the player switched off in the settings stays off.
   if (Corvix::Audio::VolumeBGM() != 0) Corvix::Audio::VolumeBGM(0.2f);
@@ -102,6 +104,19 @@ void General::Awake() {
   reportErrorTimer.fixedTimeLimit = reportPeriod;
   BindControls();
   (void)Component::StartRoutine(LoadServerSettings());
+}
+
+void General::ReloadSkins() {
+  std::string chosen = Corvix::Configs::S[kSkinKey].Get();
+  if (chosen.empty()) chosen = "default";
+  Corvix::CustomUISkin::Reload("generic");
+  Corvix::CustomUISkin::Reload(chosen);
+  if (Corvix::CustomUISkin::Current != chosen) Corvix::CustomUISkin::Reload("default");
+}
+
+void General::ChooseSkin(const std::string& skin) {
+  Corvix::CustomUISkin::Load(skin);
+  if (Corvix::CustomUISkin::Current == skin) Corvix::Configs::S[kSkinKey] = skin;
 }
 
 void General::BindControls() {

@@ -74,6 +74,12 @@ class General : public Engine::Behaviour<General> {
   static void Log(const std::string& text);
   static void LoadScene(const std::string& scene, bool sound);
   static Engine::Routine ShowPrivacyPolicy();
+  // The skins styled afresh: "generic", then the player's chosen one (kept in the settings
+  // store, "default" until one is chosen, or when the kept one cannot load).
+  static void ReloadSkins();
+  // Loads `skin` and keeps it as the player's choice once it loaded.
+  static void ChooseSkin(const std::string& skin);
+  static constexpr const char* kSkinKey = "ui_skin";
 
   // Actions of the manager's controls.
   static void GetDBLink(const std::string& name);

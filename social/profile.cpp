@@ -201,6 +201,8 @@ Engine::Routine scr_scene_profile::Enter() {
   }
   Corvix::Audio::PlayBGM(bgm, 1);
   if (user.avatar && avatar) user.avatar->Mount(avatar.get(), user.combo, user.is_king);
+  // The detail window's avatar: the crown, without the combo's auras.
+  if (user.avatar && avatarExpanded) user.avatar->Mount(avatarExpanded.get(), 0, user.is_king);
   FillTexts();
   if (!pokerTimer) {
     pokerTimer = std::make_unique<Corvix::TimerClock>(true, [] {
@@ -333,6 +335,7 @@ void RegisterSocialComponents() {
   Engine::Registry::Type<scr_scene_profile>("scr_scene_profile")
       .Field("bgm", &scr_scene_profile::bgm)
       .Field("avatar", &scr_scene_profile::avatar)
+      .Field("avatarExpanded", &scr_scene_profile::avatarExpanded)
       .Field("moreInfo", &scr_scene_profile::moreInfo)
       .Field("windowTitle", &scr_scene_profile::windowTitle)
       .Field("editNickname", &scr_scene_profile::editNickname)

@@ -28,7 +28,7 @@ class scr_scene_profile : public Engine::Behaviour<scr_scene_profile> {
   static inline bool greeted = false;
 
   std::string bgm;
-  Engine::Ref<Engine::GameObject> avatar;
+  Engine::Ref<Engine::GameObject> avatar, avatarExpanded;
   Engine::Ref<Engine::GameObject> moreInfo;
   Engine::Ref<Engine::Text> windowTitle;
   Engine::Ref<Engine::GameObject> editNickname;

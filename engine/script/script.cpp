@@ -273,6 +273,20 @@ Routine Screenshot(const ScriptStep* step, std::string* failure) {
     *failure = error;
 }
 
+Routine CheckLook(const ScriptStep*, std::string* failure) {
+  co_await EndOfFrame();
+  std::vector<std::string> faults;
+  std::string error;
+  if (!ScriptRunner::reviewLook) {
+    *failure = "no drawing back-end to review";
+  } else if (!ScriptRunner::reviewLook(faults, error)) {
+    *failure = error;
+  } else if (!faults.empty()) {
+    *failure = std::to_string(faults.size()) + " look fault(s)";
+    for (const std::string& fault : faults) *failure += "\n  " + fault;
+  }
+}
+
 // Every step, by its verb.
 const std::map<std::string, ScriptVerb, std::less<>>& Verbs() {
   static const std::map<std::string, ScriptVerb, std::less<>> verbs = {
@@ -297,6 +311,7 @@ const std::map<std::string, ScriptVerb, std::less<>>& Verbs() {
       {"expect-shown", {1, 1, false, Checked<ExpectShown>}},
       {"expect-hidden", {1, 1, false, Checked<ExpectHidden>}},
       {"screenshot", {1, 1, false, Screenshot}},
+      {"check-look", {0, 0, false, CheckLook}},
       {"quit", {0, 0, false, Checked<Nothing>}},
   };
   return verbs;

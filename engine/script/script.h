@@ -12,6 +12,8 @@
 //   hold Right 1.5              a key held down for 1.5 seconds of game time
 //   tap World/monster           a world object where the camera shows it (or a control)
 //   screenshot out/login.png
+//   check-look                  every text readable against what is drawn behind it, and no
+//                               two texts drawn over one another (faults listed, step fails)
 //   quit
 //
 // Text checks (wait-text, wait-no-text, expect-text, expect-no-text) look for a part of any
@@ -62,6 +64,9 @@ class ScriptRunner {
   static inline std::function<void(const std::string&)> print;
   // Draws the current frame into a PNG; set by the drawing back-end.
   static inline std::function<bool(const std::string& file, std::string& error)> screenshot;
+  // Reviews the drawn frame's texts, one line per fault; set by the drawing back-end.
+  static inline std::function<bool(std::vector<std::string>& faults, std::string& error)>
+      reviewLook;
   // Quit the application when the script ends or fails (off in tests).
   static inline bool quitWhenDone = true;
 

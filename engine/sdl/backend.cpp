@@ -18,7 +18,9 @@
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
 #include "engine/device/device.h"
+#include "engine/sdl/look_check.h"
 #include "engine/sdl/painter.h"
+#include "engine/sdl/window_fit.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
@@ -292,6 +294,16 @@ void RepaintForReading() {
   s.readable = true;
 }
 
+// The window's size on `display`: the wish shrunk to its usable area less the window's frame
+// (`window` may be none: no frame known yet), keeping the layout's aspect ratio.
+WindowSize FitOnDisplay(int display, SDL_Window* window, WindowSize wish) {
+  SDL_Rect usable;
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return wish;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (window) SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);  // 0 if unknown
+  return FitWindow(wish, {usable.w - left - right, usable.h - top - bottom});
+}
+
 }  // namespace
 
 bool SdlBackend::Start(const Options& options, std::string& error) {
@@ -314,12 +326,21 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
     s.renderer = s.surface ? SDL_CreateSoftwareRenderer(s.surface) : nullptr;
   } else {
     const std::string& title = options.title.empty() ? Application::name : options.title;
+    const WindowSize wish{options.width, options.height};
+    const WindowSize fit = FitOnDisplay(0, nullptr, wish);  // a centred window opens on the first
     s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options.width, options.height,
+                                fit.width, fit.height,
                                 // Window points are pixels: no high-density scaling, so
                                 // pointer positions and the frame agree.
                                 SDL_WINDOW_RESIZABLE);
     if (s.window) {
+      // Its frame, known now, takes room too.
+      const WindowSize framed = FitOnDisplay(SDL_GetWindowDisplayIndex(s.window), s.window, fit);
+      if (framed.width != fit.width || framed.height != fit.height) {
+        SDL_SetWindowSize(s.window, framed.width, framed.height);
+        SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
+      SDL_GetWindowSize(s.window, &Screen::width, &Screen::height);
       SetWindowIcon(s.window, options.icon);
       // The machine's accelerated renderer where there is one (its pixels match the software
       // renderer's within rounding, tested); the software one otherwise.
@@ -411,6 +432,64 @@ bool SdlBackend::Screenshot(const std::string& file, std::string& error) {
 }  // namespace Engine
 
 namespace Engine {
+
+bool SdlBackend::ReviewLook(std::vector<std::string>& faults, std::string& error) {
+  auto& s = S();
+  if (!s.renderer) {
+    error = "nothing is drawn";
+    return false;
+  }
+  RepaintForReading();
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(s.renderer, &w, &h);
+  std::vector<Uint32> frame(size_t(w) * size_t(h));
+  if (SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, frame.data(), w * 4) != 0) {
+    error = std::string("could not read the frame: ") + SDL_GetError();
+    return false;
+  }
+  // A text under a panel or a dimming veil drawn later (a prompt over its page) is not read now.
+  auto covered = [&](size_t index, const SDL_Rect& r) {
+    for (size_t k = index + 1; k < s.list.items.size(); ++k) {
+      const DrawItem& above = s.list.items[k];
+      if (above.kind != DrawItem::Kind::Image || above.color.a < 0.3f) continue;
+      if (above.box.x <= r.x && above.box.y <= r.y && above.box.x + above.box.width >= r.x + r.w &&
+          above.box.y + above.box.height >= r.y + r.h)
+        return true;
+    }
+    return false;
+  };
+  std::vector<ShownText> texts;
+  for (size_t index = 0; index < s.list.items.size(); ++index) {
+    const DrawItem& item = s.list.items[index];
+    if (item.kind != DrawItem::Kind::Text || item.color.a < 0.05f) continue;
+    std::string plain = item.text->PlainText();
+    if (plain.find_first_not_of(" \n\t") == std::string::npos) continue;
+    Rect whole{0, 0, item.box.width, item.box.height};
+    const RenderedText* shown = s.painter.texts().Get(
+        *item.text, item.color, {item.box.width, item.box.height}, whole, item.shadow != nullptr);
+    if (!shown) continue;
+    SDL_Rect at{int(item.box.x + shown->offset.x), int(item.box.y + shown->offset.y), shown->width,
+                shown->height};
+    SDL_Rect room{0, 0, w, h};
+    if (item.clipped)
+      room = {int(item.clip.x), int(item.clip.y), int(item.clip.width), int(item.clip.height)};
+    SDL_Rect screen{0, 0, w, h}, visible;
+    if (!SDL_IntersectRect(&at, &room, &visible) || !SDL_IntersectRect(&visible, &screen, &visible))
+      continue;
+    if (covered(index, visible)) continue;
+    bool bold = item.text->fontStyle == Text::FontStyle::Bold ||
+                item.text->fontStyle == Text::FontStyle::BoldAndItalic;
+    bool large = shown->fontPixels >= 24 || (bold && shown->fontPixels >= 19);
+    texts.push_back({plain, visible.x, visible.y, visible.w, visible.h, item.color, large});
+  }
+  faults = Engine::ReviewLook(texts, [&](int x, int y) {
+    Uint32 p = frame[size_t(y) * size_t(w) + size_t(x)];
+    unsigned char c[4];
+    std::memcpy(c, &p, 4);
+    return Color{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1};
+  });
+  return true;
+}
 
 bool SdlBackend::PixelAt(int x, int y, unsigned char rgba[4]) {
   auto& s = S();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -24,6 +25,8 @@ class SdlBackend {
   static void Stop();
   // Writes the last drawn frame to a PNG file.
   static bool Screenshot(const std::string& file, std::string& error);
+  // Reviews the last drawn frame's texts (contrast, overlap: look_check.h); one line per fault.
+  static bool ReviewLook(std::vector<std::string>& faults, std::string& error);
   // One pixel of the last drawn frame (red, green, blue, alpha); false when nothing is drawn.
   static bool PixelAt(int x, int y, unsigned char rgba[4]);
   // How many times a label has been rendered into a texture (unchanged labels are not).

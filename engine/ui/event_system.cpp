@@ -5,6 +5,7 @@
 
 #include "engine/core/loop.h"
 #include "engine/core/world.h"
+#include "engine/ui/focus_ring.h"
 #include "engine/ui/input.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
@@ -91,6 +92,7 @@ static GameObject* HandlerObject(GameObject* object) {
 void EventSystem::SetFocus(Selectable* control) {
   Selectable* previous = focused_.get();
   focused_ = control;
+  keyboard_focus_ = false;
   if (previous && previous != control)
     if (auto* field = dynamic_cast<InputField*>(previous)) field->EndEdit();
 }
@@ -126,6 +128,7 @@ void EventSystem::FocusNext(bool backwards) {
     field->Focus();
   else
     SetFocus(next);
+  keyboard_focus_ = true;
 }
 
 void EventSystem::Submit() {
@@ -186,6 +189,7 @@ void EventSystem::Hover(GameObject* target) {
 
 void EventSystem::PointerDown(Vector2 at) {
   GameObject* target = HandlerObject(Raycast(at));
+  keyboard_focus_ = false;  // the pointer's player sees where they press
   pressed_ = target;
   Hover(target);
   press_at_ = last_at_ = at;
@@ -266,6 +270,8 @@ void EventSystem::Process() {
   }
   if (Input::GetKeyDown("Return")) Submit();
   if (Input::AnyKeyDown()) Shortcuts();
+  Selectable* focus = focused_.get();
+  FocusRing::Follow(keyboard_focus_ && focus && Reachable(*focus) ? focus : nullptr);
 }
 
 void EventSystem::Install() {

@@ -37,6 +37,8 @@ class EventSystem {
   static void ForEachInDrawOrder(const std::function<void(GameObject&)>& visit);
 
   static Selectable* focused() { return focused_.get(); }
+  // Whether the focus came from Tab (and no press since): the focus ring shows then.
+  static bool keyboardFocus() { return keyboard_focus_ && focused_; }
   // The control under the pointer, and the one pressed and not yet released.
   static GameObject* hovered() { return hovered_.get(); }
   static GameObject* pressed() { return pressed_.get(); }
@@ -52,6 +54,7 @@ class EventSystem {
 
  private:
   static inline Ref<Selectable> focused_;
+  static inline bool keyboard_focus_ = false;
   static void PointerDown(Vector2 at);
   static void PointerUp(Vector2 at);
   static void PointerMove(Vector2 at);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/layout.h"
+#include "engine/sdl/window_fit.h"
 #include "support/draw_test.h"
 
 using namespace Engine;
@@ -14,11 +15,19 @@ namespace {
 // Each sample point of the widget scene with the pixels up to `reach` pixels around it.
 using Samples = std::vector<std::vector<Pixel>>;
 
-Samples DrawSample(bool headless, std::string& error, int reach = 0, bool* accelerated = nullptr) {
+// A window may open smaller than asked (fitted to its display): `size` is what to ask for, and
+// becomes what was drawn, so that the headless frame can be drawn at the window's size.
+Samples DrawSample(bool headless, std::string& error, int reach, bool* accelerated,
+                   WindowSize& size) {
   Samples grid;
   SdlBackend::Options options;
   options.headless = headless;
+  options.width = size.width;
+  options.height = size.height;
   if (!SdlBackend::Start(options, error)) return grid;
+  size = {Screen::width, Screen::height};
+  options.width = size.width;
+  options.height = size.height;
   if (accelerated) *accelerated = SdlBackend::Accelerated();
   Routines::Clear();
   World::Reset("window");
@@ -77,10 +86,11 @@ TEST_F(DrawWindow, SoftwareWindowShowsTheHeadlessPixels) {
   UseDriver("dummy");
   std::string error;
   bool accelerated = true;
-  Samples window = DrawSample(false, error, 0, &accelerated);
+  WindowSize size{450, 920};
+  Samples window = DrawSample(false, error, 0, &accelerated, size);
   if (window.empty()) GTEST_SKIP() << "no window could be opened: " << error;
   if (accelerated) GTEST_SKIP() << "this display has an accelerated renderer";
-  Samples headless = DrawSample(true, error);
+  Samples headless = DrawSample(true, error, 0, nullptr, size);
   ASSERT_EQ(window.size(), headless.size());
   EXPECT_EQ(Differing(window, headless, 0), 0);
 }
@@ -96,10 +106,11 @@ TEST_F(DrawWindow, AcceleratedWindowShowsTheHeadlessPixelsWithinRounding) {
   UseDriver("offscreen");
   std::string error;
   bool accelerated = false;
-  Samples window = DrawSample(false, error, 0, &accelerated);
+  WindowSize size{450, 920};
+  Samples window = DrawSample(false, error, 0, &accelerated, size);
   if (window.empty()) GTEST_SKIP() << "no window could be opened: " << error;
   if (!accelerated) GTEST_SKIP() << "no accelerated renderer on this machine";
-  Samples headless = DrawSample(true, error, 1);
+  Samples headless = DrawSample(true, error, 1, nullptr, size);
   ASSERT_EQ(window.size(), headless.size());
   // The accelerated renderer places edges at fractional positions where the software one
   // rounds to whole pixels, and blends with its own rounding: each sample matches a pixel at

@@ -1,9 +1,11 @@
 // The keyboard without the mouse: Tab's focus order, Return's default buttons, digit keys for
 // numbered choices and key shortcuts on buttons.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/ui/controls.h"
+#include "engine/ui/focus_ring.h"
 #include "support/ui_test.h"
 
 using namespace Engine;
@@ -217,3 +219,49 @@ TEST_F(KeyboardTest, DigitKeysClickTheNumberedShownChoice) {
 }
 
 }  // namespace
+
+// The frame's sides (its bright part) as one rectangle in canvas units.
+Rect FrameAround() {
+  GameObject* frame = FocusRing::root()->Find("frame");
+  Rect all = frame->children()[0]->rectTransform()->WorldRect();
+  for (auto& side : frame->children()) {
+    Rect r = side->rectTransform()->WorldRect();
+    float x1 = std::max(all.x + all.width, r.x + r.width),
+          y1 = std::max(all.y + all.height, r.y + r.height);
+    all.x = std::min(all.x, r.x), all.y = std::min(all.y, r.y);
+    all.width = x1 - all.x, all.height = y1 - all.y;
+  }
+  return all;
+}
+
+TEST_F(KeyboardTest, AFocusRingFramesTheControlTabReachedUntilThePointerPresses) {
+  auto ringShown = [] { return FocusRing::root() && FocusRing::root()->activeInHierarchy(); };
+  PressKey("Tab");
+  PressKey("Tab");
+  PressKey("Tab");
+  PressKey("Tab");
+  ASSERT_EQ(EventSystem::focused(), Control("enter"));
+  Frames(1);
+  ASSERT_TRUE(ringShown());
+  Rect button = At("enter")->rectTransform()->WorldRect();
+  Rect frame = FrameAround();
+  float bright = 3 / Screen::scaleFactor();
+  EXPECT_NEAR(frame.x, button.x - bright, 0.01f);
+  EXPECT_NEAR(frame.y, button.y - bright, 0.01f);
+  EXPECT_NEAR(frame.width, button.width + 2 * bright, 0.01f);
+  EXPECT_NEAR(frame.height, button.height + 2 * bright, 0.01f);
+  EXPECT_EQ(EventSystem::Raycast(RectTransform::CanvasToScreen(button).Center()), At("enter"))
+      << "the ring takes no pointer";
+
+  Click(RectTransform::CanvasToScreen(At("back")->rectTransform()->WorldRect()).Center());
+  Frames(1);
+  EXPECT_FALSE(ringShown()) << "a press ends the keyboard's mark";
+
+  PressKey("Tab");
+  Frames(1);
+  EXPECT_TRUE(ringShown());
+  At("cover")->SetActive(true);  // the focused field goes under a cover
+  EventSystem::SetFocus(Control("email"));
+  Frames(1);
+  EXPECT_FALSE(ringShown()) << "no ring for a focus given by the program, nor a covered control";
+}

@@ -7,11 +7,13 @@
 #include <fstream>
 
 #include "corvix/audio.h"
+#include "corvix/configs.h"
 #include "engine/core/loop.h"
 #include "engine/core/registry.h"
 #include "engine/core/resources.h"
 #include "engine/storage/data_folder.h"
 #include "engine/ui/widgets.h"
+#include "shell/general.h"
 #include "shell/ui_setup.h"
 #include "support/engine_test.h"
 #include "support/log_capture.h"
@@ -19,6 +21,7 @@
 using namespace Engine;
 using Corvix::CustomUISkin;
 using Corvix::Insets;
+using Zelkora::General;
 
 namespace {
 
@@ -296,6 +299,36 @@ TEST(InterfaceSetup, RegistersTheComponentsAndTheAudioHook) {
   Engine::Loop::ClearStartHooks();
   Engine::World::Reset("");
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// The player's skin choice, kept in the settings store: chosen only when it loads, brought back
+// by the reload of a start or of the login, and "default" when what is kept cannot load.
+TEST(SkinChoice, KeptWhenItLoadsAndBroughtBackByTheReload) {
+  TestSupport::LogCapture log;
+  HiddenClasses::UISkin::Init();
+  Corvix::Configs::values.clear();
+  struct Case {
+    const char* kept;  // nullptr: nothing chosen yet
+    const char* after;
+  } cases[] = {{nullptr, "default"}, {"noite", "noite"}, {"no such skin", "default"}};
+  for (const Case& c : cases) {
+    Corvix::Configs::values.clear();
+    if (c.kept) Corvix::Configs::S[General::kSkinKey] = std::string(c.kept);
+    CustomUISkin::Current.reset();
+    General::ReloadSkins();
+    EXPECT_EQ(CustomUISkin::Current, c.after) << (c.kept ? c.kept : "nothing kept");
+  }
+  General::ChooseSkin("noite");
+  EXPECT_EQ(Corvix::Configs::S[General::kSkinKey].Get(), "noite");
+  General::ChooseSkin("no such skin");  // refused: the choice stays
+  EXPECT_EQ(CustomUISkin::Current, "noite");
+  EXPECT_EQ(Corvix::Configs::S[General::kSkinKey].Get(), "noite");
+  Corvix::Configs::values.clear();
+  CustomUISkin::Current.reset();
 }
 
 }  // namespace

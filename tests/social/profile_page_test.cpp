@@ -4,6 +4,7 @@
 
 #include "accounts/user_data.h"
 #include "accounts/user_info.h"
+#include "avatar/avatar.h"
 #include "corvix/prompts.h"
 #include "corvix/templates.h"
 #include "net/player_info.h"
@@ -51,6 +52,25 @@ TEST_F(ProfilePage, ShowsThePlayersNumbers) {
   EXPECT_EQ(TextAt("Perfil", "buttons/Cadastro/Text"), "Editar Cadastro");
   EXPECT_EQ(TextAt("Perfil", "more info/body/combo/value"), "3");
   EXPECT_FALSE(Page("Perfil")->Find("window/edit/icon")->activeSelf());
+}
+
+TEST_F(ProfilePage, TheDetailWindowsAvatarWearsTheCrown) {
+  for (bool king : {true, false}) {
+    UserInfo::User.avatar = std::make_shared<Zelkora::AvatarSet>();
+    UserInfo::User.is_king = king;
+    UserInfo::User.combo = 3;
+    Menu().Open("Temas");
+    Menu().BackTo("Perfil");
+    Engine::GameObject* page = Page("Perfil");
+    ASSERT_TRUE(RunUntil([&] { return page->Find("more info/avatar/parts/crown") != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] {
+      return page->Find("more info/avatar/parts/crown")->activeSelf() == king &&
+             page->Find("avatar/parts/crown")->activeSelf() == king;
+    })) << "king "
+        << king;
+    EXPECT_EQ(page->Find("more info/avatar/parts")->childCount(),
+              page->Find("avatar/parts")->childCount());
+  }
 }
 
 TEST_F(ProfilePage, TheHuntButtonWaitsForTheRecovery) {

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# On a 1366 x 768 screen the portrait window (450 x 920 wished) opens shrunk to the screen with
+# its aspect ratio, and the frame it draws is the window's size; then the look review SCRIPT
+# runs in that window.
+#   window_fit_test.sh CLIENT SCRIPT
+set -euo pipefail
+client="$(realpath "$1")"
+review="$(realpath "$2")"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1366x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+[[ -s "$work/display" ]] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=":$(cat "$work/display")"
+[[ -n "${ASAN_OPTIONS:-}" ]] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+
+printf 'wait-scene Login 20\nscreenshot %s\nsleep 60\nquit\n' "$work/login.png" >"$work/stay.txt"
+mkdir "$work/data"
+"$client" --data "$work/data" --script "$work/stay.txt" >"$work/client.log" 2>&1 &
+client_pid=$!
+pids+=("$client_pid")
+window="$(timeout 20 xdotool search --sync --name '^Zelkora$' | head -n 1)" ||
+  { cat "$work/client.log"; fail "no window named Zelkora"; }
+for _ in $(seq 100); do [[ -s "$work/login.png" ]] && break; sleep 0.1; done
+[[ -s "$work/login.png" ]] || { cat "$work/client.log"; fail "no screenshot of the login"; }
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+echo "window ${WIDTH}x${HEIGHT} at ${X},${Y}"
+((HEIGHT <= 768 && WIDTH <= 1366)) || fail "the window (${WIDTH}x${HEIGHT}) is larger than the screen"
+((Y >= 0 && Y + HEIGHT <= 768)) || fail "the window is cut off at the top or bottom"
+((HEIGHT >= 700)) || fail "the window (${HEIGHT} high) did not use the screen's height"
+# 450:920 within a pixel of rounding.
+((WIDTH * 920 - HEIGHT * 450 < 920 && HEIGHT * 450 - WIDTH * 920 < 920)) ||
+  fail "the window (${WIDTH}x${HEIGHT}) lost the 450:920 aspect"
+shot="$(file "$work/login.png")"
+[[ "$shot" == *"${WIDTH} x ${HEIGHT}"* ]] || fail "the frame ($shot) is not the window's size"
+
+kill -TERM "$client_pid"
+wait "$client_pid" || fail "the client did not end cleanly on SIGTERM (exit $?)"
+
+mkdir "$work/review"
+(cd "$work" && timeout 110 "$client" --data "$work/review" --script "$review") >"$work/review.log" 2>&1 ||
+  { grep -v '^\[Log\]' "$work/review.log"; fail "the look review failed in the fitted window"; }
+grep -q "script finished" "$work/review.log" || { cat "$work/review.log"; fail "no review"; }
+echo "window fit test passed"
