@@ -308,9 +308,8 @@ def live_lesson(run):
             time.sleep(0.2)
 
     client_reached("student_in.png", 90)
-    # The game's client sends nothing when a student enters the lesson: presence is a "check"
-    # event in the class's log, recorded here as e2e.tovra_lesson records it.
-    run.server_command("lesson", "check", "--class", CLASS, "--user", str(run.student_id))
+    # Entering the lesson's page, the game fetches the class's list, which the server takes as
+    # the student's presence.
     run.wait_text("#presentes", "Heitor", 20)
     check(True, "the student who joined appears as present on the page")
     run.shot("aula")
