@@ -6,14 +6,18 @@
 #include "hunt/battle_controller.h"
 #include "hunt/battle_power_many.h"
 #include "hunt/battle_status.h"
+#include "hunt/enemy_ai.h"
 #include "hunt/hunt_map.h"
 #include "hunt/hunt_notes.h"
+#include "hunt/scene_map.h"
 
 namespace Zelkora {
 
 void RegisterHuntComponents() {
   RegisterBattleComponents();
   RegisterHuntMapComponents();
+  RegisterSceneMapComponents();
+  RegisterEnemyComponents();
   RegisterBattleStatusComponents();
   RegisterHuntNoteComponents();
   RegisterPowerManyComponents();

@@ -443,6 +443,31 @@ void HuntThings(const std::string& dir) {
   bubble.Fill([](P p) { return Circle(p, {60, 86}, 8.5f); }, Hex(0x3A2878));
   Save(bubble, dir + "/interact.png");
 
+  // A monster's "I see you!": a small red bubble with a white exclamation mark.
+  Canvas alert(64, 72);
+  Sdf shout = Union([](P p) { return Circle(p, {32, 30}, 27); },
+                    [](P p) { return Triangle(p, {24, 52}, {40, 52}, {32, 70}); });
+  alert.Fill(Grow(shout, 2), Hex(0x5A1020));
+  alert.Fill(shout, Hex(0xFF6B6B), Hex(0xD63040));
+  alert.Fill([](P p) { return Capsule(p, {32, 14}, {32, 34}, 5); }, Hex(0xFFFFFF));
+  alert.Fill([](P p) { return Circle(p, {32, 45}, 5); }, Hex(0xFFFFFF));
+  Save(alert, dir + "/alert.png");
+
+  // The health potion: a round red flask with a cork.
+  Canvas potion(96, 112);
+  potion.Fill([](P p) { return RoundBox(p, {48, 20}, {12, 12}, 3); }, Hex(0xC08A50), Hex(0x8A5A30));
+  potion.Fill([](P p) { return RoundBox(p, {48, 38}, {14, 10}, 3); }, Hex(0xDDEEFF, 0.9f));
+  Sdf flask = [](P p) { return Circle(p, {48, 74}, 34); };
+  potion.Fill(Grow(flask, 3), Hex(0x3A2878));
+  potion.Fill(flask, Hex(0xFF5A6A), Hex(0xC0203A));
+  potion.Fill([](P p) { return Circle(p, {36, 62}, 9); }, Rgba{1, 1, 1, 0.55f});
+  Save(potion, dir + "/potion.png");
+
+  // The night over the map: a plain deep blue the scene stretches over everything.
+  Canvas night(8, 8);
+  night.Fill([](P p) { return RoundBox(p, {4, 4}, {8, 8}, 0); }, Hex(0x0A1040));
+  Save(night, dir + "/night.png");
+
   Canvas glow(150, 64);
   for (int i = 6; i >= 1; --i) {
     float k = float(i) / 6;

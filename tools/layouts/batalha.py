@@ -65,13 +65,6 @@ SCENERY = [("tree", (-6, 5)), ("tree", (7, 8)), ("tree", (-9, -7)), ("tree", (10
            ("rock", (11, 11)), ("flowers", (-2, -3)), ("flowers", (6, 5)), ("flowers", (-7, 3)),
            ("flowers", (1, 7)), ("flowers", (-10, -11)), ("flowers", (8, -11))]
 
-MONSTERS = [("Gosma Verde", "slime_green", 40, (0, 4.5)), ("Gosma Vermelha", "slime_red", 40, (5, 1)),
-            ("Gosma Azul", "slime_blue", 40, (-5, 1.5)), ("Gosma Branca", "slime_none", 20, (0.3, -6)),
-            ("Gosma Verde", "slime_green", 60, (7, -6)), ("Gosma Branca", "slime_none", 30, (-7, 8)),
-            # In the far corner, among the rocks: the strong one nobody knows.
-            ("Desconhecido", "slime_hidden", 20, (-10, -10))]
-
-
 # Things the player can use: a tap on the bubble over the nearest one (or Space) shows its note.
 THINGS = [("sign 0", "sign", "", "Bem-vindo à Caçada! Ande até uma gosma para lutar. Na batalha, "
            "toque bem rápido no seu poder para atacar.", (-2.2, -1.5)),
@@ -83,14 +76,13 @@ THINGS = [("sign 0", "sign", "", "Bem-vindo à Caçada! Ande até uma gosma para
 
 
 def world_root():
-    children = [world("Ground", (0, 0, 0), [sprite("Battle/Ground/ground", -100)], scale=(5.2, 5.2, 1))]
+    # The whole 100 x 100 map: the ground picture tiled four by four (26 units each).
+    children = [world(f"Ground {i}", (-39 + 26 * (i % 4), -39 + 26 * (i // 4), 0),
+                      [sprite("Battle/Ground/ground", -100)], scale=(5.2, 5.2, 1)) for i in range(16)]
     for i, (kind, (x, y)) in enumerate(SCENERY):
         children.append(world(f"{kind} {i}", (x, y, 0), [sprite("Battle/Ground/" + kind)]))
-    for i, (name, art, strength, (x, y)) in enumerate(MONSTERS):
-        children.append(world(f"monster {i}", (x, y, 0), [
-            sprite("Battle/Slimes/" + art),
-            {"type": "CircleCollider2D", "radius": 0.45, "layer": 2},
-            {"type": "MapMonster", "monster": name, "strength": strength}]))
+    # The monsters are spawned here when the map starts (ten, in the four corner regions).
+    children.append(world("AllEnemies", (0, 0, 0)))
     for i, (name, art, opened, message, (x, y)) in enumerate(THINGS):
         children.append(world(name, (x, y, 0), [
             sprite("Battle/Things/" + art),
@@ -102,8 +94,8 @@ def world_root():
                   scale=(2.6, 2.6, 1))]))
     children.append(world("Player", (0, -1.5, 0), [
         {"type": "CircleCollider2D", "radius": 0.4, "layer": 1, "mask": 4},
-        {"type": "HuntPlayer", "speed": 4, "boundsMin": [-12, -12], "boundsMax": [12, 12],
-         "backButton": "@/Canvas/Overlay/back", "elements": "@/Canvas/Overlay/Elements",
+        {"type": "HuntPlayer", "moveSpeed": 2, "allEnemies": "@/World/AllEnemies",
+         "huntTimeText": "@/Canvas/Overlay/hunt time", "backButton": "@/Canvas/Overlay/back", "elements": "@/Canvas/Overlay/Elements",
          "interactableIcon": "@/Canvas/Overlay/interact", "interactableRangeAdd": 0.5,
          "fighter": "@/World/Player"},
         {"type": "BattlerAnimator", "animator": "@sprite", "picture": "@sprite", "hpHolder": "@hp",
@@ -117,7 +109,12 @@ def world_root():
         world("hp", (0, 0.9, 0), [sprite("Battle/Things/bar_back", 5)], [
             world("fill", (0, 0, 0), [sprite("Battle/Things/bar_fill", 6, color="#59D86BFF")])]),
     ]))
-    return {"name": "World", "transform": {"position": [0, 0, 0]}, "children": children}
+    # The night: a deep blue over the whole map, its alpha set by the clock.
+    children.append(world("Night", (0, 0, 0), [sprite("Battle/Things/night", 40, color="#FFFFFF00")],
+                          scale=(1500, 1500, 1)))
+    return {"name": "World", "transform": {"position": [0, 0, 0]}, "children": children,
+            "components": [{"type": "scr_scene_map", "nightFade": "@Night", "dayOffset": 0,
+                            "potion": "@/Canvas/Overlay/Potion"}]}
 
 
 def power_button(name, r, element):
@@ -135,6 +132,14 @@ def overlay():
             ui("title", rect((0.25, 0), (0.75, 1)), [text("Caçada", 34, fontStyle=1)])]),
         ui("back", rect((0.02, 0.94), (0.24, 0.99)), [image(color="#F0524FFF"), {"type": "Button"}],
            [ui("Text", STRETCH, [text("Voltar", 28, fontStyle=1)])]),
+        ui("hunt time", rect((0.76, 0.94), (0.98, 0.99)), [text("00:00:00", 24, "#FFE27AFF",
+                                                                   alignment="MiddleRight")]),
+        ui("Potion", rect((0.83, 0.1), (0.97, 0.18)), [image(sprite="Battle/Things/potion",
+                                                              preserveAspect=True),
+                                                        {"type": "Button"}], [
+            ui("Text", rect((0.55, 0), (1.1, 0.4)), [text("0", 26, fontStyle=1),
+                                                     {"type": "Shadow", "effectColor": "#000000CC",
+                                                      "effectDistance": [2, -2]}])]),
         ui("hint", rect((0.04, 0.02), (0.96, 0.09)), [image(color="#1B144099", raycastTarget=False)], [
             ui("Text", rect((0.03, 0), (0.97, 1)),
                [text("Ande até uma gosma para lutar: setas, WASD ou segure o dedo na direção. "
@@ -251,8 +256,8 @@ def main(assets):
     scene = {"objects": [
         {"name": "Main Camera", "transform": {"position": [0, 0, -10]}, "components": [
             {"type": "Camera", "orthographicSize": 6.5, "backgroundColor": "#2E6B3EFF"},
-            {"type": "CameraFollow2D", "target": "@/World/Player", "boundsMin": [-13.5, -13.5],
-             "boundsMax": [13.5, 13.5]}]},
+            {"type": "CameraFollow2D", "target": "@/World/Player", "boundsMin": [-52, -52],
+             "boundsMax": [52, 52]}]},
         world_root(),
         {"name": "Canvas", "rect": STRETCH, "components": [{"type": "Canvas"}],
          "children": [overlay(), battle_ui()]},
