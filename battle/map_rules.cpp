@@ -19,6 +19,12 @@ float NightAlpha(double hours) {
   return float((a + 1) * 0.8 * 0.5);
 }
 
+float NightAlpha(Corvix::DateTime now, float offset) {
+  const auto sinceMidnight = now - std::chrono::floor<std::chrono::days>(now);
+  return NightAlpha(std::chrono::duration<double, std::ratio<3600>>(sinceMidnight).count() +
+                    offset);
+}
+
 Corvix::Vector2 RandomDirection() {
   const float u = Corvix::Random::value(), v = Corvix::Random::value();
   Corvix::Vector2 d{2 * u - 1, 2 * v - 1};
@@ -54,7 +60,8 @@ std::vector<Spawn> SpawnMonsters(int mapPower) {
       spawn.monster = row.monster;
       spawn.position.x = Coordinate();
       spawn.position.y = Coordinate();
-      spawn.strength = int(std::trunc(float(mapPower) * Corvix::Random::RangeFloat(row.low, row.high)));
+      spawn.strength =
+          int(std::trunc(float(mapPower) * Corvix::Random::RangeFloat(row.low, row.high)));
       spawns.push_back(std::move(spawn));
     }
   return spawns;

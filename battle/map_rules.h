@@ -16,6 +16,8 @@ float SpeedFactor(int combo);
 // The night tint's alpha for a time of day in hours (any value; wrapped into 0 .. 24): 0.8 at
 // midnight, 0.4 at 6 and 18 o'clock, 0 at noon.
 float NightAlpha(double hours);
+// The same for the local time `now` plus `offset` hours.
+float NightAlpha(Corvix::DateTime now, float offset);
 
 // A random direction: (2u - 1, 2v - 1) normalised (zero in the unlikely case both are 0.5).
 Corvix::Vector2 RandomDirection();

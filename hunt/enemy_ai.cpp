@@ -54,8 +54,8 @@ Engine::GameObject* EmojiBehaviour::Play(Emoji emoji, Engine::GameObject* target
   if (auto* own = target->GetComponent<Engine::SpriteRenderer>())
     if (auto bounds = Corvix::SpriteBounds(*own)) {
       const auto mine = Corvix::SpriteBounds(*sprite);
-      at = {bounds->x + bounds->width / 2, bounds->y + bounds->height + (mine ? mine->height : 0) / 2,
-            at.z};
+      at = {bounds->x + bounds->width / 2,
+            bounds->y + bounds->height + (mine ? mine->height : 0) / 2, at.z};
     }
   bubble->transform().SetPosition(at);
   return bubble;

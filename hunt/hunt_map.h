@@ -9,11 +9,11 @@
 
 #include "battle/battler_animator.h"
 #include "battle/map_rules.h"
-#include "net/records.h"
 #include "corvix/dates.h"
 #include "engine/core/object.h"
 #include "engine/physics/physics2d.h"
 #include "engine/ui/widgets.h"
+#include "net/records.h"
 
 namespace Zelkora {
 
@@ -29,9 +29,9 @@ class HuntPlayer : public Engine::Behaviour<HuntPlayer>, public Engine::TriggerH
   float interactableRangeAdd = 0.5f;  // added to every interactable's reach
   // The player's picture with its health bar (shown while hurt) and its walk.
   Engine::Ref<BattleEngine::BattlerAnimator> fighter;
-  Engine::Ref<Engine::Text> huntTimeText;        // the day's hunt time so far
-  Engine::Ref<Engine::GameObject> allEnemies;     // where the monsters are spawned
-  Corvix::DateTime huntStart;                     // since when the time is not yet booked
+  Engine::Ref<Engine::Text> huntTimeText;      // the day's hunt time so far
+  Engine::Ref<Engine::GameObject> allEnemies;  // where the monsters are spawned
+  Corvix::DateTime huntStart;                  // since when the time is not yet booked
   std::string_view TypeName() const override { return "HuntPlayer"; }
 
   // The direction the player asks for this frame (length 0 or 1).

@@ -1,7 +1,5 @@
 #include "hunt/scene_map.h"
 
-#include <chrono>
-
 #include "accounts/user_data.h"
 #include "battle/map_rules.h"
 #include "corvix/dates.h"
@@ -23,10 +21,7 @@ bool scr_scene_map::IsPaused() {
 }
 
 void scr_scene_map::SetNightAlpha(Engine::Color& color, float offset) {
-  const Corvix::DateTime now = Corvix::LocalNow();
-  const auto sinceMidnight = now - std::chrono::floor<std::chrono::days>(now);
-  const double hours = std::chrono::duration<double, std::ratio<3600>>(sinceMidnight).count();
-  color.a = BattleEngine::MapRules::NightAlpha(hours + offset);
+  color.a = BattleEngine::MapRules::NightAlpha(Corvix::LocalNow(), offset);
 }
 
 bool scr_scene_map::UsePotion() {
@@ -42,7 +37,8 @@ void scr_scene_map::Awake() {
   instance = this;
   pause = false;
   if (potion)
-    if (auto* button = potion->GetComponent<Engine::Button>()) button->onClick += [] { UsePotion(); };
+    if (auto* button = potion->GetComponent<Engine::Button>())
+      button->onClick += [] { UsePotion(); };
 }
 
 void scr_scene_map::Start() {

@@ -7,19 +7,18 @@
 #include <set>
 #include <tuple>
 
+#include "accounts/user_data.h"
 #include "accounts/user_info.h"
 #include "battle/database.h"
-#include "corvix/dates.h"
-#include "shell/sign_out.h"
-#include "engine/storage/data_folder.h"
-#include "accounts/user_data.h"
 #include "battle/enemy_kill.h"
+#include "corvix/dates.h"
 #include "corvix/prefs.h"
 #include "corvix/prompts.h"
 #include "corvix/random.h"
 #include "corvix/templates.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics2d.h"
+#include "engine/storage/data_folder.h"
 #include "engine/ui/input.h"
 #include "engine/ui/world2d.h"
 #include "hunt/battle_controller.h"
@@ -32,6 +31,7 @@
 #include "hunt/scene_map.h"
 #include "net/api.h"
 #include "net/player_info.h"
+#include "shell/sign_out.h"
 #include "support/game_stand_in_test.h"
 #include "support/log_capture.h"
 
@@ -176,7 +176,7 @@ TEST_F(Batalha, AWonBattleAddsTheRewardBeforeTheUpdateGoesOut) {
   EXPECT_TRUE(Find("Canvas/Overlay")->activeSelf());
   EXPECT_FALSE(Find("Canvas/BattleUI")->activeSelf());
   Frames(1);
-  EXPECT_FALSE(slime);  // gone from the map until it is loaded again
+  EXPECT_FALSE(slime);          // gone from the map until it is loaded again
   ASSERT_EQ(kills.size(), 1u);  // the hunt missions hear of it: the green slime, strength 40
   EXPECT_EQ(kills[0].id, 2);
   EXPECT_EQ(kills[0].level, 40);
@@ -450,7 +450,8 @@ TEST_F(HuntTime, EveryWayOutOfTheMapBooksTheTimeSpent) {
   } ways[] = {
       {"Voltar", [] { Find("Canvas/Overlay/back")->GetComponent<Engine::Button>()->Press(); }},
       {"sign-out", [] { Zelkora::WebServer::Logout(); }},
-      {"defeat", [] {
+      {"defeat",
+       [] {
          UserInfo::User.Health(1);
          auto enemy = Zelkora::BattleEngine::Database::GetMonster("Gosma Azul").ToBattler(40);
          BattleController::StartBattle(enemy);
@@ -487,8 +488,9 @@ TEST_F(HuntTime, PastTheBudgetAfterABattleThePlayerIsSentHomeToRest) {
   WalkIntoTheSlime();
   for (int i = 0; i < 7; ++i) BattleController::instance->RunClick();
   ASSERT_TRUE(ClosePrompt("Voce conseguiu escapar."));
-  ASSERT_TRUE(ClosePrompt("Voce já caçou muito por hoje, melhor voltar e descansar um pouco para "
-                          "recuperar suas forças"));
+  ASSERT_TRUE(
+      ClosePrompt("Voce já caçou muito por hoje, melhor voltar e descansar um pouco para "
+                  "recuperar suas forças"));
   EXPECT_EQ(SentTime(), "00%3A01%3A01");  // still sent, 61 of 60 seconds
   EXPECT_EQ(UserInfo::User.huntTime, std::chrono::seconds(61));
   ASSERT_TRUE(RunUntil([] { return Engine::World::Get().ActiveScene().Name() == "Perfil"; }));

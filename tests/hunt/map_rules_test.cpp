@@ -22,7 +22,7 @@ TEST(MapRules, TheComboSpeedsThePlayerUpToSixTimes) {
 }
 
 TEST(MapRules, TheNightIsDarkestAtMidnightAndGoneAtNoon) {
-  const std::pair<double, float> cases[] = {{0, 0.8f},  {6, 0.4f},  {12, 0},   {18, 0.4f},
+  const std::pair<double, float> cases[] = {{0, 0.8f},  {6, 0.4f},  {12, 0},    {18, 0.4f},
                                             {24, 0.8f}, {-6, 0.4f}, {30, 0.4f}, {3, 0.6828427f}};
   for (auto [hour, alpha] : cases) EXPECT_NEAR(Rules::NightAlpha(hour), alpha, 1e-5f) << hour;
 }
@@ -48,8 +48,10 @@ TEST(MapRules, TenMonstersStartInTheCornerRegionsWithTheirTablesStrength) {
     EXPECT_LE(s.strength, range.at(s.monster).second) << s.monster;
   }
   EXPECT_EQ(spawns.front().monster, "Gosma Branca");
-  EXPECT_EQ(count, (std::map<std::string, int>{{"Desconhecido", 3}, {"Gosma Azul", 2},
-                                               {"Gosma Branca", 1}, {"Gosma Verde", 2},
+  EXPECT_EQ(count, (std::map<std::string, int>{{"Desconhecido", 3},
+                                               {"Gosma Azul", 2},
+                                               {"Gosma Branca", 1},
+                                               {"Gosma Verde", 2},
                                                {"Gosma Vermelha", 2}}));
   // The same seed, the same map.
   Corvix::Random::Seed(11);
@@ -76,8 +78,8 @@ TEST(MonsterMind, WithinSightAWeakerOneFleesAndAnEqualOrStrongerOneChases) {
     Vector2 player;
     Vector2 direction;
   } cases[] = {
-      {99, {3, 0}, {-1, 0}},   // weaker than the player's 100: away at full speed
-      {100, {3, 0}, {1, 0}},   // as strong: toward
+      {99, {3, 0}, {-1, 0}},    // weaker than the player's 100: away at full speed
+      {100, {3, 0}, {1, 0}},    // as strong: toward
       {250, {0, -2}, {0, -1}},  // stronger: toward
   };
   for (const auto& c : cases) {
@@ -100,7 +102,7 @@ TEST(MonsterMind, TheAlertComesWhenItsMindChangesWithThePlayerInSight) {
   Rules::MonsterMind mind;
   int alerts = 0;
   for (int i = 0; i < 60 * 5; ++i) alerts += mind.Think({}, {1, 1}, 100, 10, 1.0f / 60);
-  EXPECT_EQ(alerts, 2);  // at 2 and 4 seconds
+  EXPECT_EQ(alerts, 2);                                   // at 2 and 4 seconds
   EXPECT_NEAR(mind.direction.x, std::sqrt(0.5f), 1e-4f);  // and it still chases
 }
 

@@ -445,8 +445,13 @@ void HuntThings(const std::string& dir) {
 
   // A monster's "I see you!": a small red bubble with a white exclamation mark.
   Canvas alert(64, 72);
-  Sdf shout = Union([](P p) { return Circle(p, {32, 30}, 27); },
-                    [](P p) { return Triangle(p, {24, 52}, {40, 52}, {32, 70}); });
+  Sdf shout = Union(
+      [](P p) {
+        return Circle(p, {32, 30}, 27);
+      },
+      [](P p) {
+        return Triangle(p, {24, 52}, {40, 52}, {32, 70});
+      });
   alert.Fill(Grow(shout, 2), Hex(0x5A1020));
   alert.Fill(shout, Hex(0xFF6B6B), Hex(0xD63040));
   alert.Fill([](P p) { return Capsule(p, {32, 14}, {32, 34}, 5); }, Hex(0xFFFFFF));
