@@ -8,6 +8,7 @@
 #include "hunt/battle_status.h"
 #include "hunt/enemy_ai.h"
 #include "hunt/hunt_map.h"
+#include "hunt/map_ground.h"
 #include "hunt/hunt_notes.h"
 #include "hunt/scene_map.h"
 
@@ -18,6 +19,7 @@ void RegisterHuntComponents() {
   RegisterHuntMapComponents();
   RegisterSceneMapComponents();
   RegisterEnemyComponents();
+  RegisterMapGround();
   RegisterBattleStatusComponents();
   RegisterHuntNoteComponents();
   RegisterPowerManyComponents();

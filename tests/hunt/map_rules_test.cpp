@@ -9,6 +9,7 @@
 
 #include "battle/map_rules.h"
 #include "corvix/random.h"
+#include "hunt/map_ground.h"
 
 namespace {
 
@@ -126,6 +127,30 @@ TEST(HuntBook, CountsTheDayAndFlagsTheBudgetOnlyOnADayAlreadyCounted) {
     EXPECT_EQ(after.huntTime, c.total);
     EXPECT_EQ(std::chrono::floor<std::chrono::days>(after.huntDate), today);
     EXPECT_EQ(after.overLimit, c.over);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using Tile = Zelkora::MapGround::Tile;
+
+TEST(MapGround, TheClearingForThePortalIsFreeAndARoadLeadsToItFromTheStart) {
+  EXPECT_EQ(Zelkora::MapGround::TileAt({0, 12}), Tile::Clearing);
+  EXPECT_EQ(Zelkora::MapGround::TileAt({3.5f, 12}), Tile::Clearing);
+  // The road runs up from the start to the clearing without a gap.
+  for (float y = -2; y < 8; y += 0.5f)
+    EXPECT_EQ(Zelkora::MapGround::TileAt({2 * std::sin(y / 9), y}), Tile::Path) << y;
+  // The ponds have water inside and a shore around.
+  EXPECT_EQ(Zelkora::MapGround::TileAt({-26, 6}), Tile::Water);
+  EXPECT_EQ(Zelkora::MapGround::TileAt({-26 + 8 * 1.15f, 6}), Tile::Shore);
+  // Away from all of them the ground is grass of some kind.
+  for (Vector2 at : {Vector2{20, 20}, Vector2{-15, -30}, Vector2{45, -45}}) {
+    const Tile t = Zelkora::MapGround::TileAt(at);
+    EXPECT_TRUE(t == Tile::Grass || t == Tile::DarkGrass || t == Tile::Flowers ||
+                t == Tile::TallGrass)
+        << at.x << "," << at.y;
   }
 }
 

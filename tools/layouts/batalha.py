@@ -5,6 +5,8 @@ The scene is data; this script only saves typing its repetitive parts (scenery, 
 Run: python3 tools/layouts/batalha.py assets
 """
 import json
+import math
+import random
 import sys
 
 
@@ -59,11 +61,38 @@ def bar(name, r, color, back="#00000088"):
                                    raycastTarget=False)])])
 
 
-SCENERY = [("tree", (-6, 5)), ("tree", (7, 8)), ("tree", (-9, -7)), ("tree", (10, -4)),
-           ("tree", (2, 11)), ("tree", (-11, 10)), ("bush", (-3, 7)), ("bush", (5, -9)),
-           ("bush", (9, 2)), ("bush", (-8, -1)), ("rock", (3, -4)), ("rock", (-5, -10)), ("rock", (-11.5, -8.5)), ("rock", (-8.5, -11.5)),
-           ("rock", (11, 11)), ("flowers", (-2, -3)), ("flowers", (6, 5)), ("flowers", (-7, 3)),
-           ("flowers", (1, 7)), ("flowers", (-10, -11)), ("flowers", (8, -11))]
+# The start and its surroundings, placed by hand.
+NEAR_START = [("tree", (-6, 5)), ("tree", (7, 8)), ("tree", (-9, -7)), ("tree", (10, -4)),
+              ("bush", (-3, 7)), ("bush", (5, -9)), ("bush", (9, 2)), ("bush", (-8, -1)),
+              ("rock", (3, -7)), ("rock", (-5, -10)), ("flowers", (-2, -7)), ("flowers", (6, 5)),
+              ("flowers", (-7, 3)), ("flowers", (-10, -11)), ("flowers", (8, -11))]
+
+# Kept free: the start, the clearing at (0, 12) for the boss portal, the roads and the ponds
+# (MapGround, hunt/map_ground.cpp, draws them on the ground).
+PONDS = [((-26, 6), (8, 5.5)), ((27, -7), (6, 4.5)), ((8, 36), (5, 4))]
+
+
+def free(x, y):
+    if math.hypot(x, y - 12) < 6.5 or math.hypot(x, y) < 5:
+        return False
+    if abs(x - 2 * math.sin(y / 9)) < 2.6 or abs(y + 4 - 2 * math.sin(x / 11)) < 2.6:
+        return False
+    return all(math.hypot((x - cx) / rx, (y - cy) / ry) > 1.45 for (cx, cy), (rx, ry) in PONDS)
+
+
+def scenery():
+    """The hand-placed things near the start, then woods, rocks and flowers over the map."""
+    placed = list(NEAR_START)
+    pick = random.Random(20)
+    # Woods grow thicker toward the edges; rocks and flowers anywhere.
+    while len(placed) < 260:
+        x, y = pick.uniform(-49, 49), pick.uniform(-49, 49)
+        edge = max(abs(x), abs(y)) / 50
+        kind = pick.choices(["tree", "bush", "rock", "flowers"], [2 + 4 * edge, 2, 1.2, 2])[0]
+        if free(x, y) and all(math.hypot(x - px, y - py) > 1.6 for _, (px, py) in placed):
+            placed.append((kind, (round(x, 2), round(y, 2))))
+    return placed
+
 
 # Things the player can use: a tap on the bubble over the nearest one (or Space) shows its note.
 THINGS = [("sign 0", "sign", "", "Bem-vindo à Caçada! Ande até uma gosma para lutar. Na batalha, "
@@ -76,10 +105,9 @@ THINGS = [("sign 0", "sign", "", "Bem-vindo à Caçada! Ande até uma gosma para
 
 
 def world_root():
-    # The whole 100 x 100 map: the ground picture tiled four by four (26 units each).
-    children = [world(f"Ground {i}", (-39 + 26 * (i % 4), -39 + 26 * (i // 4), 0),
-                      [sprite("Battle/Ground/ground", -100)], scale=(5.2, 5.2, 1)) for i in range(16)]
-    for i, (kind, (x, y)) in enumerate(SCENERY):
+    # The whole 100 x 100 map's ground: one grid mesh of tiles.
+    children = [world("Ground", (0, 0, 0), [{"type": "MapGround", "cellSize": 1}])]
+    for i, (kind, (x, y)) in enumerate(scenery()):
         children.append(world(f"{kind} {i}", (x, y, 0), [sprite("Battle/Ground/" + kind)]))
     # The monsters are spawned here when the map starts (ten, in the four corner regions).
     children.append(world("AllEnemies", (0, 0, 0)))
