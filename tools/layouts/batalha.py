@@ -137,11 +137,8 @@ def world_root():
         world("hp", (0, 0.9, 0), [sprite("Battle/Things/bar_back", 5)], [
             world("fill", (0, 0, 0), [sprite("Battle/Things/bar_fill", 6, color="#59D86BFF")])]),
     ]))
-    # The night: a deep blue over the whole map, its alpha set by the clock.
-    children.append(world("Night", (0, 0, 0), [sprite("Battle/Things/night", 40, color="#FFFFFF00")],
-                          scale=(1500, 1500, 1)))
     return {"name": "World", "transform": {"position": [0, 0, 0]}, "children": children,
-            "components": [{"type": "scr_scene_map", "nightFade": "@Night", "dayOffset": 0,
+            "components": [{"type": "scr_scene_map", "nightFade": "@/Main Camera/Night", "dayOffset": 0,
                             "potion": "@/Canvas/Overlay/Potion"}]}
 
 
@@ -285,7 +282,13 @@ def main(assets):
         {"name": "Main Camera", "transform": {"position": [0, 0, -10]}, "components": [
             {"type": "Camera", "orthographicSize": 6.5, "backgroundColor": "#2E6B3EFF"},
             {"type": "CameraFollow2D", "target": "@/World/Player", "boundsMin": [-52, -52],
-             "boundsMax": [52, 52]}]},
+             "boundsMax": [52, 52]}],
+         # The night: a deep blue over what the camera shows (wherever it goes on the map), its
+         # alpha set by the clock. Only the view is covered: a sprite over the whole map would
+         # cost the renderer a hundred times the pixels.
+         "children": [world("Night", (0, 0, 10), [sprite("Battle/Things/night", 40,
+                                                         color="#FFFFFF00")],
+                            scale=(400, 200, 1))]},
         world_root(),
         {"name": "Canvas", "rect": STRETCH, "components": [{"type": "Canvas"}],
          "children": [overlay(), battle_ui()]},
