@@ -31,8 +31,9 @@ float PondDistance(const Pond& pond, Corvix::Vector2 at) {
 
 // A stable pseudo-random number in 0 .. 99 for a cell, so the grass looks scattered.
 int Scatter(Corvix::Vector2 at) {
+  // Unsigned arithmetic: the products wrap by design.
   unsigned h =
-      unsigned(int(std::floor(at.x)) * 73856093) ^ unsigned(int(std::floor(at.y)) * 19349663);
+      (unsigned(int(std::floor(at.x))) * 73856093u) ^ (unsigned(int(std::floor(at.y))) * 19349663u);
   h ^= h >> 13;
   h *= 0x5bd1e995u;
   h ^= h >> 15;

@@ -94,14 +94,15 @@ def scenery():
     return placed
 
 
-# Things the player can use: a tap on the bubble over the nearest one (or Space) shows its note.
+# Things the player can use near the start: a tap on the bubble over the nearest one (or Space)
+# shows its note.
 THINGS = [("sign 0", "sign", "", "Bem-vindo à Caçada! Ande até uma gosma para lutar. Na batalha, "
            "toque bem rápido no seu poder para atacar.", (-2.2, -1.5)),
           ("chest 0", "chest", "Battle/Things/chest_open", "Dentro do baú há um bilhete: "
            "\"Alterne duas cores, como vermelho, azul, vermelho, azul, e o seu poder fica mais "
            "forte!\"", (4, -3)),
-          ("sign 1", "sign", "", "Cuidado! A gosma escura deste canto é muito forte. Volte quando "
-           "tiver mais poder.", (-7.2, -8.4))]
+          ("sign 1", "sign", "", "Cuidado! As gosmas escuras lá fora são muito fortes, e as mais "
+           "fortes correm atrás de você. Volte quando tiver mais poder.", (-7.2, -8.4))]
 
 
 def world_root():
