@@ -80,7 +80,6 @@ Engine::Routine scr_scene_login::Open() {
   Engine::Device::SetOrientation("Portrait");
   if (!bgm.empty()) Corvix::Audio::PlayBGM(bgm, 1);
   if (saveEmail) saveEmail->SetActive(true);
-  if (inputEmail) inputEmail->Focus();
   FillSavedAccounts();
   if (!auto_login_try && UserData::lastUserIndex >= 0 &&
       UserData::lastUserIndex < UserData::Count()) {
@@ -91,6 +90,8 @@ Engine::Routine scr_scene_login::Open() {
     ShowMotd();
   }
   LoginTabTry();
+  // Once its tab is shown (a hidden field takes no focus), so typing starts in the e-mail.
+  if (inputEmail) inputEmail->Focus();
 }
 
 void scr_scene_login::FillSavedAccounts() {
@@ -137,8 +138,10 @@ void scr_scene_login::activeKeyboard() {
 
 void scr_scene_login::Update() {
   if (!General::Idle()) return;
+  // Return reaches here only when no focused control acted on it (the fields press "enter"
+  // themselves). Tab and Shift+Tab are the engine's focus order: moving the focus here as
+  // well moved it twice, from the e-mail past the password.
   if (Engine::Input::GetKeyDown("Return")) LoginButton();
-  Corvix::UserInput::CicleSelectable("Tab");
 }
 
 void scr_scene_login::LoginAsSavedUser(int position) {

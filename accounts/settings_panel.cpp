@@ -6,6 +6,7 @@
 #include "corvix/prompts.h"
 #include "engine/core/registry.h"
 #include "shell/analytics.h"
+#include "shell/beta_feature.h"
 #include "shell/custom_ui_skin.h"
 #include "shell/general.h"
 #include "shell/sfx.h"
@@ -53,13 +54,29 @@ void scr_btn_config::Start() {
   OnClick(musicButton, [this] { ToggleBGM(); });
   OnClick(soundButton, [this] { ToggleSFX(); });
   OnClick(logoutButton, [this] { TryLogout(); });
-  if (betaToggle) betaToggle->onValueChanged += [this](bool on) { SetBetaFeature(on); };
-  if (logToggle) logToggle->onValueChanged += [this](bool on) { ToggleLogPanel(on); };
+  if (betaToggle) {
+    betaToggle->SetIsOnWithoutNotify(BetaFeature::Enabled());
+    betaToggle->onValueChanged += [this](bool on) { SetBetaFeature(on); };
+  }
+  if (logToggle) {
+    logToggle->SetIsOnWithoutNotify(LogPanelShown());
+    logToggle->onValueChanged += [this](bool on) { ToggleLogPanel(on); };
+  }
+  // The skin choice: one toggle per skin name, the current one on.
+  ShowSkin(Corvix::CustomUISkin::Current.value_or("default"));
+  for (size_t i = 0; i < skinToggles.size() && i < skinNames.size(); ++i)
+    if (Engine::Toggle* toggle = skinToggles[i].get())
+      toggle->onValueChanged += [this, name = skinNames[i]](bool on) {
+        if (on) SetSkin(name);
+      };
+  skinListener_ = Corvix::CustomUISkin::OnSkinChange +=
+      [this](const std::string& s) { ShowSkin(s); };
 }
 
 void scr_btn_config::OnDestroy() {
   Corvix::Audio::OnVolumeChangedBGM -= bgmListener_;
   Corvix::Audio::OnVolumeChangedSFX -= sfxListener_;
+  Corvix::CustomUISkin::OnSkinChange -= skinListener_;
   if (instance.get() == this) instance = nullptr;
 }
 
@@ -103,17 +120,32 @@ void scr_btn_config::SetSkin(const std::string& skin) {
   Corvix::CustomUISkin::Load(skin);
 }
 void scr_btn_config::SetBetaFeature(bool on) {
-  General::betaFeatures = on;
+  BetaFeature::Enabled(on);
 }
 
 void scr_btn_config::ToggleLogPanel(bool show) {
   Engine::GameObject* logPanel = General::errorLogPanel.get();
   if (!logPanel) return;
+  // Shown means also active: the panel's own "Fechar" deactivates it.
+  if (show) logPanel->SetActive(true);
   auto* group = logPanel->GetComponent<Engine::CanvasGroup>();
   if (!group) group = logPanel->AddComponent<Engine::CanvasGroup>();
   group->alpha = show ? 1.0f : 0.0f;
   group->blocksRaycasts = show;
   group->interactable = show;
+}
+
+bool scr_btn_config::LogPanelShown() {
+  Engine::GameObject* logPanel = General::errorLogPanel.get();
+  if (!logPanel || !logPanel->activeInHierarchy()) return false;
+  auto* group = logPanel->GetComponent<Engine::CanvasGroup>();
+  return !group || group->alpha > 0;
+}
+
+void scr_btn_config::ShowSkin(const std::string& skin) {
+  for (size_t i = 0; i < skinToggles.size() && i < skinNames.size(); ++i)
+    if (Engine::Toggle* toggle = skinToggles[i].get())
+      toggle->SetIsOnWithoutNotify(skinNames[i] == skin);
 }
 
 void scr_btn_config::TryLogout() {
@@ -142,7 +174,9 @@ void RegisterSettingsPanel() {
       .Field("soundButton", &scr_btn_config::soundButton)
       .Field("logoutButton", &scr_btn_config::logoutButton)
       .Field("betaToggle", &scr_btn_config::betaToggle)
-      .Field("logToggle", &scr_btn_config::logToggle);
+      .Field("logToggle", &scr_btn_config::logToggle)
+      .Field("skinToggles", &scr_btn_config::skinToggles)
+      .Field("skinNames", &scr_btn_config::skinNames);
 }
 
 }  // namespace Zelkora

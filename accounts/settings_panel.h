@@ -1,9 +1,11 @@
 #pragma once
-// The settings panel every page of the profile scene carries: music and sound switches with
-// their volumes, the error log panel, the beta switch and the sign-out with a question. It stands
+// The settings panel every page of the profile scene and the map carry: music and sound switches
+// with their volumes, the skin choice, the beta switch, the error log panel switch (itself a beta
+// feature) and the sign-out with a question. It stands
 // on the accounts floor because the sign-out forgets the device's last account.
 
 #include <string>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "engine/core/object.h"
@@ -21,6 +23,9 @@ class scr_btn_config : public Engine::Behaviour<scr_btn_config> {
   // Controls that open, close and act; the volume parts are found by their fixed paths.
   Engine::Ref<Engine::Button> openButton, closeButton, musicButton, soundButton, logoutButton;
   Engine::Ref<Engine::Toggle> betaToggle, logToggle;
+  // The skin choice: toggle i loads skin skinNames[i].
+  std::vector<Engine::Ref<Engine::Toggle>> skinToggles;
+  std::vector<std::string> skinNames;
 
   std::string_view TypeName() const override { return "scr_btn_config"; }
   void Start() override;
@@ -43,11 +48,14 @@ class scr_btn_config : public Engine::Behaviour<scr_btn_config> {
  private:
   void ShowBGM(float volume);
   void ShowSFX(float volume);
+  void ShowSkin(const std::string& skin);
+  static bool LogPanelShown();
   Engine::Routine AskLogout();
 
   Engine::Ref<Engine::GameObject> panel_, musicBan_, soundBan_;
   Engine::Ref<Engine::Slider> musicSlider_, soundSlider_;
   Engine::Event<void(float)>::Id bgmListener_ = 0, sfxListener_ = 0;
+  Engine::Event<void(const std::string&)>::Id skinListener_ = 0;
 };
 
 void RegisterSettingsPanel();

@@ -1,6 +1,7 @@
 // The client: reads the command line, starts the engine and its back-end, runs the start-up
 // phases around the first scene and then the frame loop.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "app/client_config.h"
 #include "app/embedded_server.h"
 #include "app/options.h"
+#include "app/test_clock.h"
 #include "corvix/menu_controller.h"
 #include "corvix/prompts.h"
 #include "corvix/random.h"
@@ -141,18 +143,42 @@ void NameTheApplication() {
   Engine::Application::dataFolderName = "zelkora";
 }
 
+// The assets given, else an install's own (PREFIX/share/zelkora beside PREFIX/bin), else the
+// build tree's default.
+void FindAssets(const App::Options& options) {
+  if (!options.assets.empty()) return Engine::Resources::SetRoot(options.assets);
+  std::filesystem::path installed = Engine::Resources::InstalledRoot("zelkora");
+  if (!installed.empty()) Engine::Resources::SetRoot(std::move(installed));
+}
+
+// What --help prints (help2man makes the manual page from it and from --version).
+void PrintHelp() {
+  std::printf(
+      "%s"
+      "  --version          print the version and exit\n"
+      "  --help             print this help and exit\n\n"
+      "Without a server address (--api, ZELKORA_API or a configuration file) the game plays\n"
+      "against its own embedded server with the demo school.\n",
+      App::kUsage);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   NameTheApplication();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+    std::printf("zelkora %s\n", ZELKORA_VERSION);
+    return 0;
+  }
   std::string error;
-  auto options = App::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  auto options = App::ParseOptions(args, error);
   if (!options) {
     std::fprintf(stderr, "zelkora: %s\n%s", error.c_str(), App::kUsage);
     return 2;
   }
   if (options->help) {
-    std::printf("%s", App::kUsage);
+    PrintHelp();
     return 0;
   }
   auto config = App::ReadClientConfig(options->api, options->ca, App::ProcessEnvironment(), error);
@@ -160,8 +186,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelkora: %s\n", error.c_str());
     return 2;
   }
-  if (!options->assets.empty()) Engine::Resources::SetRoot(options->assets);
+  FindAssets(*options);
   if (options->seed) Corvix::Random::Seed(*options->seed);
+  if (!options->clock.empty() && !App::StartClockAt(options->clock, error)) {
+    std::fprintf(stderr, "zelkora: %s\n", error.c_str());
+    return 2;
+  }
   if (!PrepareDataFolder(*options)) return 1;
   App::EmbeddedServer embedded;
   Engine::Http::SetCaFile(config->ca);
@@ -188,6 +218,7 @@ int main(int argc, char** argv) {
   Engine::Layouts::Install();
   Engine::SdlBackend::Options backend;
   backend.headless = options->headless;
+  backend.icon = "icon";
   if (!Engine::SdlBackend::Start(backend, error)) {
     std::fprintf(stderr, "zelkora: %s\n", error.c_str());
     return 1;

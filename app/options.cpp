@@ -5,8 +5,8 @@
 namespace App {
 
 const char* const kUsage =
-    "usage: zelkora [--headless] [--data DIR] [--api URL] [--script FILE] [--screenshot FILE]\n"
-    "               [--assets DIR] [--seed N] [--ca FILE]\n"
+    "Usage: zelkora [--headless] [--data DIR] [--api URL] [--script FILE] [--screenshot FILE]\n"
+    "               [--assets DIR] [--seed N] [--ca FILE] [--clock TIME]\n"
     "  --headless         run without a window (drawing goes to an off-screen surface)\n"
     "  --data DIR         the private data folder (default: under the user's data home)\n"
     "  --api URL          the game server's API base address (ending in v03/); else\n"
@@ -18,8 +18,10 @@ const char* const kUsage =
     "                     ZELKORA_CA, else \"ca = FILE\" in the same files\n"
     "  --script FILE      replay a script of UI steps and exit with its result\n"
     "  --screenshot FILE  draw the first frames, write the last to a PNG file and exit\n"
-    "  --assets DIR       the assets folder (default: the one of the source tree)\n"
-    "  --seed N           seed the game's random generator (replays a battle's draws)\n";
+    "  --assets DIR       the assets folder (default: the installed one, else the source tree's)\n"
+    "  --seed N           seed the game's random generator (replays a battle's draws)\n"
+    "  --clock TIME       for tests: the clock (also the own server's) starts at this local\n"
+    "                     \"yyyy-MM-dd HH:mm:ss\" and runs on\n";
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
@@ -38,12 +40,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--data" || arg == "--api" || arg == "--script" || arg == "--screenshot" ||
-               arg == "--assets" || arg == "--ca") {
+               arg == "--assets" || arg == "--ca" || arg == "--clock") {
       std::string& field = arg == "--data"     ? options.data
                            : arg == "--api"    ? options.api
                            : arg == "--ca"     ? options.ca
                            : arg == "--script" ? options.script
                            : arg == "--assets" ? options.assets
+                           : arg == "--clock"  ? options.clock
                                                : options.screenshot;
       if (!value(field)) return std::nullopt;
     } else if (arg == "--seed") {

@@ -16,6 +16,9 @@ struct Options {
   std::string screenshot;        // --screenshot FILE
   std::string assets;            // --assets DIR
   std::optional<unsigned> seed;  // --seed N: the game's random draws repeat run after run
+  // --clock "yyyy-MM-dd HH:mm:ss" (test only): the wall clock of the game and of its own
+  // server starts at this local time and runs on, so a scripted run can see a later day.
+  std::string clock;
   bool help = false;
 };
 

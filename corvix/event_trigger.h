@@ -11,7 +11,14 @@
 
 namespace Corvix {
 
-enum class EventTriggerType { PointerDown, PointerUp, PointerClick, Submit };
+enum class EventTriggerType {
+  PointerDown,
+  PointerUp,
+  PointerClick,
+  Submit,
+  PointerEnter,
+  PointerExit
+};
 
 class EventTrigger : public Engine::Behaviour<EventTrigger>, public Engine::PointerHandler {
  public:
@@ -25,6 +32,8 @@ class EventTrigger : public Engine::Behaviour<EventTrigger>, public Engine::Poin
   void OnPointerUp() override { Raise(EventTriggerType::PointerUp); }
   void OnPointerClick() override { Raise(EventTriggerType::PointerClick); }
   void OnSubmit() override { Raise(EventTriggerType::Submit); }
+  void OnPointerEnter() override { Raise(EventTriggerType::PointerEnter); }
+  void OnPointerExit() override { Raise(EventTriggerType::PointerExit); }
 
  private:
   void Raise(EventTriggerType type) const;

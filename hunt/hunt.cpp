@@ -6,10 +6,11 @@
 #include "hunt/battle_controller.h"
 #include "hunt/battle_power_many.h"
 #include "hunt/battle_status.h"
+#include "hunt/boss_portal.h"
 #include "hunt/enemy_ai.h"
 #include "hunt/hunt_map.h"
-#include "hunt/map_ground.h"
 #include "hunt/hunt_notes.h"
+#include "hunt/map_ground.h"
 #include "hunt/scene_map.h"
 
 namespace Zelkora {
@@ -23,6 +24,7 @@ void RegisterHuntComponents() {
   RegisterBattleStatusComponents();
   RegisterHuntNoteComponents();
   RegisterPowerManyComponents();
+  RegisterBossPortalComponents();
   BattleEngine::RegisterBattlerAnimator();
   Corvix::RegisterInteractionComponents();
   Corvix::RegisterSpriteGizmo();

@@ -224,6 +224,10 @@ std::shared_ptr<ApiZelkora::RequestBase> ApiZelkora::BossUpdate(int classId, int
   return Route("battle/boss/update", {"class", classId, "health", health});
 }
 
+std::shared_ptr<ApiZelkora::RequestBase> ApiZelkora::BossDamage(int classId, int damage) {
+  return Route("battle/boss/update", {"class", classId, "damage", damage});
+}
+
 std::shared_ptr<ApiZelkora::RequestBase> ApiZelkora::UpdateHuntTime(Corvix::TimeSpan time) {
   return Route("battle/update_hunt_time", {"time", time});
 }

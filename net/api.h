@@ -252,6 +252,8 @@ class ApiZelkora {
   static std::shared_ptr<Request<cdata<BossDungeon>>> BossAll();
   static std::shared_ptr<Request<cvalue<BossDungeon>>> OpenBossDungeon(int class_id);
   static std::shared_ptr<RequestBase> BossUpdate(int classId, int health);
+  // The health one fight took ("battle/boss/update" with "damage"): the server subtracts it.
+  static std::shared_ptr<RequestBase> BossDamage(int classId, int damage);
   static std::shared_ptr<RequestBase> UpdateHuntTime(Corvix::TimeSpan time);
   static std::shared_ptr<RequestBase> ResetHuntTime();
   static std::shared_ptr<Request<cdata<ctovra_activity>>> TovraActivities();

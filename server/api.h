@@ -29,6 +29,7 @@ struct Reply {
   std::string body;
   std::string content_type = "application/json; charset=utf-8";
   bool commit = true;  // false: the request's database changes are rolled back
+  std::vector<std::pair<std::string, std::string>> headers;  // sent besides the Content-Type
   // Writes `body` once the database lock is released (large JSON replies).
   std::function<std::string()> render;
 };
@@ -56,13 +57,17 @@ class Api {
   // The static picture folder "imgs/questions/<file>".
   Reply StaticImage(const std::string& file_name);
 
+  // For the teacher's page, which runs its own transactions: the writer, a read connection (the
+  // writer when there is none) and the sign-in back-off the game's sign-in shares.
+  Database& Writer() { return db_; }
+  Database& Reader();
+  SignInGuard& SignIns() { return *sign_ins_; }
+
  private:
   struct Routes;
   // The handler inside a transaction, with the caller's token checked: read routes on a read
   // connection, write routes through the group commit of the writer.
   Reply Run(const Route& route, const Form& fields, const std::string& token);
-  // A read connection, or the writer when there is none.
-  Database& Reader();
   Database& db_;
   std::unique_ptr<Routes> routes_;
   std::unique_ptr<GroupCommit> writes_;

@@ -1,16 +1,23 @@
 #include "server/cli.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <set>
 #include <sstream>
 
+#include "server/backup.h"
 #include "server/content.h"
 #include "server/database.h"
 #include "server/mail.h"
 #include "server/server.h"
+#include "server/server_check.h"
+#include "server/teacher_commands.h"
+
+#ifndef ZELKORA_VERSION
+#define ZELKORA_VERSION "0.0.0"
+#endif
 
 namespace Server {
 namespace {
@@ -19,37 +26,119 @@ constexpr int kServeThreads = 32;
 
 const char* const kUsage =
     "usage:\n"
-    "  zelkora-server serve --port N --db FILE [--cert C --key K] [--host 127.0.0.1]"
+    "  zelkora-server serve --port N --db FILE [--host ADDRESS] [--cert C --key K]"
     " [--base /api/v03/] [--threads N] [--per-address N] [--max-connections N]\n"
+    "  zelkora-server check --port N --db FILE [--host ADDRESS] [--cert C --key K]\n"
+    "  zelkora-server backup --db FILE --to FILE\n"
     "  zelkora-server seed --demo --db FILE\n"
     "  zelkora-server class add --code CODE --name NAME [--verification] --db FILE\n"
+    "  zelkora-server class list [--csv] --db FILE\n"
     "  zelkora-server user add --email E --password P [--role student|teacher|admin]"
     " [--class CODE] [--nickname N] [--name FULL] --db FILE\n"
     "  zelkora-server user confirm --email E --db FILE\n"
+    "  zelkora-server user list --class CODE [--csv] --db FILE\n"
+    "  zelkora-server user import --class CODE --csv FILE --db FILE\n"
+    "  zelkora-server user password --user NAME [--csv] --db FILE\n"
+    "  zelkora-server report class --class CODE [--csv] --db FILE\n"
+    "  zelkora-server report questions [--subject S] [--csv] --db FILE\n"
     "  zelkora-server question import FILE --db FILE\n"
     "  zelkora-server lesson start|check|request|bonus|finish --class CODE [--user ID]"
     " [--value TEXT] --db FILE\n"
     "  zelkora-server settings set NAME VALUE --db FILE\n"
     "    NAME: motd, version_current, version_required, privacy_policy, quiz_layout,\n"
     "          feature.NAME (VALUE on|off[:message]), link.NAME (VALUE an address),\n"
-    "          smtp.url (smtp://host:port), smtp.from, smtp.user, smtp.password\n";
+    "          smtp.url (smtp://host:port), smtp.from, smtp.user, smtp.password\n"
+    "  zelkora-server --help | --version\n";
 
-struct Parsed {
-  std::vector<std::string> words;             // positional words
-  std::map<std::string, std::string> values;  // --name value
-  std::set<std::string> flags;                // --name
-};
+// Read by people and by help2man, which makes the manual page from it.
+const char* const kHelp =
+    "Usage: zelkora-server COMMAND [OPTION]... --db FILE\n"
+    "Serve the Zelkora quiz game to the players of a school from one SQLite database, and\n"
+    "manage its classes, students, questions and backups.\n"
+    "\n"
+    "Commands:\n"
+    "  serve               serve the game's API until SIGINT or SIGTERM; prints\n"
+    "                      \"listening on ADDRESS\" once it listens\n"
+    "  check               tell whether the database, the address and the certificate\n"
+    "                      of a serve command with the same options are usable\n"
+    "  backup              copy the database to --to FILE while the server runs\n"
+    "  seed --demo         load the demo school into a database without users\n"
+    "  class add           add a class (--code, --name, --verification)\n"
+    "  class list          the classes with their numbers of students and teachers\n"
+    "  user add            add a confirmed account (--email, --password, --role,\n"
+    "                      --class, --nickname, --name)\n"
+    "  user confirm        confirm the account of --email by hand\n"
+    "  user list           the members of --class\n"
+    "  user import         add the students of --csv FILE to --class: one row each of\n"
+    "                      name, user name, e-mail, password (all but the name may be\n"
+    "                      empty); prints the passwords it made, once\n"
+    "  user password       give --user NAME (user name or e-mail) a new password and\n"
+    "                      end its sessions\n"
+    "  report class        per student of --class: magic power, level, right and wrong\n"
+    "                      answers per subject, last activity\n"
+    "  report questions    per question (of --subject): answers, share right and the\n"
+    "                      players' reports of faults, newest first\n"
+    "  question import     add the question bank of a JSON file\n"
+    "  lesson EVENT        a live-lesson event: start, check, request, bonus, finish\n"
+    "  settings set        NAME VALUE: motd, version_current, version_required,\n"
+    "                      privacy_policy, quiz_layout, feature.NAME, link.NAME, smtp.*\n"
+    "\n"
+    "Options:\n"
+    "      --db FILE       the game's database (serve and the add commands create it)\n"
+    "      --host ADDRESS  IPv4 address to listen on (default 127.0.0.1, this machine\n"
+    "                      only; 0.0.0.0 listens on every network of the machine)\n"
+    "      --port N        TCP port to listen on (0 picks a free one)\n"
+    "      --cert FILE     PEM certificate: serve HTTPS (with --key)\n"
+    "      --key FILE      PEM private key of the certificate\n"
+    "      --base PATH     path of the API (default /api/v03/)\n"
+    "      --threads N     request workers (default 32)\n"
+    "      --per-address N\n"
+    "                      open connections from one address (default 512)\n"
+    "      --max-connections N\n"
+    "                      open connections in all (default 4096)\n"
+    "      --to FILE       where backup writes the copy (replaced only by a whole copy)\n"
+    "      --class CODE    the class a command works on\n"
+    "      --user NAME     user name or e-mail of an account\n"
+    "      --subject NAME  one subject of the question bank\n"
+    "      --csv           print comma-separated values for a spreadsheet\n"
+    "  -h, --help          display this help and exit\n"
+    "      --version       output version information and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   done (check: everything is usable)\n"
+    "  1   refused, or check found a problem: the reason is on standard error\n"
+    "  2   wrong arguments: the usage is on standard error\n"
+    "\n"
+    "Examples:\n"
+    "  Serve HTTPS to every network of the machine:\n"
+    "    zelkora-server serve --host 0.0.0.0 --port 8443 --db jogo.db --cert server.crt"
+    " --key server.key\n"
+    "\n"
+    "  Add the students of a spreadsheet saved as CSV to a class:\n"
+    "    zelkora-server user import --class TURMA6A --csv turma6a.csv --db jogo.db\n"
+    "\n"
+    "  A class's results for a spreadsheet:\n"
+    "    zelkora-server report class --class TURMA6A --csv --db jogo.db > turma6a.csv\n"
+    "\n"
+    "  A copy of the database while the server runs:\n"
+    "    zelkora-server backup --db jogo.db --to copia.db\n"
+    "\n"
+    "A school's set-up (systemd, HTTPS, firewall, backups, student PCs) is told in\n"
+    "docs/school-server.md.\n";
 
 const std::set<std::string> kFlags = {"--demo", "--verification"};
 
-bool Parse(const std::vector<std::string>& args, Parsed& parsed) {
+// "--csv" is a flag, except before a file name: "user import --csv FILE".
+bool Parse(const std::vector<std::string>& args, CommandLine& parsed) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    const bool has_next = i + 1 < args.size();
+    const bool csv_flag = arg == "--csv" && (!has_next || args[i + 1].rfind("--", 0) == 0);
     if (arg.rfind("--", 0) != 0) {
       parsed.words.push_back(arg);
-    } else if (kFlags.count(arg)) {
+    } else if (kFlags.count(arg) || csv_flag) {
       parsed.flags.insert(arg);
-    } else if (i + 1 < args.size()) {
+    } else if (has_next) {
       parsed.values[arg] = args[++i];
     } else {
       return false;
@@ -63,11 +152,6 @@ bool ToInt(const std::string& text, int& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-std::string Value(const Parsed& p, const std::string& name) {
-  auto found = p.values.find(name);
-  return found == p.values.end() ? "" : found->second;
-}
-
 int Report(const std::string& error, std::ostream& out, std::ostream& err, const std::string& ok) {
   if (!error.empty()) {
     err << "error: " << error << "\n";
@@ -77,31 +161,70 @@ int Report(const std::string& error, std::ostream& out, std::ostream& err, const
   return 0;
 }
 
-// An absent option keeps `value`; a present one must be a positive number.
-bool OptionalInt(const Parsed& p, const char* name, int& value) {
-  if (Value(p, name).empty()) return true;
-  return ToInt(Value(p, name), value) && value > 0;
+int Usage(std::ostream& err) {
+  err << kUsage;
+  return 2;
 }
 
-int Serve(const Parsed& p, std::ostream& err) {
-  ServerOptions options;
+// An absent option keeps `value`; a present one must be a positive number.
+bool OptionalInt(const CommandLine& p, const char* name, int& value) {
+  if (p.Value(name).empty()) return true;
+  return ToInt(p.Value(name), value) && value > 0;
+}
+
+bool IsIPv4(const std::string& host) {
+  in_addr address{};
+  return inet_pton(AF_INET, host.c_str(), &address) == 1;
+}
+
+// The options of serve (and check, which takes the same); false on a wrong one.
+bool ServeOptionsOf(const CommandLine& p, ServerOptions& options) {
   // Request workers: connections are held by the polling threads, so these only need to cover
   // the requests being worked on at one moment.
   options.threads = kServeThreads;
-  options.db_path = Value(p, "--db");
-  if (!Value(p, "--host").empty()) options.host = Value(p, "--host");
-  if (!Value(p, "--base").empty()) options.base = Value(p, "--base");
-  options.cert_path = Value(p, "--cert");
-  options.key_path = Value(p, "--key");
-  if (!ToInt(Value(p, "--port"), options.port) || options.port < 0 || options.port > 65535 ||
-      !OptionalInt(p, "--threads", options.threads) ||
-      !OptionalInt(p, "--per-address", options.http.per_address) ||
-      !OptionalInt(p, "--max-connections", options.http.total) ||
-      options.cert_path.empty() != options.key_path.empty()) {
-    err << kUsage;
+  options.db_path = p.Value("--db");
+  if (!p.Value("--host").empty()) options.host = p.Value("--host");
+  if (!p.Value("--base").empty()) options.base = p.Value("--base");
+  options.cert_path = p.Value("--cert");
+  options.key_path = p.Value("--key");
+  return ToInt(p.Value("--port"), options.port) && options.port >= 0 && options.port <= 65535 &&
+         OptionalInt(p, "--threads", options.threads) &&
+         OptionalInt(p, "--per-address", options.http.per_address) &&
+         OptionalInt(p, "--max-connections", options.http.total) &&
+         options.cert_path.empty() == options.key_path.empty();
+}
+
+int Serve(const CommandLine& p, std::ostream& err) {
+  ServerOptions options;
+  if (!ServeOptionsOf(p, options)) return Usage(err);
+  if (!IsIPv4(options.host)) {
+    err << "erro: --host " << options.host
+        << " não é um endereço IPv4 (0.0.0.0 escuta em todas as redes desta máquina)\n";
     return 2;
   }
   return ServeForever(options);
+}
+
+int Check(const CommandLine& p, std::ostream& out, std::ostream& err) {
+  ServerOptions options;
+  if (!ServeOptionsOf(p, options)) return Usage(err);
+  bool all_ok = true;
+  for (const CheckResult& result : CheckServer(options)) {
+    out << result.item << ": " << (result.ok ? "ok" : "PROBLEMA") << " — " << result.message
+        << "\n";
+    all_ok = all_ok && result.ok;
+  }
+  return all_ok ? 0 : 1;
+}
+
+int Backup(const CommandLine& p, std::ostream& out, std::ostream& err) {
+  if (p.Value("--to").empty() || p.words.size() != 1) return Usage(err);
+  if (std::string error = BackupDatabase(p.Value("--db"), p.Value("--to")); !error.empty()) {
+    err << "erro: " << error << "\n";
+    return 1;
+  }
+  out << "cópia completa e verificada em " << p.Value("--to") << "\n";
+  return 0;
 }
 
 int Seed(Database& db, std::ostream& out, std::ostream& err) {
@@ -125,59 +248,79 @@ int ImportFile(Database& db, const std::string& path, std::ostream& out, std::os
   return Report(error, out, err, "imported " + std::to_string(count) + " questions");
 }
 
-int Lesson(Database& db, const Parsed& p, std::ostream& out, std::ostream& err) {
+int Lesson(Database& db, const CommandLine& p, std::ostream& out, std::ostream& err) {
   int user = 0;
-  if (!Value(p, "--user").empty() && !ToInt(Value(p, "--user"), user)) {
-    err << kUsage;
-    return 2;
-  }
-  std::string error =
-      AddLessonEvent(db, Value(p, "--class"), p.words[1], user, Value(p, "--value"));
+  if (!p.Value("--user").empty() && !ToInt(p.Value("--user"), user)) return Usage(err);
+  std::string error = AddLessonEvent(db, p.Value("--class"), p.words[1], user, p.Value("--value"));
   return Report(error, out, err, "lesson event " + p.words[1] + " recorded");
 }
 
-int RunOnDatabase(Database& db, const Parsed& p, std::ostream& out, std::ostream& err) {
+int RunOnDatabase(Database& db, const CommandLine& p, std::ostream& out, std::ostream& err) {
   const auto& w = p.words;
   std::string command = w[0] + (w.size() > 1 ? " " + w[1] : "");
   if (w.size() == 1 && w[0] == "seed" && p.flags.count("--demo")) return Seed(db, out, err);
   if (command == "class add" && w.size() == 2)
-    return Report(
-        AddClass(db, Value(p, "--code"), Value(p, "--name"), p.flags.count("--verification") > 0),
-        out, err, "class " + Value(p, "--code") + " added");
+    return Report(AddClass(db, p.Value("--code"), p.Value("--name"), p.Has("--verification")), out,
+                  err, "class " + p.Value("--code") + " added");
   if (command == "user add" && w.size() == 2) {
-    NewUser user{Value(p, "--email"),
-                 Value(p, "--password"),
-                 Value(p, "--role").empty() ? "student" : Value(p, "--role"),
-                 Value(p, "--class"),
-                 Value(p, "--nickname"),
-                 Value(p, "--name")};
+    NewUser user{p.Value("--email"),
+                 p.Value("--password"),
+                 p.Value("--role").empty() ? "student" : p.Value("--role"),
+                 p.Value("--class"),
+                 p.Value("--nickname"),
+                 p.Value("--name")};
     std::int64_t id = 0;
     std::string error = AddUser(db, user, &id);
     return Report(error, out, err, "user " + std::to_string(id) + " added");
   }
   if (command == "user confirm" && w.size() == 2)
-    return Report(ConfirmUser(db, Value(p, "--email")), out, err,
-                  "user " + Value(p, "--email") + " confirmed");
+    return Report(ConfirmUser(db, p.Value("--email")), out, err,
+                  "user " + p.Value("--email") + " confirmed");
   if (command == "question import" && w.size() == 3) return ImportFile(db, w[2], out, err);
   if (w[0] == "lesson" && w.size() == 2) return Lesson(db, p, out, err);
   if (command == "settings set" && w.size() == 4)
     return Report(SetSetting(db, w[2], w[3]), out, err, "setting " + w[2] + " saved");
-  err << kUsage;
-  return 2;
+  return Usage(err);
+}
+
+// The teacher's commands read and change a school that exists: a mistyped path must not
+// become a new, empty database.
+int RunTeacher(const CommandLine& p, std::ostream& out, std::ostream& err) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(p.Value("--db"), error)) {
+    err << "erro: o banco de dados " << p.Value("--db") << " não existe\n";
+    return 1;
+  }
+  Database db;
+  if (!db.Open(p.Value("--db"))) {
+    err << "erro: não foi possível abrir o banco de dados " << p.Value("--db") << "\n";
+    return 1;
+  }
+  return RunTeacherCommand(db, p, kUsage, out, err);
 }
 
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Parsed parsed;
-  if (!Parse(args, parsed) || parsed.words.empty() || Value(parsed, "--db").empty()) {
-    err << kUsage;
-    return 2;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kHelp;
+    return 0;
   }
-  if (parsed.words.size() == 1 && parsed.words[0] == "serve") return Serve(parsed, err);
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "zelkora-server " << ZELKORA_VERSION << "\n";
+    return 0;
+  }
+  CommandLine parsed;
+  if (!Parse(args, parsed) || parsed.words.empty() || parsed.Value("--db").empty())
+    return Usage(err);
+  const std::string& first = parsed.words[0];
+  if (parsed.words.size() == 1 && first == "serve") return Serve(parsed, err);
+  if (parsed.words.size() == 1 && first == "check") return Check(parsed, out, err);
+  if (first == "backup") return Backup(parsed, out, err);
+  if (IsTeacherCommand(parsed)) return RunTeacher(parsed, out, err);
   Database db;
-  if (!db.Open(Value(parsed, "--db"))) {
-    err << "error: cannot open the database " << Value(parsed, "--db") << "\n";
+  if (!db.Open(parsed.Value("--db"))) {
+    err << "error: cannot open the database " << parsed.Value("--db") << "\n";
     return 1;
   }
   return RunOnDatabase(db, parsed, out, err);

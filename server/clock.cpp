@@ -1,5 +1,6 @@
 #include "server/clock.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 
@@ -22,7 +23,17 @@ bool Expect(std::string_view& text, char c) {
   return true;
 }
 
+std::atomic<long long> clock_offset{0};
+
 }  // namespace
+
+std::time_t Now() {
+  return std::time(nullptr) + std::time_t(clock_offset.load());
+}
+
+void SetClockOffset(long long seconds) {
+  clock_offset = seconds;
+}
 
 std::string DateTimeText(std::time_t when) {
   std::tm local{};
@@ -33,7 +44,7 @@ std::string DateTimeText(std::time_t when) {
 }
 
 std::string NowText() {
-  return DateTimeText(std::time(nullptr));
+  return DateTimeText(Now());
 }
 
 std::string TodayText() {

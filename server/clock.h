@@ -8,6 +8,11 @@
 
 namespace Server {
 
+// The server's clock. Scripted runs may set it off by a number of seconds (the client's
+// test-only --clock option) to see what a later day brings; it runs on from there.
+std::time_t Now();
+void SetClockOffset(long long seconds);
+
 std::string DateTimeText(std::time_t when);
 std::string NowText();
 std::string TodayText();

@@ -251,8 +251,8 @@ std::string SetSetting(Database& db, const std::string& name, const std::string&
     return upsert && upsert->Bind(1, name.substr(5)).Bind(2, value).Run() ? "" : "database error";
   }
   if (name.rfind("smtp.", 0) == 0) return SetMailSetting(db, name, value);
-  static const char* const kNames[] = {"motd", "version_current", "version_required",
-                                       "privacy_policy", "quiz_layout"};
+  static const char* const kNames[] = {"motd",           "version_current", "version_required",
+                                       "privacy_policy", "quiz_layout",     "analytics_send"};
   if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames))
     return "unknown setting " + name;
   Statement* upsert = db.Prepare("INSERT OR REPLACE INTO settings(name, value) VALUES (?, ?)");
@@ -260,6 +260,12 @@ std::string SetSetting(Database& db, const std::string& name, const std::string&
 }
 
 std::string DefaultDemoPath() {
+  // An installed program (PREFIX/bin) has its demo in PREFIX/share, wherever the install was moved.
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path installed =
+      program.parent_path().parent_path() / "share/zelkora-server/demo/demo.json";
+  if (!ec && std::filesystem::is_regular_file(installed, ec)) return installed.string();
 #ifdef ZELKORA_SERVER_DEMO
   return ZELKORA_SERVER_DEMO;
 #else

@@ -45,6 +45,7 @@ struct DemoSignIn {
 };
 // Loads the demo file (server/demo/demo.json) into an empty database.
 std::string SeedDemo(Database& db, const std::string& demo_path, std::vector<DemoSignIn>* sign_ins);
+// The installed demo beside the program, else the source tree's.
 std::string DefaultDemoPath();
 
 }  // namespace Server

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "server/log.h"
 #include "server/schema.h"
@@ -12,6 +14,7 @@ namespace Server {
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
 constexpr int kLogLimitWaitMs = 50;
+constexpr int kRestartPollUs = 200;
 }  // namespace
 
 Statement::~Statement() {
@@ -174,14 +177,45 @@ bool Database::Exec(std::string_view sql) {
   return true;
 }
 
-void Database::LimitLog() {
+void Database::SetLogLimit(std::uintmax_t bytes) {
+  log_limit_ = bytes;
+  Exec("PRAGMA journal_size_limit=" + std::to_string(bytes > 0 ? std::intmax_t(bytes) : -1));
+}
+
+namespace {
+// The busy handler of a log restart: polls until the deadline, or gives up when told to.
+struct RestartWait {
+  std::chrono::steady_clock::time_point deadline;
+  const std::function<bool()>& give_up;
+  bool gave_up = false;
+};
+
+int KeepWaiting(void* arg, int) {
+  auto& wait = *static_cast<RestartWait*>(arg);
+  wait.gave_up = wait.gave_up || std::chrono::steady_clock::now() >= wait.deadline ||
+                 (wait.give_up && wait.give_up());
+  if (wait.gave_up) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(kRestartPollUs));
+  return 1;
+}
+}  // namespace
+
+void Database::LimitLog(const std::function<bool()>& writes_waiting) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (log_limit_ == 0 || InTransaction()) return;
   std::error_code error;
-  if (std::filesystem::file_size(log_path_, error) <= log_limit_ || error) return;
-  // Readers may keep the log in use for a while: then this commit gives up soon and a later
-  // one tries again, rather than holding every write for the whole busy timeout.
-  sqlite3_busy_timeout(db_, kLogLimitWaitMs);
-  Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  const std::uintmax_t size = std::filesystem::file_size(log_path_, error);
+  if (error || size <= log_limit_) return;
+  const std::function<bool()> none;
+  RestartWait wait{std::chrono::steady_clock::now() + std::chrono::milliseconds(kLogLimitWaitMs),
+                   size > 2 * log_limit_ ? none : writes_waiting};
+  sqlite3_busy_handler(db_, KeepWaiting, &wait);
+  // RESTART leaves the log copied in full with no reader in it, so the next write starts it
+  // over. SQLite does not wait for the checkpoint lock (the Checkpointer's): that is polled here.
+  while (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) ==
+             SQLITE_BUSY &&
+         KeepWaiting(&wait, 0)) {
+  }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 

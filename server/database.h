@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,11 +78,17 @@ class Database {
   // Leaves WAL checkpoints (which wait for the disk) to a Checkpointer instead of the commit
   // that happens to fill the log.
   void DisableAutoCheckpoint();
-  // A passive checkpoint cannot rewind the log while readers keep using it, so under steady
-  // writes the file would grow for ever. With a limit, a commit that finds the log past it
-  // copies the log in full and truncates it (the writer waits that moment out). 0: no limit.
-  void SetLogLimit(std::uintmax_t bytes) { log_limit_ = bytes; }
-  void LimitLog();
+  // A Checkpointer copies the log into the database, but the log only starts over from its
+  // beginning when a write finds it copied in full and no reader in it: under steady writes and
+  // reads that moment never comes by itself and the file would grow for ever. With a limit, the
+  // writer makes that moment between its transactions (LimitLog), and a log that started over
+  // is cut back to the limit (below it the file is reused in place). 0: no limit.
+  void SetLogLimit(std::uintmax_t bytes);
+  // Called by the writer between transactions. Past the limit, copies what the Checkpointer has
+  // not yet and waits for the readers to leave the log, giving up as soon as `writes_waiting`
+  // says a write is queued (a later quiet moment tries again); past twice the limit the waiting
+  // writes wait too (at most 50 ms), so the file stays bounded under any load.
+  void LimitLog(const std::function<bool()>& writes_waiting = {});
 
   // Serialises whole requests: each handler runs alone inside one transaction.
   std::recursive_mutex& Mutex() { return mutex_; }

@@ -52,6 +52,11 @@ void GroupCommit::WriterLoop() {
     lock.unlock();
     RunBatch(batch);
     for (Job* job : batch) job->done.release();  // the job may be gone right after this
+    // After the replies: keeping the log bounded waits for readers while no write is queued.
+    db_.LimitLog([this] {
+      std::lock_guard<std::mutex> waiting(mutex_);
+      return !pending_.empty();
+    });
     lock.lock();
   }
 }
@@ -81,7 +86,7 @@ void GroupCommit::RunBatch(const std::vector<Job*>& batch) {
   for (size_t i = 0; ok && i < batch.size(); ++i) ok = RunInSavepoint(*batch[i]);
   db_.ReleaseStatements();
   if (ok) ok = db_.Exec("COMMIT");
-  if (ok) return db_.LimitLog();
+  if (ok) return;
   if (db_.InTransaction()) db_.Exec("ROLLBACK");
   LogError("A write transaction of " + std::to_string(batch.size()) +
            " requests failed; all of them were undone");

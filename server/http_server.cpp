@@ -47,7 +47,10 @@ struct Exchange {
 
 const char kJson[] = "application/json; charset=utf-8";
 
-Reply Refusal(int status, const char* message) {
+// The teacher's page reads its errors as {"erro": ...}, the game as its envelope.
+Reply Refusal(int status, const char* message, const char* url) {
+  if (strncmp(url, "/professor/", 11) == 0)
+    return Reply(status, std::string("{\"erro\":\"") + message + "\"}", kJson);
   return Reply(status, std::string("{\"error_code\":5,\"message\":\"") + message + "\"}", kJson);
 }
 
@@ -89,7 +92,8 @@ struct HttpCore {
   }
 
   MHD_Result Answer(MHD_Connection* connection, const Reply& reply, bool close);
-  MHD_Result FirstCall(MHD_Connection* connection, Exchange& exchange, const char* method);
+  MHD_Result FirstCall(MHD_Connection* connection, Exchange& exchange, const char* url,
+                       const char* method);
   MHD_Result Complete(MHD_Connection* connection, Exchange& exchange, const char* url,
                       const char* method);
 };
@@ -201,7 +205,7 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
   if (!exchange) return MHD_NO;
   if (!exchange->started) {
     exchange->started = true;
-    return impl.FirstCall(connection, *exchange, method);
+    return impl.FirstCall(connection, *exchange, url, method);
   }
   if (exchange->refused) {
     *upload_data_size = 0;
@@ -223,6 +227,8 @@ MHD_Result HttpCore::Answer(MHD_Connection* connection, const Reply& reply, bool
       reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
   if (!response) return MHD_NO;
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.content_type.c_str());
+  for (const auto& [name, value] : reply.headers)
+    MHD_add_response_header(response, name.c_str(), value.c_str());
   if (close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
   MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
   MHD_destroy_response(response);
@@ -231,29 +237,32 @@ MHD_Result HttpCore::Answer(MHD_Connection* connection, const Reply& reply, bool
 
 // Headers are in and no body has been read: what can be refused without reading it is
 // refused now, and the connection closed after the reply.
-MHD_Result HttpCore::FirstCall(MHD_Connection* connection, Exchange& exchange, const char* method) {
+MHD_Result HttpCore::FirstCall(MHD_Connection* connection, Exchange& exchange, const char* url,
+                               const char* method) {
   auto refuse = [&](const Reply& reply) {
     exchange.refused = true;
     if (exchange.link) SetDeadline(exchange.link, kNoDeadline);
     return Answer(connection, reply, true);
   };
   if (open > options.limits.total)
-    return refuse(Refusal(503, "Servidor cheio. Tente de novo em instantes."));
+    return refuse(Refusal(503, "Servidor cheio. Tente de novo em instantes.", url));
   if (strcmp(method, "POST") != 0) return MHD_YES;
   int lengths = CountHeader(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
   bool chunked = !Header(connection, MHD_HTTP_HEADER_TRANSFER_ENCODING).empty();
-  if (lengths > 1 || (lengths == 1 && chunked)) return refuse(Refusal(400, "Requisição inválida."));
-  if (lengths == 0 && !chunked) return refuse(Refusal(411, "Requisição sem tamanho."));
+  if (lengths > 1 || (lengths == 1 && chunked))
+    return refuse(Refusal(400, "Requisição inválida.", url));
+  if (lengths == 0 && !chunked) return refuse(Refusal(411, "Requisição sem tamanho.", url));
   std::string type = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
   if (strncasecmp(type.c_str(), "multipart/", 10) == 0)
-    return refuse(Refusal(415, "Formato de requisição não aceito."));
+    return refuse(Refusal(415, "Formato de requisição não aceito.", url));
   if (lengths == 1) {
     std::string text = Header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
     unsigned long long length = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
     if (error != std::errc() || end != text.data() + text.size())
-      return refuse(Refusal(400, "Requisição inválida."));
-    if (length > options.limits.max_body) return refuse(Refusal(413, "Requisição grande demais."));
+      return refuse(Refusal(400, "Requisição inválida.", url));
+    if (length > options.limits.max_body)
+      return refuse(Refusal(413, "Requisição grande demais.", url));
   }
   return MHD_YES;
 }
@@ -277,6 +286,10 @@ MHD_Result HttpCore::Complete(MHD_Connection* connection, Exchange& exchange, co
   request.body = std::move(exchange.body);
   request.authorization = Header(connection, MHD_HTTP_HEADER_AUTHORIZATION);
   request.peer = PeerOf(connection);
+  request.cookie = Header(connection, MHD_HTTP_HEADER_COOKIE);
+  request.csrf = Header(connection, "X-CSRF-Token");
+  request.content_type = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
+  request.secure = !options.cert_pem.empty() && !options.key_pem.empty();
   dispatch(std::move(request), [connection, &exchange](Reply&& reply) {
     std::lock_guard done(exchange.mutex);
     exchange.reply = std::move(reply);

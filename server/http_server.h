@@ -29,6 +29,10 @@ struct HttpRequest {
   std::string body;
   std::string authorization;
   std::string peer;  // the client's address, for limits per address
+  std::string cookie;
+  std::string csrf;  // the X-CSRF-Token header
+  std::string content_type;
+  bool secure = false;  // came over HTTPS
 };
 
 // Calls `done` exactly once, on any thread, possibly before it returns.

@@ -67,6 +67,14 @@ bool NamesStaff(Database& db, std::int64_t self, const std::string& folded) {
 
 }  // namespace
 
+bool ReadableText(const std::string& text, size_t most) {
+  std::u32string points;
+  if (!Decode(text, points) || points.size() > most) return false;
+  for (char32_t c : points)
+    if (Hidden(c)) return false;
+  return true;
+}
+
 std::string NicknameProblem(Database& db, std::int64_t self, int role_id, const std::string& nick) {
   std::u32string points;
   if (nick.empty() || !Decode(nick, points) || points.size() > kMostCharacters)

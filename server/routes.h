@@ -61,6 +61,9 @@ struct Route {
 };
 
 std::vector<Route> AccountRoutes();
+// The game's password check with its back-off: reads "email", "password" and "@peer"; sets
+// "@user" (0: refused) and, while the caller must wait, "@wait" (seconds).
+void VerifySignIn(Database& db, SignInGuard& guard, Form& form);
 std::vector<Route> QuizRoutes();
 std::vector<Route> SocialRoutes();
 std::vector<Route> WorldRoutes();
@@ -101,7 +104,7 @@ void AddFeedEvent(Database& db, std::int64_t user_id, const std::string& type,
 std::string DisplayName(Database& db, std::int64_t user_id);
 
 // Writes that an account or an address could repeat to fill the disk; each has a rate.
-enum class Quota { GuestCreate, ErrorReport, QuestionReport, FeedEvent, Like };
+enum class Quota { GuestCreate, ErrorReport, QuestionReport, FeedEvent, Like, Analytics };
 // Takes one write of the kind from the caller's account and address; false: refuse it.
 bool WithinQuota(Session& s, Quota quota);
 Reply TooManyRequests();

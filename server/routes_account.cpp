@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "server/account_names.h"
+#include "server/clock.h"
 #include "server/fields.h"
 #include "server/mail.h"
 #include "server/nicknames.h"
@@ -13,19 +15,6 @@
 namespace Server {
 namespace {
 
-bool ValidUsername(const std::string& name) {
-  if (name.size() < 3 || name.size() > 24) return false;
-  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '_' || c == '.' || c == '-';
-  });
-}
-
-bool ValidEmail(const std::string& email) {
-  auto at = email.find('@');
-  return email.size() <= 120 && at != std::string::npos && at > 0 &&
-         email.find('.', at) != std::string::npos && email.find(' ') == std::string::npos;
-}
-
 bool NameTaken(Database& db, const char* column_sql, const std::string& value, std::int64_t self) {
   Statement* query = db.Prepare(column_sql);
   return query && query->Bind(1, value).Bind(2, self).Step();
@@ -34,40 +23,6 @@ bool NameTaken(Database& db, const char* column_sql, const std::string& value, s
 bool UsernameTaken(Database& db, const std::string& name, std::int64_t self = 0) {
   return NameTaken(db, "SELECT 1 FROM users WHERE username = ? COLLATE NOCASE AND id <> ?", name,
                    self);
-}
-
-// Checks the password outside the writer's lock, on a read connection: Argon2id is slow on
-// purpose. An unknown account or one without a password checks a dummy hash, so the time taken
-// does not tell which accounts exist; repeated failures make the caller wait.
-void VerifySignIn(Database& db, SignInGuard& guard, Form& form) {
-  auto login = FormText(form, "email", 120);
-  auto password = FormText(form, "password", 256);
-  const std::string peer = form["@peer"];
-  form["@user"] = "0";
-  if (!login || !password) return;
-  if (auto wait = guard.Wait(*login, peer); wait.count() > 0) {
-    form["@wait"] = std::to_string(wait.count());
-    return;
-  }
-  std::int64_t id = 0;
-  std::string hash;
-  {
-    Transaction transaction(db, false);
-    Statement* find = db.Prepare(
-        "SELECT id, IFNULL(password_hash, '') FROM users WHERE email = ? COLLATE NOCASE "
-        "OR username = ? COLLATE NOCASE");
-    if (find && find->Bind(1, *login).Bind(2, *login).Step()) {
-      id = find->Int(0);
-      hash = find->Text(1);
-    }
-  }
-  const bool known = id > 0 && !hash.empty();
-  if (VerifyPassword(known ? hash : DummyHash(), *password) && known) {
-    guard.Succeeded(*login);
-    form["@user"] = std::to_string(id);
-  } else {
-    guard.Failed(*login, peer);
-  }
 }
 
 Reply AuthRoute(Session& s, const Form& form) {
@@ -300,7 +255,7 @@ Reply UserSet(Session& s, const Form& form) {
   if (!parsed.error.empty()) return Fail(kBadInput, parsed.error, 400);
   Statement* power = s.db.Prepare("SELECT magic_power FROM users WHERE id = ?");
   if (!power || !power->Bind(1, s.user_id).Step()) return InternalError();
-  const PlayerBounds bounds{power->Int(0) * 2 + 1000, std::time(nullptr)};
+  const PlayerBounds bounds{power->Int(0) * 2 + 1000, Now()};
   for (FieldAssignment& field : parsed.fields) {
     if (std::string refused = BoundUserColumn(field, bounds); !refused.empty())
       return Fail(kBadInput, refused, 400);
@@ -323,6 +278,40 @@ Reply UserSet(Session& s, const Form& form) {
 }
 
 }  // namespace
+
+// Checks the password outside the writer's lock, on a read connection: Argon2id is slow on
+// purpose. An unknown account or one without a password checks a dummy hash, so the time taken
+// does not tell which accounts exist; repeated failures make the caller wait.
+void VerifySignIn(Database& db, SignInGuard& guard, Form& form) {
+  auto login = FormText(form, "email", 120);
+  auto password = FormText(form, "password", 256);
+  const std::string peer = form["@peer"];
+  form["@user"] = "0";
+  if (!login || !password) return;
+  if (auto wait = guard.Wait(*login, peer); wait.count() > 0) {
+    form["@wait"] = std::to_string(wait.count());
+    return;
+  }
+  std::int64_t id = 0;
+  std::string hash;
+  {
+    Transaction transaction(db, false);
+    Statement* find = db.Prepare(
+        "SELECT id, IFNULL(password_hash, '') FROM users WHERE email = ? COLLATE NOCASE "
+        "OR username = ? COLLATE NOCASE");
+    if (find && find->Bind(1, *login).Bind(2, *login).Step()) {
+      id = find->Int(0);
+      hash = find->Text(1);
+    }
+  }
+  const bool known = id > 0 && !hash.empty();
+  if (VerifyPassword(known ? hash : DummyHash(), *password) && known) {
+    guard.Succeeded(*login);
+    form["@user"] = std::to_string(id);
+  } else {
+    guard.Failed(*login, peer);
+  }
+}
 
 std::vector<Route> AccountRoutes() {
   return {

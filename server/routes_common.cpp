@@ -222,6 +222,8 @@ const QuotaRule kQuotas[] = {
      {200, std::chrono::seconds(6)}},
     {Quota::FeedEvent, "feed", {30, std::chrono::seconds(120)}, {0, std::chrono::seconds(1)}},
     {Quota::Like, "like", {200, std::chrono::seconds(3)}, {2000, std::chrono::seconds(1)}},
+    // A client sends three events a minute while sending is on.
+    {Quota::Analytics, "analytics", {12, std::chrono::seconds(20)}, {600, std::chrono::seconds(1)}},
 };
 
 }  // namespace

@@ -205,7 +205,7 @@ Reply SocialPoke(Session& s, const Form& form) {
   if (*target == s.user_id) return Fail(kGameError, "Você não pode cutucar a si mesmo.");
   if (!ShareClass(s.db, s.user_id, *target))
     return Fail(kGameError, "Só é possível cutucar colegas da sua turma.");
-  std::time_t now = std::time(nullptr);
+  std::time_t now = Now();
   if (auto last = LastPoke(s.db, s.user_id, *target); last && now - *last < kPokeCooldownSeconds)
     return Fail(kGameError, "Você já cutucou este jogador. Tente novamente mais tarde.");
   Statement* insert =

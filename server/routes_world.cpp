@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cctype>
 #include <ctime>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "server/admin_query.h"
 #include "server/clock.h"
@@ -68,6 +71,69 @@ Reply ReportError(Session& s, const Form& form) {
   return Ok();
 }
 
+// ---- usage counts ----
+
+// What a client may send: its two event names, a few short counter names, small counts. The
+// totals are kept per day and per name only, with no account: the players are minors.
+constexpr size_t kMostAnalyticsNames = 32;
+constexpr size_t kLongestAnalyticsName = 32;
+constexpr std::int64_t kMostAnalyticsCount = 100000;
+
+bool AnalyticsSendOn(Database& db) {
+  Statement* find = db.Prepare("SELECT value FROM settings WHERE name = 'analytics_send'");
+  if (!find || !find->Step()) return false;
+  std::string value = find->Text(0);
+  return value == "1" || value == "true";
+}
+
+bool AnalyticsName(const std::string& name) {
+  if (name.empty() || name.size() > kLongestAnalyticsName) return false;
+  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == ' ' || c == '_' || c == '-';
+  });
+}
+
+// The counts of an event, or nothing when any entry breaks the rules above.
+std::optional<std::vector<std::pair<std::string, std::int64_t>>> AnalyticsCounts(
+    const std::string& text) {
+  Json data = Json::parse(text, nullptr, false);
+  if (data.is_discarded() || !data.is_object() || data.size() > kMostAnalyticsNames)
+    return std::nullopt;
+  std::vector<std::pair<std::string, std::int64_t>> counts;
+  for (const auto& [name, count] : data.items()) {
+    if (!AnalyticsName(name) || !count.is_number_integer()) return std::nullopt;
+    std::int64_t value = count.get<std::int64_t>();
+    if (value < 0 || value > kMostAnalyticsCount) return std::nullopt;
+    counts.emplace_back(name, value);
+  }
+  return counts;
+}
+
+Reply AnalyticsEvent(Session& s, const Form& form) {
+  if (!AnalyticsSendOn(s.db))
+    return Fail(kForbidden, "O envio de estatísticas de uso está desligado.");
+  auto event = FormText(form, "event", 32);
+  if (!event) return MissingField("event");
+  if (*event != "Button Press" && *event != "Screen Views")
+    return Fail(kBadInput, "Evento desconhecido.", 400);
+  auto text = FormText(form, "data", 4096);
+  if (!text) return MissingField("data");
+  auto counts = AnalyticsCounts(*text);
+  if (!counts) return Fail(kBadInput, "Contagens inválidas.", 400);
+  if (!WithinQuota(s, Quota::Analytics)) return TooManyRequests();
+  Statement* add = s.db.Prepare(
+      "INSERT INTO analytics_counts(day, event, name, count) "
+      "VALUES (date('now', 'localtime'), ?1, ?2, ?3) "
+      "ON CONFLICT(day, event, name) DO UPDATE SET count = count + ?3");
+  if (!add) return InternalError();
+  for (const auto& [name, count] : *counts) {
+    if (count == 0) continue;
+    add->Reset();
+    if (!add->Bind(1, *event).Bind(2, name).Bind(3, count).Run()) return InternalError();
+  }
+  return Ok();
+}
+
 const char* const kDungeonSelect =
     "SELECT c.id AS id, c.boss_hp AS boss_hp, c.boss_level AS boss_level, "
     "'Chefe da Turma ' || c.name AS name, c.boss_time AS boss_time FROM classes c ";
@@ -90,7 +156,7 @@ Reply BossOpen(Session& s, const Form& form) {
     return Fail(kGameError, "Masmorra não encontrada.");
   if (boss->Int(0) > 0) return Fail(kGameError, "O chefe desta turma ainda está vivo.");
   auto felled = ParseDateTime(boss->Text(1));
-  if (felled && std::time(nullptr) < BossReopenTime(*felled))
+  if (felled && Now() < BossReopenTime(*felled))
     return Fail(kGameError, "A masmorra só reabre na segunda-feira.");
   Statement* reopen = s.db.Prepare(
       "UPDATE classes SET boss_hp = ?, boss_level = boss_level + 1, boss_time = ? WHERE id = ?");
@@ -101,22 +167,33 @@ Reply BossOpen(Session& s, const Form& form) {
   return Ok({{"data", RowJson(*query)}});
 }
 
+// A fight's result. "damage" (the health lost in that fight) is subtracted in one statement, so
+// classmates fighting at once all count; the older "health" (what was left, from the client's
+// copy of the list) may only lower the health. Neither goes below 0, and a felled boss changes no
+// more, so the answer 0 means this very update felled it.
 Reply BossUpdate(Session& s, const Form& form) {
   auto class_id = FormInt(form, "class");
-  auto health = FormInt(form, "health");
-  if (!class_id || !health) return MissingField("class/health");
+  bool has_damage = form.count("damage") > 0;
+  auto damage = has_damage ? FormInt(form, "damage") : std::nullopt;
+  auto health = has_damage ? std::nullopt : FormInt(form, "health");
+  if (!class_id || (has_damage ? !damage || *damage < 0 : !health))
+    return MissingField("class/damage");
   if (!IsMember(s.db, s.user_id, *class_id)) return Fail(kGameError, "Masmorra não encontrada.");
-  // Health only goes down: each fighter reports what is left after their own fight.
-  Statement* update = s.db.Prepare(
-      "UPDATE classes SET boss_hp = MAX(0, MIN(boss_hp, ?1)), "
-      "boss_time = CASE WHEN MAX(0, MIN(boss_hp, ?1)) <> boss_hp THEN ?2 ELSE boss_time END "
-      "WHERE id = ?3 AND boss_hp > 0");
-  if (!update || !update->Bind(1, *health).Bind(2, NowText()).Bind(3, *class_id).Run())
-    return InternalError();
-  if (s.db.Changes() > 0 && *health <= 0)
-    if (WithinQuota(s, Quota::FeedEvent))
-      AddFeedEvent(s.db, s.user_id, "boss",
-                   DisplayName(s.db, s.user_id) + " derrotou o Chefe da Turma!");
+  Statement* update =
+      s.db.Prepare(has_damage ? "UPDATE classes SET boss_hp = MAX(0, boss_hp - ?1), "
+                                "boss_time = CASE WHEN ?1 > 0 THEN ?2 ELSE boss_time END "
+                                "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"
+                              : "UPDATE classes SET boss_hp = MAX(0, MIN(boss_hp, ?1)), "
+                                "boss_time = CASE WHEN MAX(0, MIN(boss_hp, ?1)) <> boss_hp "
+                                "THEN ?2 ELSE boss_time END "
+                                "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp");
+  if (!update) return InternalError();
+  update->Bind(1, has_damage ? *damage : *health).Bind(2, NowText()).Bind(3, *class_id);
+  const bool felled = update->Step() && update->Int(0) == 0;
+  if (!update->Run()) return InternalError();
+  if (felled && WithinQuota(s, Quota::FeedEvent))
+    AddFeedEvent(s.db, s.user_id, "boss",
+                 DisplayName(s.db, s.user_id) + " derrotou o Chefe da Turma!");
   return Ok();
 }
 
@@ -260,6 +337,7 @@ std::vector<Route> WorldRoutes() {
   return {
       {"app/settings", Access::Public, AppSettings, Mode::Reads},
       {"app/report_error", Access::Player, ReportError},
+      {"analytics/event", Access::Player, AnalyticsEvent},
       {"battle/boss/all", Access::Player, BossAll, Mode::Reads},
       {"battle/boss/open", Access::Player, BossOpen},
       {"battle/boss/update", Access::Player, BossUpdate},

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "server/database.h"
+#include "server/log.h"
 
 namespace Server {
 namespace {
@@ -125,6 +126,21 @@ ALTER TABLE tokens ADD COLUMN expires_at TEXT NOT NULL DEFAULT '';
 UPDATE tokens SET expires_at = datetime('now', 'localtime', '+30 days');
 CREATE INDEX tokens_user ON tokens(user_id);
 )sql",
+    // Usage counts the clients send while "analytics_send" is on: daily totals, no account.
+    R"sql(
+CREATE TABLE analytics_counts (day TEXT NOT NULL, event TEXT NOT NULL, name TEXT NOT NULL,
+  count INTEGER NOT NULL, PRIMARY KEY (day, event, name));
+INSERT INTO settings(name, value) VALUES ('analytics_send', '0');
+)sql",
+    // The teacher's page: its sign-ins (the cookie kept only as a digest) and the players'
+    // question reports a teacher has handled.
+    R"sql(
+CREATE TABLE professor_sessions (hash TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, csrf TEXT NOT NULL,
+  expires_at TEXT NOT NULL);
+CREATE INDEX professor_sessions_user ON professor_sessions(user_id);
+ALTER TABLE question_reports ADD COLUMN resolved INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
 int CurrentVersion(Database& db) {
@@ -134,8 +150,17 @@ int CurrentVersion(Database& db) {
 
 }  // namespace
 
+int SchemaVersion() {
+  return static_cast<int>(std::size(kMigrations));
+}
+
 bool Migrate(Database& db) {
-  const int target = static_cast<int>(std::size(kMigrations));
+  const int target = SchemaVersion();
+  // A newer program's database: this one would write it without knowing its tables.
+  if (CurrentVersion(db) > target) {
+    LogError("The database was written by a newer version of the server");
+    return false;
+  }
   for (int version = CurrentVersion(db); version < target; ++version) {
     std::string step = std::string("BEGIN;") + kMigrations[version] +
                        "PRAGMA user_version=" + std::to_string(version + 1) + ";COMMIT;";

@@ -6,5 +6,7 @@ namespace Server {
 class Database;
 
 bool Migrate(Database& db);
+// The version Migrate brings a database to.
+int SchemaVersion();
 
 }  // namespace Server

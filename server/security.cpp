@@ -6,12 +6,16 @@
 #include <mutex>
 #include <semaphore>
 
+#include "server/argon2id.h"
+
 namespace Server {
 namespace {
 std::atomic<HashCost> hash_cost{HashCost::Interactive};
 // Each interactive hash takes 64 MiB: bound how many run at once so a burst of sign-ins
 // cannot exhaust the memory.
 std::counting_semaphore<4> hash_slots{4};
+constexpr std::uint32_t kMinMemoryKib = crypto_pwhash_MEMLIMIT_MIN / 1024;
+constexpr std::uint32_t kInteractiveMemoryKib = crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024;
 
 struct HashSlot {
   HashSlot() { hash_slots.acquire(); }
@@ -30,22 +34,20 @@ void SetHashCost(HashCost cost) {
 std::string HashPassword(std::string_view password) {
   if (!SecurityInit()) return {};
   const bool minimum = hash_cost == HashCost::Minimum;
-  char out[crypto_pwhash_STRBYTES];
   HashSlot slot;
-  unsigned long long ops =
-      minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
-  size_t mem = minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
-  if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem,
-                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
-    return {};
-  }
-  return out;
+  return Argon2id::Hash(
+      password, minimum
+                    ? Argon2id::Cost{crypto_pwhash_OPSLIMIT_MIN, kMinMemoryKib}
+                    : Argon2id::Cost{crypto_pwhash_OPSLIMIT_INTERACTIVE, kInteractiveMemoryKib});
 }
 
 bool VerifyPassword(const std::string& hash, std::string_view password) {
   if (hash.empty() || !SecurityInit()) return false;
   HashSlot slot;
-  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  if (std::optional<bool> right = Argon2id::Verify(hash, password)) return *right;
+  // Another algorithm (Argon2i, say) is left to libsodium; an Argon2id text out of bounds is not.
+  return hash.rfind("$argon2id$", 0) != 0 &&
+         crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
 const std::string& DummyHash() {

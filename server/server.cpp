@@ -8,11 +8,15 @@
 #include <thread>
 
 #include "server/api.h"
+#include "server/argon2id.h"
 #include "server/content.h"
 #include "server/database.h"
 #include "server/form.h"
 #include "server/log.h"
+#include "server/professor_api.h"
+#include "server/professor_files.h"
 #include "server/routes.h"
+#include "server/server_check.h"
 #include "server/work_queue.h"
 
 namespace Server {
@@ -20,6 +24,8 @@ namespace {
 
 constexpr int kReaders = 4;
 constexpr size_t kWorkQueue = 8192;
+// Often enough that what the writer has to copy itself, when it starts the log over, is small.
+constexpr int kCheckpointPeriodMs = 100;
 
 std::string NormalBase(std::string base) {
   if (base.empty() || base.front() != '/') base.insert(base.begin(), '/');
@@ -56,6 +62,16 @@ int DefaultHashThreads() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
 }
 
+// Each hashing thread keeps its hash memory through a run of sign-ins and gives it back once
+// none has come for a while.
+WorkQueue::Options HashingThreads() {
+  WorkQueue::Options threads;
+  threads.on_start = [] { Argon2id::KeepMemory(true); };
+  threads.idle_after = std::chrono::seconds(5);
+  threads.on_idle = Argon2id::ReleaseMemory;
+  return threads;
+}
+
 // "imgs/questions/NAME" under `prefix`: the name, or empty.
 std::string ImageName(const std::string& path, const std::string& prefix) {
   const std::string folder = prefix + "imgs/questions/";
@@ -70,12 +86,19 @@ struct GameServer::Impl {
   Database db;
   Checkpointer checkpointer;
   std::unique_ptr<Api> api;
+  std::unique_ptr<ProfessorPage> professor;
   std::unique_ptr<WorkQueue> work;     // every request but the password checks
   std::unique_ptr<WorkQueue> hashing;  // the password checks, apart so they starve nothing
   HttpServer http;
   std::string base;
   int port = -1;
   std::string address;
+  std::string failure;
+
+  int Fails(const std::string& why) {
+    failure = why;
+    return -1;
+  }
 
   void Dispatch(HttpRequest&& request, std::function<void(Reply&&)> done);
   void Check(HttpRequest&& request, const std::string& route, const Form& form,
@@ -96,6 +119,12 @@ Reply GameServer::Impl::Serve(const HttpRequest& request, const Form& form) {
 }
 
 void GameServer::Impl::Dispatch(HttpRequest&& request, std::function<void(Reply&&)> done) {
+  if (ProfessorPage::Handles(request.path)) {
+    const bool hashes = ProfessorPage::Hashes(request);
+    auto job = [this, request = std::move(request), done] { done(professor->Serve(request)); };
+    if (!(hashes ? hashing : work)->TryPush(job)) done(Busy());
+    return;
+  }
   Form form = ParseUrlEncodedForm(request.body);
   const std::string route =
       request.path.rfind(base, 0) == 0 ? request.path.substr(base.size()) : std::string();
@@ -131,13 +160,19 @@ GameServer::~GameServer() {
 int GameServer::Start(const ServerOptions& options) {
   if (Running()) return impl_->port;
   Impl& impl = *impl_;
-  if (!impl.db.IsOpen() && !impl.db.Open(options.db_path)) return -1;
-  if (options.seed_demo_if_empty && !SeedIfEmpty(impl.db, options.demo_path)) return -1;
+  impl.failure.clear();
+  const std::string no_database = "não foi possível abrir o banco de dados " + options.db_path;
+  if (!impl.db.IsOpen() && !impl.db.Open(options.db_path)) return impl.Fails(no_database);
+  if (options.seed_demo_if_empty && !SeedIfEmpty(impl.db, options.demo_path))
+    return impl.Fails("não foi possível carregar o conteúdo de demonstração");
   impl.db.DisableAutoCheckpoint();
   impl.db.SetLogLimit(options.wal_limit);
-  if (!impl.checkpointer.Start(options.db_path, 500)) return -1;
+  if (!impl.checkpointer.Start(options.db_path, kCheckpointPeriodMs))
+    return impl.Fails(no_database);
   impl.api = std::make_unique<Api>(impl.db);
-  if (!impl.api->OpenReaders(options.db_path, kReaders)) return -1;
+  if (!impl.api->OpenReaders(options.db_path, kReaders)) return impl.Fails(no_database);
+  impl.professor = std::make_unique<ProfessorPage>(
+      *impl.api, options.professor_dir.empty() ? DefaultProfessorDir() : options.professor_dir);
   HttpOptions http;
   http.host = options.host;
   http.port = options.port;
@@ -146,12 +181,12 @@ int GameServer::Start(const ServerOptions& options) {
   if (tls &&
       (!ReadFile(options.cert_path, http.cert_pem) || !ReadFile(options.key_path, http.key_pem))) {
     LogError("The server cannot start (certificate or key unreadable?)");
-    return -1;
+    return impl.Fails("não foi possível ler o certificado ou a chave");
   }
   impl.work = std::make_unique<WorkQueue>("http-work", std::max(1, options.threads), kWorkQueue);
   impl.hashing = std::make_unique<WorkQueue>(
       "pw-hash", options.hash_threads > 0 ? options.hash_threads : DefaultHashThreads(),
-      std::max<size_t>(1, options.hash_queue));
+      std::max<size_t>(1, options.hash_queue), HashingThreads());
   impl.base = NormalBase(options.base);
   int port = impl.http.Start(http, [&impl](HttpRequest&& request, auto done) {
     impl.Dispatch(std::move(request), std::move(done));
@@ -159,7 +194,9 @@ int GameServer::Start(const ServerOptions& options) {
   if (port <= 0) {
     impl.work.reset();
     impl.hashing.reset();
-    return -1;
+    std::string problem = ListenProblem(options.host, options.port);
+    if (problem.empty() && tls) problem = "o servidor HTTPS recusou o certificado ou a chave";
+    return impl.Fails(problem.empty() ? "não foi possível escutar em " + options.host : problem);
   }
   impl.port = port;
   impl.address = std::string(tls ? "https://" : "http://") + options.host + ":" +
@@ -191,6 +228,10 @@ std::string GameServer::Address() const {
   return impl_->address;
 }
 
+std::string GameServer::Failure() const {
+  return impl_->failure;
+}
+
 namespace {
 std::atomic<bool> stop_requested{false};
 void RequestStop(int) {
@@ -200,7 +241,10 @@ void RequestStop(int) {
 
 int ServeForever(const ServerOptions& options) {
   GameServer server;
-  if (server.Start(options) < 0) return 1;
+  if (server.Start(options) < 0) {
+    std::fprintf(stderr, "erro: %s\n", server.Failure().c_str());
+    return 1;
+  }
   std::printf("listening on %s\n", server.Address().c_str());
   std::fflush(stdout);
   std::signal(SIGINT, RequestStop);

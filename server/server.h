@@ -24,7 +24,8 @@ struct ServerOptions {
   std::uintmax_t wal_limit = 16 * 1024 * 1024;  // the log is truncated past it
   // For the client's embedded server: a database without users gets the demo content.
   bool seed_demo_if_empty = false;
-  std::string demo_path;  // empty: the demo file of the source tree
+  std::string demo_path;      // empty: the demo file of the source tree
+  std::string professor_dir;  // the teacher's page's files; empty: DefaultProfessorDir()
 };
 
 class GameServer {
@@ -41,6 +42,8 @@ class GameServer {
   int Port() const;
   // "http://127.0.0.1:PORT/api/v03/"
   std::string Address() const;
+  // Why the last Start failed, in Portuguese for the operator ("endereço em uso: ...").
+  std::string Failure() const;
 
  private:
   struct Impl;

@@ -9,6 +9,8 @@
 #include "net/api.h"
 #include "shell/general.h"
 
+#include "shell/beta_feature.h"
+
 namespace Zelkora {
 namespace {
 
@@ -37,7 +39,7 @@ void General::LogCheckError(const Engine::LogEntry& entry) {
   report.stackTrace = entry.context;
   report.count = 1;
   panelChecks_.push_back(Engine::Time::unscaledTimeAsDouble() +
-                         (betaFeatures ? 0 : kPanelDelaySeconds));
+                         (BetaFeature::Enabled() ? 0 : kPanelDelaySeconds));
   if (reportErrorList.size() < kMaxPending) reportErrorList.push_back(std::move(report));
 }
 
@@ -94,7 +96,7 @@ void General::ShowErrorPanel() {
 }
 
 void General::ShowErrorPanelIfLoading() {
-  if (betaFeatures || (instance && IsLoading())) ShowErrorPanel();
+  if (BetaFeature::Enabled() || (instance && IsLoading())) ShowErrorPanel();
 }
 
 }  // namespace Zelkora

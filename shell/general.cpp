@@ -1,7 +1,9 @@
 #include "shell/general.h"
 
+#include "shell/beta_feature.h"
 #include "shell/date_presets.h"
 #include "shell/language.h"
+#include "shell/widgets.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -330,10 +332,12 @@ void General::ResetForTests() {
   logSubscription_ = -1;
   reportErrorList.clear();
   panelChecks_.clear();
+  BetaFeature::ResetForTests();
 }
 
 void RegisterShellComponents() {
   RegisterDatePresets();
+  RegisterWidgetComponents();
   RegisterLanguageComponents();
   RegisterConnectionState();
   Engine::Registry::Type<General>("General")
@@ -354,6 +358,7 @@ void RegisterShellComponents() {
   Engine::Registry::Type<pref_privacy_policy>("pref_privacy_policy")
       .Field("text", &pref_privacy_policy::text)
       .Field("close", &pref_privacy_policy::close);
+  Engine::Registry::Type<BetaFeature>("BetaFeature");
   Engine::Registry::Type<scr_scene_version_text>("scr_scene_version_text")
       .Field("label", &scr_scene_version_text::label)
       .Field("button", &scr_scene_version_text::button);

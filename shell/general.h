@@ -39,8 +39,6 @@ class General : public Engine::Behaviour<General> {
   // Build settings.
   static inline std::string storePage = "https://zelkora.example/loja";
   static inline float reportPeriod = 30;  // seconds between sends while reports are pending
-  // Beta features show the error panel at once (set by the settings panel).
-  static inline bool betaFeatures = false;
 
   // Per instance (set in the layout resource "General").
   Engine::Ref<Engine::Text> waitText;

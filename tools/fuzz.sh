@@ -33,9 +33,10 @@ case "$TARGET" in
     seeds=(assets/Prefabs/*.json) ;;
   server_form)
     sources=(server/form.cpp server/routes_common.cpp server/rate_limit.cpp server/security.cpp
-             server/database.cpp server/clock.cpp server/log.cpp server/schema.cpp)
+             server/argon2id.cpp server/database.cpp server/clock.cpp server/log.cpp
+             server/schema.cpp)
     flags=()
-    libs=($(pkg-config --libs libsodium sqlite3) -lz -lpthread)
+    libs=($(pkg-config --libs libsodium libargon2 sqlite3) -lz -lpthread)
     seeds=() ;;
   picture_size)
     sources=(engine/http/image.cpp engine/core/log.cpp)

@@ -118,6 +118,35 @@ struct Bed {
   }
 };
 
+// The largest size the write-ahead log reaches while it lives, sampled every 5 ms.
+class LogWatch {
+ public:
+  explicit LogWatch(std::filesystem::path path)
+      : path_(std::move(path)), thread_([this] {
+          while (!done_) {
+            std::error_code error;
+            std::uintmax_t size = std::filesystem::file_size(path_, error);
+            if (!error) largest_ = std::max<std::uintmax_t>(largest_, size);
+            std::this_thread::sleep_for(5ms);
+          }
+        }) {}
+  ~LogWatch() { Stop(); }
+  double LargestMiB() {
+    Stop();
+    return double(largest_) / (1 << 20);
+  }
+
+ private:
+  void Stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::filesystem::path path_;
+  std::atomic<bool> done_{false};
+  std::atomic<std::uintmax_t> largest_{0};
+  std::thread thread_;
+};
+
 Json PostJson(httplib::Client& client, const std::string& route, const httplib::Params& form,
               const std::string& token = "") {
   httplib::Headers headers;
@@ -205,9 +234,11 @@ void BM_KeepAlivePlayers(benchmark::State& state) {
     std::vector<Player> players(count);
     if (!ReadyAll(players, bed.port, 64)) return state.SkipWithError("players not ready");
     Latencies answers;
+    LogWatch log(bed.dir / "load.db-wal");
     int failures = AnswerAll(players, 2s, 100, answers);
     answers.Report(state, "answer");
     state.counters["failures"] = failures;
+    state.counters["wal_largest_mib"] = log.LargestMiB();
   }
 }
 BENCHMARK(BM_KeepAlivePlayers)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

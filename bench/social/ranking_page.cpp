@@ -112,7 +112,10 @@ void BM_FrameDrawnHeadlessOfFilledRankingPage(benchmark::State& state) {
   auto ranking = BuildPage();
   ranking->Fill(Rows());
   Engine::Loop::Step(1.0 / 60);  // texts are rendered once, then cached
+  const size_t painted = Engine::SdlBackend::FramesDrawn();
   for (auto _ : state) Engine::Loop::Step(1.0 / 60);
+  state.counters["painted"] =
+      double(Engine::SdlBackend::FramesDrawn() - painted) / double(state.iterations());
   Engine::World::Reset("");
   Engine::SdlBackend::Stop();
 }

@@ -89,7 +89,10 @@ Vector3 Transform::lossyScale() const {
 Rect RectTransform::WorldRect() const {
   GameObject* p = gameObject() ? gameObject()->parent() : nullptr;
   RectTransform* parent_rect = p ? p->rectTransform() : nullptr;
-  Rect area = parent_rect ? parent_rect->WorldRect() : Screen::CanvasRect();
+  return RectIn(parent_rect ? parent_rect->WorldRect() : Screen::CanvasRect());
+}
+
+Rect RectTransform::RectIn(const Rect& area) const {
   float min_x = area.x + area.width * anchorMin.x, max_x = area.x + area.width * anchorMax.x;
   float min_y = area.y + area.height * anchorMin.y, max_y = area.y + area.height * anchorMax.y;
   float w = (max_x - min_x) + sizeDelta.x, h = (max_y - min_y) + sizeDelta.y;
@@ -99,7 +102,10 @@ Rect RectTransform::WorldRect() const {
 }
 
 Rect RectTransform::ScreenRect() const {
-  Rect r = WorldRect();
+  return CanvasToScreen(WorldRect());
+}
+
+Rect RectTransform::CanvasToScreen(const Rect& r) {
   float s = Screen::scaleFactor();
   float canvas_height = Screen::CanvasRect().height;
   return {r.x * s, (canvas_height - (r.y + r.height)) * s, r.width * s, r.height * s};

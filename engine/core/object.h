@@ -161,8 +161,13 @@ class RectTransform : public Behaviour<RectTransform, Transform> {
 
   // The rectangle in the coordinates of the root canvas (or of the parent chain).
   Rect WorldRect() const;
+  // The rectangle laid out in `area`, its parent's rectangle (for passes that walk down the
+  // tree and know it already).
+  Rect RectIn(const Rect& area) const;
   // The rectangle in window pixels, y growing downwards.
   Rect ScreenRect() const;
+  // A rectangle of canvas coordinates in window pixels.
+  static Rect CanvasToScreen(const Rect& canvas);
   Vector2 size() const { return {WorldRect().width, WorldRect().height}; }
 };
 

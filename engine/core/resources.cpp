@@ -37,6 +37,14 @@ const std::filesystem::path& Resources::Root() {
   return RootPath();
 }
 
+std::filesystem::path Resources::InstalledRoot(std::string_view name) {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || name.empty() || !SafeRelative(name)) return {};
+  std::filesystem::path root = program.parent_path().parent_path() / "share" / std::string(name);
+  return std::filesystem::is_directory(root, ec) ? root : std::filesystem::path();
+}
+
 std::filesystem::path Resources::Resolve(std::string_view path,
                                          const std::vector<std::string>& extensions) {
   if (path.empty() || !SafeRelative(path)) return {};

@@ -14,6 +14,10 @@ class Resources {
  public:
   static void SetRoot(std::filesystem::path root);
   static const std::filesystem::path& Root();
+  // The assets of an installed program, PREFIX/share/NAME for a program in PREFIX/bin, found from
+  // the running program's own location so that a moved install still finds them; empty when
+  // there is no such folder (a build tree, whose default root is its source tree's assets).
+  static std::filesystem::path InstalledRoot(std::string_view name);
   // The file for a resource path, trying the extensions in order; empty when there is none or
   // the path tries to leave the assets folder.
   static std::filesystem::path Resolve(std::string_view path,

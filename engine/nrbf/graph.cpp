@@ -128,7 +128,8 @@ ClassObject* Graph::ClassAt(const Value& value) {
   return BodyAt<ClassObject>(*this, value);
 }
 const ArrayObject* Graph::ArrayAt(const Value& value) const {
-  return BodyAt<ArrayObject>(*this, value);
+  const ArrayBox* box = BodyAt<ArrayBox>(*this, value);
+  return box ? &**box : nullptr;
 }
 
 const std::string* Graph::StringAt(const Value& value) const {

@@ -182,7 +182,7 @@ std::string ToJson(const Graph& graph, int indent) {
     json entry;
     if (const auto* c = std::get_if<ClassObject>(&object.body)) {
       entry = ClassJson(graph, *c);
-    } else if (const auto* a = std::get_if<ArrayObject>(&object.body)) {
+    } else if (const auto* a = object.Array()) {
       entry = ArrayJson(graph, *a);
     } else {
       entry = {{"kind", "string"}, {"text", std::get<StringObject>(object.body).text}};

@@ -150,9 +150,42 @@ struct StringObject {
   std::string text;
 };
 
+// An array held out of line: arrays are few and large, strings and class objects many and
+// small, so the table of objects stays a third of the size (and so does a load's memory).
+class ArrayBox {
+ public:
+  ArrayBox(ArrayObject array) : array_(std::make_unique<ArrayObject>(std::move(array))) {}
+  ArrayBox(const ArrayBox& other) : array_(Copy(other)) {}
+  ArrayBox& operator=(const ArrayBox& other) {
+    array_ = Copy(other);
+    return *this;
+  }
+  ArrayBox(ArrayBox&&) noexcept = default;
+  ArrayBox& operator=(ArrayBox&&) noexcept = default;
+
+  ArrayObject& operator*() const { return *array_; }
+  ArrayObject* operator->() const { return array_.get(); }
+
+ private:
+  static std::unique_ptr<ArrayObject> Copy(const ArrayBox& other) {
+    return other.array_ ? std::make_unique<ArrayObject>(*other.array_) : nullptr;
+  }
+  std::unique_ptr<ArrayObject> array_;
+};
+
 struct Object {
-  std::variant<ClassObject, ArrayObject, StringObject> body;
+  std::variant<ClassObject, ArrayBox, StringObject> body;
   int32_t id = 0;  // the id the stream used (informational; the writer assigns its own)
+
+  // The body when it is an array; null otherwise.
+  const ArrayObject* Array() const {
+    const ArrayBox* box = std::get_if<ArrayBox>(&body);
+    return box ? &**box : nullptr;
+  }
+  ArrayObject* Array() {
+    ArrayBox* box = std::get_if<ArrayBox>(&body);
+    return box ? &**box : nullptr;
+  }
 };
 
 struct Graph {

@@ -12,9 +12,11 @@
 namespace Engine::Nrbf {
 namespace {
 
-// Objects reserved before the first record: a small stream stays small; a large one grows the
-// table by doubling.
+// Objects reserved before the first record: a small stream stays small. A stream that needs
+// more reserves once for what the bytes left could hold (an object takes about this many bytes
+// of the stream), so that the table is not moved and copied over and over.
 constexpr size_t kFirstObjects = 64;
+constexpr size_t kBytesPerObject = 24;
 
 // One object whose slots are still being filled.
 struct Frame {
@@ -39,7 +41,7 @@ class Decoder {
   ReadResult Run() {
     // The table grows with the records as they come: the bytes at hand may hold further
     // streams (a file of several), and a count the stream claims is never trusted.
-    graph_.objects.reserve(std::min<size_t>(in_.Left() / 24, kFirstObjects));
+    graph_.objects.reserve(std::min<size_t>(in_.Left() / kBytesPerObject, kFirstObjects));
     denseLimit_ = in_.Left();
     reserveBudget_ = in_.Left();
     ReadHeader();
@@ -143,6 +145,11 @@ class Decoder {
 
   void NewObject(int32_t id) {
     Charge(kObjectCost);
+    auto& objects = graph_.objects;
+    if (objects.size() == objects.capacity()) {
+      size_t more = std::max(objects.size(), in_.Left() / kBytesPerObject);
+      objects.reserve(objects.size() + std::min(more, memoryLeft_ / kObjectCost + 1));
+    }
     graph_.objects.emplace_back();
     graph_.objects.back().id = id;
   }
@@ -336,19 +343,20 @@ class Decoder {
   Ref StartArray(int32_t id, ArrayObject array, uint32_t total) {
     uint32_t index = Define(id);
     bool primitive = array.element.binaryType == BinaryType::Primitive;
-    graph_.objects[index].body = std::move(array);
+    Charge(sizeof(ArrayObject));
+    ArrayObject& stored = *std::get<ArrayBox>(graph_.objects[index].body = std::move(array));
     if (primitive) {
       // Raw values, each at least one byte: the input bounds the loop.
-      PrimitiveType type = std::get<ArrayObject>(graph_.objects[index].body).element.primitive;
+      PrimitiveType type = stored.element.primitive;
       std::vector<Value> items;
       items.reserve(Reservable(total));
       for (uint32_t i = 0; i < total; ++i) {
         Charge(kSlotCost);
         items.push_back(in_.Primitive(type));
       }
-      std::get<ArrayObject>(graph_.objects[index].body).items = std::move(items);
+      stored.items = std::move(items);
     } else if (total > 0) {
-      std::get<ArrayObject>(graph_.objects[index].body).items.reserve(Reservable(total));
+      stored.items.reserve(Reservable(total));
       Push(Frame{index, 0, total, true});
     }
     return Ref{index};
@@ -356,13 +364,13 @@ class Decoder {
 
   const TypeInfo* SlotType(const Frame& frame) {
     auto& body = graph_.objects[frame.object].body;
-    if (frame.isArray) return &std::get<ArrayObject>(body).element;
+    if (frame.isArray) return &std::get<ArrayBox>(body)->element;
     return &std::get<ClassObject>(body).layout->members[frame.next].type;
   }
 
   std::vector<Value>& Slots(const Frame& frame) {
     auto& body = graph_.objects[frame.object].body;
-    if (frame.isArray) return std::get<ArrayObject>(body).items;
+    if (frame.isArray) return std::get<ArrayBox>(body)->items;
     return std::get<ClassObject>(body).values;
   }
 
@@ -509,8 +517,8 @@ std::string ReadStreams(std::span<const uint8_t> bytes, size_t count, std::vecto
     if (!result.ok) return "record " + std::to_string(n + 1) + ": " + result.error;
     offset = result.end;
     limits.maxMemory -= result.memoryUsed;
-    // Kept graphs hold what they use, not the room reserved while decoding.
-    result.graph.objects.shrink_to_fit();
+    // The table keeps the room reserved while decoding (bounded by the input and the budget):
+    // shrinking it would copy the whole table once more.
     out.push_back(std::move(result.graph));
   }
   return {};

@@ -158,7 +158,7 @@ class Encoder {
       WriteClassHeader(*c, id);
       if (!c->values.empty()) stack_.push_back(Frame{index});
     } else {
-      const auto& array = std::get<ArrayObject>(body);
+      const auto& array = *std::get<ArrayBox>(body);
       WriteArrayHeader(array, id);
       if (array.element.binaryType == BinaryType::Primitive) {
         for (const Value& item : array.items) WriteRawPrimitive(array.element.primitive, item);
@@ -173,7 +173,7 @@ class Encoder {
       Frame& frame = stack_.back();
       const auto& body = graph_.objects[frame.object].body;
       const auto* c = std::get_if<ClassObject>(&body);
-      const auto& slots = c ? c->values : std::get<ArrayObject>(body).items;
+      const auto& slots = c ? c->values : std::get<ArrayBox>(body)->items;
       if (frame.next == slots.size()) {
         inline_[frame.object] = false;
         stack_.pop_back();

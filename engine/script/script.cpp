@@ -10,6 +10,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/script/screen_queries.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
 #include "engine/ui/widgets.h"
 #include "engine/ui/world2d.h"
@@ -59,6 +60,15 @@ std::string ExpectShown(const std::vector<std::string>& a) {
 std::string ExpectHidden(const std::vector<std::string>& a) {
   GameObject* shown = ActiveAt(a[0]);
   return shown ? shown->Path() + " is active" : "";
+}
+
+// The control at the path takes input now: interactable and not covered (a prompt's button
+// after its wait, before a key press).
+std::string ExpectUsable(const std::vector<std::string>& a) {
+  GameObject* shown = ActiveAt(a[0]);
+  Selectable* control = shown ? shown->GetComponent<Selectable>() : nullptr;
+  if (!control) return "no active control at " + a[0];
+  return EventSystem::Reachable(*control) ? "" : a[0] + " is locked or covered";
 }
 
 std::string Nothing(const std::vector<std::string>&) {
@@ -200,11 +210,23 @@ Routine TypePlaceholder(const ScriptStep* step, std::string* failure) {
                   failure);
 }
 
+// "Shift+Tab": the keys before the last are held while it is pressed.
 Routine Key(const ScriptStep* step, std::string*) {
-  std::string key = step->args[0];
-  Input::FeedKey(key, true);
+  std::vector<std::string> keys;
+  std::string_view rest = step->args[0];
+  for (size_t plus; rest.size() > 1 && (plus = rest.find('+', 1)) != rest.npos;
+       rest.remove_prefix(plus + 1))
+    keys.emplace_back(rest.substr(0, plus));
+  keys.emplace_back(rest);
+  for (auto& key : keys) Input::FeedKey(key, true);
   co_await NextFrame();
-  Input::FeedKey(key, false);
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) Input::FeedKey(*it, false);
+  co_await NextFrame();
+}
+
+// Typed text as the keyboard sends it: it goes where the focus is.
+Routine TypeKeys(const ScriptStep* step, std::string*) {
+  Input::FeedText(step->args[0]);
   co_await NextFrame();
 }
 
@@ -257,6 +279,7 @@ const std::map<std::string, ScriptVerb, std::less<>>& Verbs() {
       {"wait-scene", {1, 2, true, Awaited<SceneLoaded, true>}},
       {"wait-path", {1, 2, true, Awaited<ExpectShown, false>}},
       {"wait-hidden", {1, 2, true, Awaited<ExpectHidden, true>}},
+      {"wait-usable", {1, 2, true, Awaited<ExpectUsable, true>}},
       {"wait-text", {1, 2, true, Awaited<ExpectText, false>}},
       {"wait-no-text", {1, 2, true, Awaited<ExpectNoText, true>}},
       {"click", {1, 2, false, ClickPath}},
@@ -264,6 +287,7 @@ const std::map<std::string, ScriptVerb, std::less<>>& Verbs() {
       {"type", {2, 2, false, TypePath}},
       {"type-placeholder", {2, 2, false, TypePlaceholder}},
       {"key", {1, 1, false, Key}},
+      {"type-keys", {1, 1, false, TypeKeys}},
       {"hold", {2, 2, true, Hold}},
       {"tap", {1, 1, false, Tap}},
       {"sleep", {1, 1, true, Sleep}},

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/core/application.h"
@@ -34,6 +35,42 @@ struct Shown {
   bool known = false;
 };
 
+// Finds, for each item of the new frame, the same-looking item of the last one (equal digests:
+// the same thing in the same place) in the same order; what is left on either side changed.
+class Matcher {
+ public:
+  // Old items by digest, each group in drawing order.
+  void Index(const std::vector<Shown>& before) {
+    sorted_.clear();
+    for (size_t i = 0; i < before.size(); ++i) sorted_.push_back({before[i].digest, i});
+    std::sort(sorted_.begin(), sorted_.end());
+    taken_.assign(sorted_.size(), false);
+    matched_.assign(before.size(), false);
+    last_ = -1;
+  }
+  // The old item that draws what `digest` draws, after the one matched before; false when none
+  // does (an item that moved up or down the drawing order counts as changed).
+  bool Take(std::uint64_t digest) {
+    auto at = std::lower_bound(sorted_.begin(), sorted_.end(), std::pair{digest, size_t(0)});
+    for (size_t k = size_t(at - sorted_.begin()); k < sorted_.size(); ++k) {
+      if (sorted_[k].first != digest) return false;
+      if (taken_[k]) continue;
+      if (long(sorted_[k].second) < last_) return false;
+      taken_[k] = true;
+      matched_[sorted_[k].second] = true;
+      last_ = long(sorted_[k].second);
+      return true;
+    }
+    return false;
+  }
+  bool Matched(size_t old_index) const { return matched_[old_index]; }
+
+ private:
+  std::vector<std::pair<std::uint64_t, size_t>> sorted_;
+  std::vector<bool> taken_, matched_;
+  long last_ = -1;
+};
+
 struct State {
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;  // headless target
@@ -42,11 +79,16 @@ struct State {
   DrawList list;
   std::uint64_t drawn = 0;  // digest of the frame on the target; 0: none yet
   std::uint64_t backdrop = 0;
-  std::vector<Shown> shown;  // the items of that frame
+  std::vector<Shown> shown;       // the items of that frame
+  std::vector<Shown> surveyed;    // the items of the frame being drawn
+  std::vector<SDL_Rect> regions;  // what it repaints
+  Matcher matcher;
   size_t frames_drawn = 0;
   bool readable = false;  // the window's buffer holds the last frame (not yet presented)
   bool accelerated = false;
   bool started = false;
+  bool screen_saved = false;  // the screen's size before the start, given back at the stop
+  int screen_width = 0, screen_height = 0;
   Event<void()>::Id pump_id = 0, draw_id = 0;
 };
 
@@ -65,6 +107,17 @@ std::string KeyName(SDL_Keycode key) {
       return "Control";
     case SDLK_KP_ENTER:
       return "Return";
+    case SDLK_KP_1:
+    case SDLK_KP_2:
+    case SDLK_KP_3:
+    case SDLK_KP_4:
+    case SDLK_KP_5:
+    case SDLK_KP_6:
+    case SDLK_KP_7:
+    case SDLK_KP_8:
+    case SDLK_KP_9:
+      // The number pad picks numbered choices like the row of digits.
+      return std::string(1, char('1' + (key - SDLK_KP_1)));
     default:
       return SDL_GetKeyName(key);
   }
@@ -118,35 +171,74 @@ void Pump() {
   }
 }
 
-std::vector<Shown> Survey(const DrawList& list) {
-  std::vector<Shown> items(list.items.size());
+// Each item's digest and the pixels it may touch, into `items` (kept between frames).
+void Survey(const DrawList& list, std::vector<Shown>& items) {
+  items.resize(list.items.size());
   for (size_t i = 0; i < items.size(); ++i) {
     items[i].digest = ItemDigest(list.items[i]);
     items[i].known = S().painter.Bounds(list.items[i], items[i].bounds);
   }
-  return items;
 }
 
-// The pixels where two frames of the same items differ: around each changed item, where it was
-// and where it is. False when that is not known (items came or went, a caret changed).
-bool Damage(const std::vector<Shown>& before, const std::vector<Shown>& now, SDL_Rect& out) {
-  if (before.size() != now.size()) return false;
-  bool any = false;
-  for (size_t i = 0; i < now.size(); ++i) {
-    if (before[i].digest == now[i].digest) continue;
-    if (!before[i].known || !now[i].known) return false;
-    for (const SDL_Rect* r : {&before[i].bounds, &now[i].bounds}) {
-      if (r->w <= 0 || r->h <= 0) continue;
-      if (any)
-        SDL_UnionRect(&out, r, &out);
-      else
-        out = *r;
-      any = true;
+int Area(const SDL_Rect& r) {
+  return r.w * r.h;
+}
+
+// The area a rectangle around `a` and `b` has beyond theirs.
+int Waste(const SDL_Rect& a, const SDL_Rect& b) {
+  SDL_Rect both, common;
+  SDL_UnionRect(&a, &b, &both);
+  int shared = SDL_IntersectRect(&a, &b, &common) ? Area(common) : 0;
+  return Area(both) - (Area(a) + Area(b) - shared);
+}
+
+// Joins a damaged rectangle to the regions to repaint: with every region it meets or lies near
+// (one rectangle around them wastes little), so that few regions are painted, each once.
+void AddRegion(std::vector<SDL_Rect>& regions, SDL_Rect r) {
+  constexpr int kSlack = 64 * 64;  // pixels painted more rather than one more region
+  constexpr size_t kMostRegions = 32;
+  for (size_t i = 0; i < regions.size();) {
+    if (Waste(regions[i], r) > kSlack) {
+      ++i;
+      continue;
     }
+    SDL_UnionRect(&regions[i], &r, &r);
+    regions.erase(regions.begin() + long(i));
+    i = 0;  // the grown rectangle may now be near one already passed
   }
-  if (!any) out = {0, 0, 0, 0};
+  regions.push_back(r);
+  if (regions.size() <= kMostRegions) return;
+  // Too many: the two that waste least together become one.
+  size_t a = 0, b = 1;
+  for (size_t i = 0; i < regions.size(); ++i)
+    for (size_t j = i + 1; j < regions.size(); ++j)
+      if (Waste(regions[i], regions[j]) < Waste(regions[a], regions[b])) a = i, b = j;
+  SDL_Rect joined;
+  SDL_UnionRect(&regions[a], &regions[b], &joined);
+  regions.erase(regions.begin() + long(b));
+  regions.erase(regions.begin() + long(a));
+  AddRegion(regions, joined);
+}
+
+// The pixels where two frames differ, as a few rectangles: where the items that changed, came
+// or went were and are. Items matched between the frames look the same and keep their order, so
+// every other pixel shows the same items in the same order. False when that is not known (a
+// caret or a mesh changed).
+bool Damage(const std::vector<Shown>& before, const std::vector<Shown>& now, Matcher& matcher,
+            std::vector<SDL_Rect>& regions) {
+  regions.clear();
+  matcher.Index(before);
   const SDL_Rect screen{0, 0, Screen::width, Screen::height};
-  if (!SDL_IntersectRect(&out, &screen, &out)) out = {0, 0, 0, 0};
+  auto damage = [&](const Shown& item) {
+    if (!item.known) return false;
+    SDL_Rect seen;
+    if (SDL_IntersectRect(&item.bounds, &screen, &seen)) AddRegion(regions, seen);
+    return true;
+  };
+  for (const Shown& item : now)
+    if (!matcher.Take(item.digest) && !damage(item)) return false;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (!matcher.Matched(i) && !damage(before[i])) return false;
   return true;
 }
 
@@ -161,19 +253,33 @@ void Draw() {
   const std::uint64_t digest = s.list.Digest();
   const bool asked = TakeRedrawRequest();
   if (!asked && digest == s.drawn && s.drawn != 0) return;
-  std::vector<Shown> now = Survey(s.list);
+  Survey(s.list, s.surveyed);
   const std::uint64_t backdrop = s.list.BackdropDigest();
-  SDL_Rect damage;
-  const bool partial =
-      !asked && s.surface && s.drawn != 0 && backdrop == s.backdrop && Damage(s.shown, now, damage);
-  if (!partial || (damage.w > 0 && damage.h > 0))
-    s.painter.Paint(s.list, partial ? &damage : nullptr);
-  s.shown = std::move(now);
+  const bool partial = !asked && s.surface && s.drawn != 0 && backdrop == s.backdrop &&
+                       Damage(s.shown, s.surveyed, s.matcher, s.regions);
+  if (!partial)
+    s.painter.Paint(s.list);
+  else if (!s.regions.empty())
+    s.painter.Paint(s.list, &s.regions);
+  s.shown.swap(s.surveyed);
   s.backdrop = backdrop;
   s.drawn = digest;
   ++s.frames_drawn;
   if (s.window) SDL_RenderPresent(s.renderer);
   s.readable = false;
+}
+
+// The icon the desktop shows for the window; a missing one only costs the picture.
+void SetWindowIcon(SDL_Window* window, const std::string& icon) {
+  if (icon.empty()) return;
+  const std::string file = Resources::Resolve(icon, {"", ".png"}).string();
+  SDL_Surface* picture = file.empty() ? nullptr : IMG_Load(file.c_str());
+  if (!picture) {
+    LogWarning("The window icon could not be loaded", icon);
+    return;
+  }
+  SDL_SetWindowIcon(window, picture);
+  SDL_FreeSurface(picture);
 }
 
 // A window's buffer is undefined once presented: the frame is drawn again, unpresented, to be
@@ -196,6 +302,9 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
     error = std::string("SDL could not start: ") + SDL_GetError();
     return false;
   }
+  s.screen_saved = true;
+  s.screen_width = Screen::width;
+  s.screen_height = Screen::height;
   Screen::width = options.width;
   Screen::height = options.height;
   if (options.headless) {
@@ -211,6 +320,7 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
                                 // pointer positions and the frame agree.
                                 SDL_WINDOW_RESIZABLE);
     if (s.window) {
+      SetWindowIcon(s.window, options.icon);
       // The machine's accelerated renderer where there is one (its pixels match the software
       // renderer's within rounding, tested); the software one otherwise.
       if (options.accelerated)
@@ -262,6 +372,11 @@ void SdlBackend::Stop() {
   if (s.started) {
     TTF_Quit();
     SDL_Quit();
+  }
+  // What runs after a stopped back-end lays out for the screen there was before.
+  if (std::exchange(s.screen_saved, false)) {
+    Screen::width = s.screen_width;
+    Screen::height = s.screen_height;
   }
   s.started = false;
 }

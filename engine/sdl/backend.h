@@ -15,6 +15,7 @@ class SdlBackend {
     int width = 450;  // a portrait window; the canvas scales to its height
     int height = 920;
     std::string title;        // empty: the application's name
+    std::string icon;         // resource path of the window's icon (a PNG); empty: none
     bool accelerated = true;  // a window uses the machine's accelerated renderer if it has one
   };
   // Opens the window (or the off-screen surface) and hooks pumping and drawing into the frame

@@ -43,16 +43,9 @@ void Tint(SDL_Texture* t, Color c) {
   SDL_SetTextureAlphaMod(t, Channel(c.a));
 }
 
-void Copy(SDL_Renderer* r, SDL_Texture* t, SDL_FRect src, SDL_FRect dst) {
-  if (dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0) return;
-  SDL_Rect s{int(std::lround(src.x)), int(std::lround(src.y)), int(std::lround(src.w)),
-             int(std::lround(src.h))};
-  if (s.w <= 0 || s.h <= 0) return;
-  SDL_RenderCopyF(r, t, &s, &dst);
-}
-
 // Nine pieces: the corners keep their size, the edges stretch along, the centre both ways.
-void PaintSliced(SDL_Renderer* r, const SpriteTexture& t, SDL_FRect box, bool center) {
+template <class Copy>
+void PaintSliced(const SpriteTexture& t, SDL_FRect box, bool center, Copy&& copy) {
   float scale = Screen::scaleFactor();
   float l = t.border[0] * scale, b = t.border[1] * scale, rt = t.border[2] * scale,
         tp = t.border[3] * scale;
@@ -71,21 +64,22 @@ void PaintSliced(SDL_Renderer* r, const SpriteTexture& t, SDL_FRect box, bool ce
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) {
       if (row == 1 && col == 1 && !center) continue;
-      Copy(r, t.texture, {sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]},
+      copy({sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]},
            {dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]});
     }
 }
 
 // The sprite repeated at its own size (one sprite pixel per canvas unit) from the upper left;
 // the last row and column are cut to the box.
-void PaintTiled(SDL_Renderer* r, const SpriteTexture& t, SDL_FRect box) {
+template <class Copy>
+void PaintTiled(const SpriteTexture& t, SDL_FRect box, Copy&& copy) {
   float scale = Screen::scaleFactor();
   float w = float(t.width) * scale, h = float(t.height) * scale;
   if (w < 1 || h < 1) return;
   for (float y = 0; y < box.h; y += h)
     for (float x = 0; x < box.w; x += w) {
       float cw = std::min(w, box.w - x), ch = std::min(h, box.h - y);
-      Copy(r, t.texture, {0, 0, float(t.width) * cw / w, float(t.height) * ch / h},
+      copy({0, 0, float(t.width) * cw / w, float(t.height) * ch / h},
            {box.x + x, box.y + y, cw, ch});
     }
 }
@@ -201,6 +195,9 @@ SDL_FRect Fitted(SDL_FRect box, float w, float h) {
 
 void Painter::SetRenderer(SDL_Renderer* renderer) {
   renderer_ = renderer;
+  SDL_RendererInfo info;
+  software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+              (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   textures_.SetRenderer(renderer);
   texts_.SetRenderer(renderer);
 }
@@ -301,12 +298,39 @@ void Painter::PaintImage(const DrawItem& item) {
     return;
   }
   Tint(t->texture, item.color);
+  auto copy = [&](SDL_FRect from, SDL_FRect to) { Copy(t->texture, from, to, true); };
   if (image.type == Image::Type::Sliced)
-    PaintSliced(renderer_, *t, box, image.fillCenter);
+    PaintSliced(*t, box, image.fillCenter, copy);
   else if (image.type == Image::Type::Tiled)
-    PaintTiled(renderer_, *t, box);
+    PaintTiled(*t, box, copy);
   else
-    Copy(renderer_, t->texture, src, box);
+    copy(src, box);
+}
+
+void Painter::Copy(SDL_Texture* t, SDL_FRect src, SDL_FRect dst, bool keepTint) {
+  if (dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0) return;
+  SDL_Rect s{int(std::lround(src.x)), int(std::lround(src.y)), int(std::lround(src.w)),
+             int(std::lround(src.h))};
+  if (s.w <= 0 || s.h <= 0) return;
+  // The software renderer draws at whole pixels, cutting the fractions off.
+  const int w = int(dst.w), h = int(dst.h);
+  if (software_ && (w != s.w || h != s.h)) {
+    SDL_Color tint{255, 255, 255, 255};
+    SDL_GetTextureColorMod(t, &tint.r, &tint.g, &tint.b);
+    SDL_GetTextureAlphaMod(t, &tint.a);
+    // A tinted copy is blended without the per-pixel tint, the slow part; a tint that changes
+    // each time (particles fading) keeps to the plain scaled copy.
+    const SDL_Color baked = keepTint ? tint : SDL_Color{255, 255, 255, 255};
+    if (SDL_Texture* scaled = textures_.Scaled(t, s, w, h, baked)) {
+      SDL_SetTextureColorMod(scaled, keepTint ? 255 : tint.r, keepTint ? 255 : tint.g,
+                             keepTint ? 255 : tint.b);
+      SDL_SetTextureAlphaMod(scaled, keepTint ? 255 : tint.a);
+      const SDL_Rect whole{0, 0, w, h};
+      SDL_RenderCopyF(renderer_, scaled, &whole, &dst);
+      return;
+    }
+  }
+  SDL_RenderCopyF(renderer_, t, &s, &dst);
 }
 
 void Painter::PaintText(const DrawItem& item) {
@@ -399,27 +423,71 @@ void Painter::PaintParticle(const DrawItem& item) {
     return;
   }
   Tint(t->texture, item.color);
-  SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
+  Copy(t->texture, {0, 0, float(t->width), float(t->height)}, dst, false);
 }
 
-void Painter::Paint(const DrawList& list, const SDL_Rect* damage) {
-  SDL_Renderer* r = renderer_;
-  SDL_RenderSetClipRect(r, damage);
-  SDL_Color bg = ToSdl(list.background);
-  SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
-  if (damage) {
-    // A clear ignores the clip rectangle: the damaged part is filled instead.
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_RenderFillRect(r, damage);
+// Whether painting the item leaves only its own opaque pixels all over `area` (what lies under
+// it there cannot show): a plain, untransparent image or rectangle whose box and clip hold the
+// area, with a margin for rounding.
+bool Painter::Covers(const DrawItem& item, const SDL_Rect& area) {
+  if (item.kind != DrawItem::Kind::Image || Channel(item.color.a) != 255) return false;
+  const Image& image = *item.image;
+  if (image.type != Image::Type::Simple || image.preserveAspect) return false;
+  auto holds = [&](const Rect& r) {
+    return std::ceil(r.x) + 1 <= float(area.x) && std::ceil(r.y) + 1 <= float(area.y) &&
+           std::floor(r.x + r.width) - 1 >= float(area.x + area.w) &&
+           std::floor(r.y + r.height) - 1 >= float(area.y + area.h);
+  };
+  if (!holds(item.box) || (item.clipped && !holds(item.clip))) return false;
+  if (image.activeSprite().empty()) return true;  // a plain rectangle
+  // A sprite that cannot be loaded is drawn as a plain rectangle too.
+  const SpriteTexture* t = textures_.Get(image.activeSprite(), HsvShift::From(image.material));
+  return !t || t->opaque;
+}
+
+void Painter::Paint(const DrawList& list, const std::vector<SDL_Rect>* regions) {
+  if (!regions) {
+    const SDL_Rect screen{0, 0, Screen::width, Screen::height};
+    PaintArea(list, screen, nullptr);
   } else {
-    SDL_RenderClear(r);
+    // Each item's bounds once, for all the regions.
+    bounds_.resize(list.items.size());
+    for (size_t i = 0; i < list.items.size(); ++i)
+      bounds_[i].known = Bounds(list.items[i], bounds_[i].rect);
+    for (const SDL_Rect& region : *regions) PaintArea(list, region, &region);
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  texts_.Sweep();
+  textures_.SweepScaled();
+}
+
+void Painter::PaintArea(const DrawList& list, const SDL_Rect& area, const SDL_Rect* damage) {
+  SDL_Renderer* r = renderer_;
+  // The software renderer paints every pixel it is given: what the last covering item hides
+  // is left out. (A window's accelerated buffer is cleared, as it is undefined after a present.)
+  size_t first = 0;
+  bool covered = false;
+  for (size_t i = list.items.size(); software_ && !covered && i-- > 0;)
+    if (Covers(list.items[i], area)) {
+      first = i;
+      covered = true;
+    }
+  SDL_RenderSetClipRect(r, damage);
+  if (!covered) {
+    SDL_Color bg = ToSdl(list.background);
+    SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
+    if (damage) {
+      // A clear ignores the clip rectangle: the damaged part is filled instead.
+      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+      SDL_RenderFillRect(r, damage);
+    } else {
+      SDL_RenderClear(r);
+    }
   }
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-  for (const DrawItem& item : list.items) {
-    if (damage) {
-      SDL_Rect bounds;
-      if (Bounds(item, bounds) && !SDL_HasIntersection(&bounds, damage)) continue;
-    }
+  for (size_t i = first; i < list.items.size(); ++i) {
+    const DrawItem& item = list.items[i];
+    if (damage && bounds_[i].known && !SDL_HasIntersection(&bounds_[i].rect, damage)) continue;
     if (!SetClip(item, damage)) continue;
     switch (item.kind) {
       case DrawItem::Kind::Image:
@@ -442,8 +510,6 @@ void Painter::Paint(const DrawList& list, const SDL_Rect* damage) {
         break;
     }
   }
-  SDL_RenderSetClipRect(r, nullptr);
-  texts_.Sweep();
 }
 
 void Painter::Clear() {

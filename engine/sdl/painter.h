@@ -5,8 +5,12 @@
 #include "engine/sdl/text_render.h"
 #include "engine/sdl/textures.h"
 
+#include <SDL_rect.h>
+
+#include <vector>
+
 struct SDL_Renderer;
-struct SDL_Rect;
+struct SDL_Texture;
 
 namespace Engine {
 
@@ -16,8 +20,8 @@ struct DrawItem;
 class Painter {
  public:
   void SetRenderer(SDL_Renderer* renderer);
-  // Paints the list; with `damage`, only inside that rectangle (the target keeps the rest).
-  void Paint(const DrawList& list, const SDL_Rect* damage = nullptr);
+  // Paints the list; with `regions`, only inside those rectangles (the target keeps the rest).
+  void Paint(const DrawList& list, const std::vector<SDL_Rect>* regions = nullptr);
   // The window pixels painting an item may touch (a rectangle around them); false when that is
   // not known without painting (carets).
   bool Bounds(const DrawItem& item, SDL_Rect& out);
@@ -34,7 +38,19 @@ class Painter {
   void PaintMesh(const DrawItem& item);
   // Clips to the item's mask and the damage; false when nothing of the item is left.
   bool SetClip(const DrawItem& item, const SDL_Rect* damage);
+  // The items over `area`, the whole of it painted anew; `damage` clips to it.
+  void PaintArea(const DrawList& list, const SDL_Rect& area, const SDL_Rect* damage);
+  bool Covers(const DrawItem& item, const SDL_Rect& area);
+  // Part of a texture into a box, with the texture's tint; scaled through a kept scaled copy
+  // on the software renderer, with the tint in it when `keepTint`.
+  void Copy(SDL_Texture* texture, SDL_FRect src, SDL_FRect dst, bool keepTint);
+  struct ItemBounds {
+    SDL_Rect rect{0, 0, 0, 0};
+    bool known = false;
+  };
   SDL_Renderer* renderer_ = nullptr;
+  bool software_ = false;
+  std::vector<ItemBounds> bounds_;  // of the items being painted by regions
   TextureCache textures_;
   TextRenderer texts_;
 };

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
@@ -190,15 +189,24 @@ SDL_Surface* Compose(const Laid& laid, const std::string& alignment, bool white,
   return out;
 }
 
+// Appends the bytes of values to a key (keys are compared, never read).
+template <class... T>
+void Append(std::string& key, const T&... values) {
+  (key.append(reinterpret_cast<const char*>(&values), sizeof values), ...);
+}
+
 std::string KeyOf(const Text& text, Color color, Vector2 box) {
-  std::ostringstream key;
-  key << text.text << '\x1f' << text.font << '\x1f' << text.fontSize << ' ' << int(text.fontStyle)
-      << ' ' << text.lineSpacing << ' ' << text.alignment << ' ' << text.richText << ' '
-      << text.resizeTextForBestFit << ' ' << text.resizeTextMinSize << ' ' << text.resizeTextMaxSize
-      << ' ' << Screen::scaleFactor() << ' ' << int(box.x) << ' ' << int(box.y) << ' '
-      << int(Channel(color.r)) << ' ' << int(Channel(color.g)) << ' ' << int(Channel(color.b))
-      << ' ' << int(Channel(color.a));
-  return key.str();
+  std::string key;
+  key.reserve(text.text.size() + text.font.size() + text.alignment.size() + 64);
+  for (const std::string* part : {&text.text, &text.font, &text.alignment}) {
+    Append(key, part->size());
+    key += *part;
+  }
+  Append(key, text.fontSize, text.fontStyle, text.lineSpacing, text.richText,
+         text.resizeTextForBestFit, text.resizeTextMinSize, text.resizeTextMaxSize,
+         Screen::scaleFactor(), int(box.x), int(box.y), Channel(color.r), Channel(color.g),
+         Channel(color.b), Channel(color.a));
+  return key;
 }
 
 // The bitmap covers what can be seen of the text plus a margin, on a coarse grid, so a label
@@ -217,8 +225,9 @@ SDL_Rect AllowedArea(Rect visible) {
 }
 
 std::string AreaKey(SDL_Rect a) {
-  return "\x1f" + std::to_string(a.x) + ' ' + std::to_string(a.y) + ' ' + std::to_string(a.w) +
-         ' ' + std::to_string(a.h);
+  std::string key;
+  Append(key, a.x, a.y, a.w, a.h);
+  return key;
 }
 
 // The laid-out text's part (in its own pixels) inside `allowed` (in box pixels).

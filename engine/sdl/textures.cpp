@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 #include "engine/core/log.h"
@@ -62,9 +63,12 @@ void HsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
 
 std::string KeyOf(const std::string& sprite, HsvShift shift) {
   if (shift.Neutral()) return sprite;
-  std::ostringstream key;
-  key << sprite << '|' << shift.hue << '|' << shift.sat << '|' << shift.val;
-  return key.str();
+  // The shift's bytes after a character no sprite name holds (keys are compared, never read).
+  std::string key = sprite;
+  key += '\0';
+  for (float f : {shift.hue, shift.sat, shift.val})
+    key.append(reinterpret_cast<const char*>(&f), sizeof f);
+  return key;
 }
 
 void ReadBorder(const std::string& sprite, float border[4]) {
@@ -103,10 +107,23 @@ void ApplyHsv(SDL_Surface* rgba, HsvShift shift) {
   SDL_UnlockSurface(rgba);
 }
 
+// Whether every pixel of an RGBA32 surface is fully opaque.
+static bool Opaque(SDL_Surface* rgba) {
+  SDL_LockSurface(rgba);
+  bool opaque = true;
+  for (int y = 0; y < rgba->h && opaque; ++y) {
+    const auto* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
+    for (int x = 0; x < rgba->w && opaque; ++x) opaque = row[x * 4 + 3] == 255;
+  }
+  SDL_UnlockSurface(rgba);
+  return opaque;
+}
+
 // Shifts the colours of an RGBA32 surface, makes the texture and frees the surface.
 static SpriteTexture FromSurface(SDL_Renderer* renderer, SDL_Surface* rgba, HsvShift shift) {
   SpriteTexture out;
   ApplyHsv(rgba, shift);
+  out.opaque = Opaque(rgba);
   out.texture = renderer ? SDL_CreateTextureFromSurface(renderer, rgba) : nullptr;
   out.width = rgba->w;
   out.height = rgba->h;
@@ -160,9 +177,76 @@ const SpriteTexture* TextureCache::Get(const std::string& sprite, HsvShift shift
 }
 
 void TextureCache::Clear() {
+  while (!scaled_.empty()) DropScaled(scaled_.begin());
   for (auto& [key, t] : textures_)
     if (t.texture) SDL_DestroyTexture(t.texture);
   textures_.clear();
+}
+
+SDL_Texture* TextureCache::Scaled(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
+                                  SDL_Color tint) {
+  if (!renderer_ || !texture || w <= 0 || h <= 0) return nullptr;
+  const std::uint32_t packed = std::uint32_t(tint.r) << 24 | std::uint32_t(tint.g) << 16 |
+                               std::uint32_t(tint.b) << 8 | tint.a;
+  const ScaledKey key{texture, src.x, src.y, src.w, src.h, w, h, packed};
+  if (auto it = scaled_.find(key); it != scaled_.end()) {
+    it->second.used = paints_;
+    return it->second.texture;
+  }
+  Uint32 format = 0;
+  if (SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+  SDL_Texture* copy = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!copy) return nullptr;
+  // The source's pixels times the tint, unblended, into the copy.
+  Uint8 r, g, b, a;
+  SDL_BlendMode blend;
+  SDL_GetTextureColorMod(texture, &r, &g, &b);
+  SDL_GetTextureAlphaMod(texture, &a);
+  SDL_GetTextureBlendMode(texture, &blend);
+  SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(texture, tint.a);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+  bool made = SDL_SetRenderTarget(renderer_, copy) == 0 &&
+              SDL_RenderCopy(renderer_, texture, &src, nullptr) == 0;
+  SDL_SetRenderTarget(renderer_, target);
+  SDL_SetTextureColorMod(texture, r, g, b);
+  SDL_SetTextureAlphaMod(texture, a);
+  SDL_SetTextureBlendMode(texture, blend);
+  if (!made) {
+    SDL_DestroyTexture(copy);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  scaled_.emplace(key, ScaledCopy{copy, bytes, paints_});
+  scaled_bytes_ += bytes;
+  return copy;
+}
+
+void TextureCache::DropScaled(std::map<ScaledKey, ScaledCopy>::iterator it) {
+  SDL_DestroyTexture(it->second.texture);
+  scaled_bytes_ -= it->second.bytes;
+  scaled_.erase(it);
+}
+
+void TextureCache::SweepScaled() {
+  // A copy outlives a few seconds of frames that do not repaint it (a partial repaint leaves
+  // most items alone); a size that animates leaves copies that are not drawn again.
+  constexpr std::uint64_t kKeptPaints = 240;
+  constexpr size_t kBudget = size_t(64) << 20;
+  for (auto it = scaled_.begin(); it != scaled_.end();) {
+    auto next = std::next(it);
+    if (it->second.used + kKeptPaints < paints_) DropScaled(it);
+    it = next;
+  }
+  while (scaled_bytes_ > kBudget) {
+    auto oldest = std::min_element(
+        scaled_.begin(), scaled_.end(),
+        [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    DropScaled(oldest);
+  }
+  ++paints_;
 }
 
 }  // namespace Engine

@@ -3,8 +3,13 @@
 // materials with "_Hue", "_Sat", "_Val"). A missing sprite is logged once and drawn as a plain
 // rectangle by the caller.
 
+#include <SDL_pixels.h>
+#include <SDL_rect.h>
+
+#include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -19,6 +24,7 @@ struct SpriteTexture {
   int width = 0, height = 0;
   // Nine-slice borders in sprite pixels: left, bottom, right, top (from "<sprite>.border").
   float border[4] = {0, 0, 0, 0};
+  bool opaque = false;  // every pixel fully opaque: it hides what lies under it
 };
 
 // Hue shift in turns, saturation and value factors; (0, 1, 1) changes nothing.
@@ -39,10 +45,32 @@ class TextureCache {
   void Clear();
   size_t size() const { return textures_.size(); }
 
+  // The part `src` of a texture scaled to w x h pixels by the renderer, and multiplied by
+  // `tint` (colour and opacity), made once and kept while it is drawn; null when the renderer
+  // cannot make it. The software renderer scales and tints pixel by pixel at every draw, and a
+  // scaled draw clipped to part of the screen rounds differently from the whole one, where a
+  // copy of ready pixels is exact either way.
+  SDL_Texture* Scaled(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
+                      SDL_Color tint = {255, 255, 255, 255});
+  // After a paint: forgets the scaled copies not drawn for a while, and the oldest ones beyond
+  // a memory budget.
+  void SweepScaled();
+  size_t scaledCount() const { return scaled_.size(); }
+
  private:
   SpriteTexture Load(const std::string& sprite, HsvShift shift);
+  struct ScaledCopy {
+    SDL_Texture* texture = nullptr;
+    size_t bytes = 0;
+    std::uint64_t used = 0;  // the paint that last drew it
+  };
+  using ScaledKey = std::tuple<SDL_Texture*, int, int, int, int, int, int, std::uint32_t>;
+  void DropScaled(std::map<ScaledKey, ScaledCopy>::iterator it);
   SDL_Renderer* renderer_ = nullptr;
   std::map<std::string, SpriteTexture, std::less<>> textures_;
+  std::map<ScaledKey, ScaledCopy> scaled_;
+  size_t scaled_bytes_ = 0;
+  std::uint64_t paints_ = 0;
 };
 
 }  // namespace Engine

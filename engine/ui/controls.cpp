@@ -13,7 +13,46 @@
 
 namespace Engine {
 
-// ---- Toggle ----
+// ---- Keyboard shortcuts ----
+
+namespace {
+bool Typing() {
+  return dynamic_cast<InputField*>(EventSystem::focused()) != nullptr;
+}
+}  // namespace
+
+void KeyButton::OnKeys() {
+  if (!Input::GetKeyDown(key)) return;
+  if (key.size() == 1 && Typing()) return;
+  Button* button = GetComponent<Button>();
+  if (!button || !EventSystem::Reachable(*button)) return;
+  Input::Use(key);
+  button->Press();
+}
+
+std::vector<Toggle*> ToggleKeys::Choices() const {
+  std::vector<Toggle*> choices;
+  GameObject* self = gameObject();
+  for (size_t i = 0; i < self->childCount(); ++i) {
+    Toggle* toggle = self->child(i)->GetComponent<Toggle>();
+    if (toggle && toggle->IsInteractable()) choices.push_back(toggle);
+  }
+  return choices;
+}
+
+void ToggleKeys::OnKeys() {
+  if (Typing()) return;
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    if (!Input::GetKeyDown(std::string_view(&digit, 1))) continue;
+    std::vector<Toggle*> choices = Choices();
+    // The numbering stays put while the list slides in; the chosen one must be in reach.
+    if (size_t index = size_t(digit - '1');
+        index < choices.size() && EventSystem::Reachable(*choices[index])) {
+      choices[index]->Press();
+      Input::Use(std::string_view(&digit, 1));
+    }
+  }
+}
 
 void Toggle::Set(bool on, bool notify) {
   if (on == is_on_) return;
@@ -448,6 +487,8 @@ void ScrollRect::SetNormalizedPosition(Vector2 position) {
 // ---- registration ----
 
 void RegisterControls() {
+  Registry::Type<ToggleKeys>("ToggleKeys");
+  Registry::Type<KeyButton>("KeyButton").Field("key", &KeyButton::key);
   Registry::Type<ToggleGroup>("ToggleGroup").Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
   auto toggle = Registry::Type<Toggle>("Toggle");
   SelectableFields(toggle);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/event.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/widgets.h"
 
 namespace Engine {
@@ -57,6 +58,27 @@ class ToggleGroup : public Behaviour<ToggleGroup> {
 
  private:
   std::vector<Ref<Toggle>> toggles_;
+};
+
+// The digit keys 1 to 9 click the first to ninth shown, unlocked toggle among its children, when
+// the pointer could reach it (a multiple-choice question answered by keyboard). Nothing happens
+// while a text field takes the typing.
+class ToggleKeys : public Behaviour<ToggleKeys>, public KeyHandler {
+ public:
+  std::string_view TypeName() const override { return "ToggleKeys"; }
+  void OnKeys() override;
+  // The toggles the keys count, in order.
+  std::vector<Toggle*> Choices() const;
+};
+
+// A keyboard shortcut for the button on its object: `key` going down clicks it while the
+// pointer could reach it (so a prompt's "Não" answers Escape, and a page's "Voltar" only when no
+// prompt covers it). Letters and digits are left alone while a text field takes the typing.
+class KeyButton : public Behaviour<KeyButton>, public KeyHandler {
+ public:
+  std::string key = "Escape";
+  std::string_view TypeName() const override { return "KeyButton"; }
+  void OnKeys() override;
 };
 
 // A value between minValue and maxValue set by dragging along its rectangle (or the arrow keys

@@ -3,6 +3,7 @@
 #include "engine/ui/mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/effects.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/type_cache.h"
 #include "engine/ui/widgets.h"
 #include "engine/ui/world2d.h"
 
@@ -22,40 +24,11 @@ Color Times(Color a, Color b) {
   return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
-// The opacity that canvas groups above an object give it.
-float GroupAlpha(const GameObject& object) {
-  float alpha = 1;
-  for (const GameObject* o = &object; o; o = o->parent()) {
-    auto* group = o->GetComponent<CanvasGroup>();
-    if (!group || !group->isActiveAndEnabled()) continue;
-    alpha *= group->alpha;
-    if (group->ignoreParentGroups) break;
-  }
-  return alpha;
-}
-
-// The clip rectangle of the masks above (not on) an object.
-bool ClipOf(const GameObject& object, Rect& clip) {
-  bool clipped = false;
-  for (const GameObject* o = &object; o; o = o->parent()) {
-    auto* mask = o->GetComponent<RectMask2D>();
-    if (!mask || !mask->enabled() || !o->rectTransform()) continue;
-    Rect r = o->rectTransform()->ScreenRect();
-    clip = clipped ? Intersect(clip, r) : r;
-    clipped = true;
-  }
-  return clipped;
-}
-
-struct SpriteKey {
-  int group, order;
-  float y;
-};
-
 // One item per live particle, centred on screen at `origin` plus its offset times `scale`
 // (window pixels per unit; y up in the system, down on the screen).
-void AddParticles(std::vector<DrawItem>& items, const ParticleSystem& system, Vector2 origin,
-                  float scale, float alpha, const DrawItem& base) {
+template <class Push>
+void AddParticles(const ParticleSystem& system, Vector2 origin, float scale, float alpha,
+                  const DrawItem& base, Push&& push) {
   for (const Particle& p : system.particles()) {
     DrawItem item = base;
     item.kind = DrawItem::Kind::Particle;
@@ -64,69 +37,59 @@ void AddParticles(std::vector<DrawItem>& items, const ParticleSystem& system, Ve
     item.box = {origin.x + p.position.x * scale, origin.y - p.position.y * scale, size, size};
     item.color = system.ColorOf(p);
     item.color.a *= alpha;
-    items.push_back(item);
+    push(std::move(item));
   }
 }
 
-void AddSprites(std::vector<DrawItem>& items) {
-  Camera* camera = Camera::main();
-  if (!camera) return;
-  Color light = GlobalLight2D::Current();
-  float ppu = camera->PixelsPerUnit();
-  std::vector<std::pair<SpriteKey, DrawItem>> found;
-  EventSystem::ForEachInDrawOrder([&](GameObject& o) {
-    if (o.rectTransform()) return;
-    if (auto* system = o.GetComponent<ParticleSystem>(); system && system->enabled()) {
-      std::vector<DrawItem> burst;
-      Vector3 at = o.transform().position();
-      AddParticles(burst, *system, camera->WorldToScreenPoint(at), ppu, 1, DrawItem{});
-      for (auto& p : burst) {
-        p.color = Times(p.color, light);
-        found.push_back({{0, 0, at.y}, p});
-      }
-    }
-    if (auto* m = o.GetComponent<MeshRenderer>();
-        m && m->enabled() && m->mesh && m->mesh->Valid()) {
-      DrawItem item;
-      item.kind = DrawItem::Kind::Mesh;
-      item.mesh = m;
-      item.color = Times(m->color, light);
-      Vector3 at = o.transform().position();
-      Vector3 scale = o.transform().lossyScale();
-      item.points.reserve(m->mesh->vertices.size());
-      for (const Vector3& v : m->mesh->vertices)
-        item.points.push_back(
-            camera->WorldToScreenPoint({at.x + v.x * scale.x, at.y + v.y * scale.y, at.z}));
-      found.push_back({{m->sortingOrder, 0, at.y}, item});
-    }
-    auto* s = o.GetComponent<SpriteRenderer>();
-    if (!s || !s->enabled() || s->sprite.empty()) return;
-    auto* group = o.GetComponentInParent<SortingGroup>();
-    int group_order = group && group->enabled() ? group->sortingOrder : s->sortingOrder;
-    Vector3 at = o.transform().position();
-    DrawItem item;
-    item.kind = DrawItem::Kind::Sprite;
-    item.sprite = s;
-    Vector2 centre = camera->WorldToScreenPoint(at);
-    item.box = {centre.x, centre.y, 0, 0};
-    item.color = Times(s->color, light);
-    item.pixelsPerUnit = ppu;
-    Vector3 scale = o.transform().lossyScale();
-    item.scale = {scale.x, scale.y};
-    float rotation = 0;
-    for (const Transform* t = &o.transform(); t; t = t->parent()) rotation += t->localRotation;
-    item.rotation = rotation;
-    // Lower on the screen draws later (in front), as in a top-down view.
-    float y = group ? group->transform().position().y : at.y;
-    found.push_back({{group_order, group ? s->sortingOrder : 0, y}, item});
-  });
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    if (a.first.group != b.first.group) return a.first.group < b.first.group;
-    if (a.first.y != b.first.y) return a.first.y > b.first.y;
-    return a.first.order < b.first.order;
-  });
-  for (auto& [key, item] : found) items.push_back(item);
+// What the drawing needs to know of a component, by its type.
+enum Role : unsigned {
+  kImage = 1 << 0,
+  kText = 1 << 1,
+  kParticles = 1 << 2,
+  kMask = 1 << 3,
+  kGroup = 1 << 4,
+  kShadow = 1 << 5,
+  kSprite = 1 << 6,
+  kMesh = 1 << 7,
+  kSortingGroup = 1 << 8,
+  kRoleCount = 9,
+};
+
+template <class T>
+unsigned RoleIf(const Component& c, Role role) {
+  return dynamic_cast<const T*>(&c) ? role : 0u;
 }
+
+unsigned RolesOf(const Component& c) {
+  return RoleIf<Image>(c, kImage) | RoleIf<Text>(c, kText) | RoleIf<ParticleSystem>(c, kParticles) |
+         RoleIf<RectMask2D>(c, kMask) | RoleIf<CanvasGroup>(c, kGroup) |
+         RoleIf<Shadow>(c, kShadow) | RoleIf<SpriteRenderer>(c, kSprite) |
+         RoleIf<MeshRenderer>(c, kMesh) | RoleIf<SortingGroup>(c, kSortingGroup);
+}
+
+unsigned Roles(const Component& c) {
+  static TypeCache<unsigned> roles(RolesOf);
+  return roles(c);
+}
+
+// The first component of each role on an object (as GetComponent finds them).
+struct Found {
+  Component* of[kRoleCount] = {};
+  template <class T>
+  T* Get(Role role) const {
+    return static_cast<T*>(of[std::countr_zero(unsigned(role))]);
+  }
+};
+
+// What an object passes down to its children.
+struct Inherited {
+  Rect area;  // its rectangle, canvas units (the canvas for world objects)
+  Rect clip;  // window pixels, when `clipped`
+  bool clipped = false;
+  float alpha = 1;                        // from the canvas groups
+  const SortingGroup* sorting = nullptr;  // the nearest, enabled or not
+  float rotation = 0;                     // degrees, summed
+};
 
 bool redraw_requested = false;
 
@@ -247,39 +210,93 @@ Rect Intersect(const Rect& a, const Rect& b) {
   return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-void DrawList::Build() {
-  items.clear();
-  if (Camera* camera = Camera::main()) background = camera->backgroundColor;
-  AddSprites(items);
-  auto* field = dynamic_cast<InputField*>(EventSystem::focused());
-  const GameObject* caret_host = field && field->isFocused() && field->textComponent
-                                     ? field->textComponent->gameObject()
-                                     : nullptr;
-  EventSystem::ForEachInDrawOrder([&](GameObject& o) {
-    RectTransform* rect = o.rectTransform();
-    if (!rect) return;
+// One walk of the tree in drawing order that carries each object's rectangle, clip, opacity and
+// sorting group down to its children (instead of every object asking its ancestors), and leaves
+// out what cannot show: subtrees clipped to nothing, items outside their clip or the screen.
+class DrawList::Walk {
+ public:
+  explicit Walk(DrawList& list) : list_(list) {
+    camera_ = Camera::main();
+    if (camera_) {
+      light_ = GlobalLight2D::Current();
+      ppu_ = camera_->PixelsPerUnit();
+    }
+    auto* field = dynamic_cast<InputField*>(EventSystem::focused());
+    if (field && field->isFocused() && field->textComponent) {
+      field_ = field;
+      caret_host_ = field->textComponent->gameObject();
+    }
+    screen_ = {0, 0, float(Screen::width), float(Screen::height)};
+  }
+
+  void Visit(GameObject& o, const Inherited& up) {
+    if (!o.activeInHierarchy()) return;
+    Found found;
+    for (auto& c : o.components()) {
+      unsigned roles = Roles(*c);
+      for (; roles; roles &= roles - 1) {
+        Component*& slot = found.of[std::countr_zero(roles)];
+        if (!slot) slot = c.get();
+      }
+    }
+    Inherited here = up;
+    RectTransform* rect = RectOf(o);
+    here.area = rect ? rect->RectIn(up.area) : Screen::CanvasRect();
+    if (auto* group = found.Get<CanvasGroup>(kGroup); group && group->enabled())
+      here.alpha = group->ignoreParentGroups ? group->alpha : group->alpha * up.alpha;
+    Rect box;
+    if (rect) box = RectTransform::CanvasToScreen(here.area);
+    if (auto* mask = found.Get<RectMask2D>(kMask); mask && mask->enabled() && rect) {
+      here.clip = up.clipped ? Intersect(box, up.clip) : box;
+      here.clipped = true;
+      // Everything below is clipped to nothing.
+      if (here.clip.width <= 0 || here.clip.height <= 0) return;
+    }
+    if (auto* sorting = found.Get<SortingGroup>(kSortingGroup)) here.sorting = sorting;
+    here.rotation = up.rotation + o.transform().localRotation;
+    if (rect)
+      AddCanvasItems(o, box, here, found);
+    else if (camera_)
+      AddWorldItems(o, here, found);
+    for (auto& child : o.children()) Visit(*child, here);
+  }
+
+ private:
+  bool OnScreen(const Rect& r) const {
+    constexpr float kMargin = 2;  // the painters' rounding
+    return r.x - kMargin < screen_.x + screen_.width && r.x + r.width + kMargin > screen_.x &&
+           r.y - kMargin < screen_.y + screen_.height && r.y + r.height + kMargin > screen_.y;
+  }
+
+  void AddCanvasItems(GameObject& o, const Rect& box, const Inherited& here, const Found& found) {
     DrawItem item;
-    item.box = rect->ScreenRect();
-    item.clipped = ClipOf(o, item.clip);
+    item.box = box;
+    item.clipped = here.clipped;
+    item.clip = here.clip;
     if (item.clipped) {
       Rect seen = Intersect(item.box, item.clip);
       if (seen.width <= 0 || seen.height <= 0) return;
     }
-    float alpha = GroupAlpha(o);
+    const float alpha = here.alpha;
     if (alpha <= 0) return;
+    auto& items = list_.items;
     for (auto& c : o.components()) {
       if (!c->enabled()) continue;
-      if (auto* image = dynamic_cast<Image*>(c.get())) {
+      unsigned roles = Roles(*c);
+      if (roles & kImage) {
+        if (!item.clipped && !OnScreen(box)) continue;
+        auto* image = static_cast<Image*>(c.get());
         item.kind = DrawItem::Kind::Image;
         item.image = image;
         item.color = Times(image->color, image->stateTint);
         item.color.a *= alpha;
         items.push_back(item);
-      } else if (auto* text = dynamic_cast<Text*>(c.get())) {
-        if (&o == caret_host) {
+      } else if (roles & kText) {
+        auto* text = static_cast<Text*>(c.get());
+        if (&o == caret_host_) {
           DrawItem caret = item;
           caret.kind = DrawItem::Kind::Caret;
-          caret.field = field;
+          caret.field = field_;
           caret.text = text;
           caret.color.a = alpha;
           items.push_back(caret);
@@ -287,16 +304,108 @@ void DrawList::Build() {
         item.kind = DrawItem::Kind::Text;
         item.image = nullptr;
         item.text = text;
-        item.shadow = o.GetComponent<Shadow>();
+        item.shadow = found.Get<Shadow>(kShadow);
         if (item.shadow && !item.shadow->enabled()) item.shadow = nullptr;
         item.color = Times(text->color, text->stateTint);
         item.color.a *= alpha;
         items.push_back(item);
-      } else if (auto* system = dynamic_cast<ParticleSystem*>(c.get())) {
-        AddParticles(items, *system, item.box.Center(), Screen::scaleFactor(), alpha, item);
+      } else if (roles & kParticles) {
+        AddParticles(*static_cast<ParticleSystem*>(c.get()), item.box.Center(),
+                     Screen::scaleFactor(), alpha, item, [&](DrawItem&& p) {
+                       if (p.clipped || OnScreen(Centred(p.box))) items.push_back(std::move(p));
+                     });
       }
     }
+  }
+
+  // Particles, meshes and sprites of a world object, to be sorted once the walk is done.
+  void AddWorldItems(GameObject& o, const Inherited& here, const Found& found) {
+    auto& sorted = list_.world_;
+    if (auto* system = found.Get<ParticleSystem>(kParticles); system && system->enabled()) {
+      Vector3 at = o.transform().position();
+      AddParticles(*system, camera_->WorldToScreenPoint(at), ppu_, 1, DrawItem{},
+                   [&](DrawItem&& p) {
+                     if (!OnScreen(Centred(p.box))) return;
+                     p.color = Times(p.color, light_);
+                     sorted.push_back({{0, 0, at.y}, std::move(p)});
+                   });
+    }
+    if (auto* m = found.Get<MeshRenderer>(kMesh);
+        m && m->enabled() && m->mesh && m->mesh->Valid()) {
+      DrawItem item;
+      item.kind = DrawItem::Kind::Mesh;
+      item.mesh = m;
+      item.color = Times(m->color, light_);
+      Vector3 at = o.transform().position();
+      Vector3 scale = o.transform().lossyScale();
+      item.points.reserve(m->mesh->vertices.size());
+      for (const Vector3& v : m->mesh->vertices)
+        item.points.push_back(
+            camera_->WorldToScreenPoint({at.x + v.x * scale.x, at.y + v.y * scale.y, at.z}));
+      sorted.push_back({{m->sortingOrder, 0, at.y}, std::move(item)});
+    }
+    auto* s = found.Get<SpriteRenderer>(kSprite);
+    if (!s || !s->enabled() || s->sprite.empty()) return;
+    const SortingGroup* group = here.sorting;
+    int group_order = group && group->enabled() ? group->sortingOrder : s->sortingOrder;
+    Vector3 at = o.transform().position();
+    DrawItem item;
+    item.kind = DrawItem::Kind::Sprite;
+    item.sprite = s;
+    Vector2 centre = camera_->WorldToScreenPoint(at);
+    item.box = {centre.x, centre.y, 0, 0};
+    item.color = Times(s->color, light_);
+    item.pixelsPerUnit = ppu_;
+    Vector3 scale = o.transform().lossyScale();
+    item.scale = {scale.x, scale.y};
+    item.rotation = here.rotation;
+    // Lower on the screen draws later (in front), as in a top-down view.
+    float y = group ? group->transform().position().y : at.y;
+    sorted.push_back({{group_order, group ? s->sortingOrder : 0, y}, std::move(item)});
+  }
+
+  // A particle's box (centre and size) as a rectangle.
+  static Rect Centred(const Rect& r) {
+    return {r.x - r.width / 2, r.y - r.height / 2, r.width, r.height};
+  }
+
+  DrawList& list_;
+  Camera* camera_ = nullptr;
+  Color light_;
+  float ppu_ = 100;
+  const InputField* field_ = nullptr;
+  const GameObject* caret_host_ = nullptr;
+  Rect screen_;
+};
+
+void DrawList::Build() {
+  items.clear();
+  world_.clear();
+  if (Camera* camera = Camera::main()) background = camera->backgroundColor;
+  // Roots in drawing order: canvases by sorting order, the others where they stand.
+  World& world = World::Get();
+  roots_.clear();
+  for (Scene* scene : {&world.ActiveScene(), &world.PersistentScene()})
+    for (auto& root : scene->roots()) {
+      auto* canvas = Find<Canvas>(*root);
+      roots_.push_back({canvas ? canvas->sortingOrder : 0, root.get()});
+    }
+  auto below = [](const Root& a, const Root& b) { return a.order < b.order; };
+  if (!std::is_sorted(roots_.begin(), roots_.end(), below))
+    std::stable_sort(roots_.begin(), roots_.end(), below);
+  Walk walk(*this);
+  Inherited top;
+  top.area = Screen::CanvasRect();
+  for (const Root& root : roots_) walk.Visit(*root.object, top);
+  if (world_.empty()) return;
+  // The world's sprites under the canvases.
+  std::stable_sort(world_.begin(), world_.end(), [](const Sorted& a, const Sorted& b) {
+    if (a.key.group != b.key.group) return a.key.group < b.key.group;
+    if (a.key.y != b.key.y) return a.key.y > b.key.y;
+    return a.key.order < b.key.order;
   });
+  items.insert(items.begin(), world_.size(), DrawItem{});
+  for (size_t i = 0; i < world_.size(); ++i) items[i] = std::move(world_[i].item);
 }
 
 }  // namespace Engine

@@ -17,6 +17,7 @@ class InputField;
 class SpriteRenderer;
 class Shadow;
 class MeshRenderer;
+class GameObject;
 
 struct DrawItem {
   enum class Kind { Image, Text, Caret, Sprite, Particle, Mesh };
@@ -48,6 +49,24 @@ struct DrawList {
   std::uint64_t Digest() const;
   // The digest of what lies under every item: the background and the screen's size and scale.
   std::uint64_t BackdropDigest() const;
+
+ private:
+  class Walk;
+  // A world item with what orders it: sorting group, order inside the group, height.
+  struct Sorted {
+    struct {
+      int group, order;
+      float y;
+    } key;
+    DrawItem item;
+  };
+  // Kept between builds, so that a frame allocates nothing once they have grown.
+  std::vector<Sorted> world_;
+  struct Root {
+    int order;  // its canvas's sorting order
+    GameObject* object;
+  };
+  std::vector<Root> roots_;
 };
 
 // The digest of one item (what Digest combines).

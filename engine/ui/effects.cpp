@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -128,11 +129,109 @@ void Animator::Start() {
   if (current_.empty() && !states.empty()) Play(states.front());
 }
 
+void Animator::ReadRules() {
+  if (rules_read_) return;
+  rules_read_ = true;
+  auto bad = [this](const std::string& what, const std::string& entry) {
+    LogError("Animator " + what + " left out: \"" + entry + "\"", gameObject()->Path());
+  };
+  for (const std::string& entry : transitions) {
+    std::istringstream in(entry);
+    Transition t;
+    std::string when, extra;
+    if (!(in >> t.from >> t.to >> when) || (in >> extra) || (t.from != "*" && Index(t.from) < 0) ||
+        Index(t.to) < 0) {
+      bad("transition", entry);
+      continue;
+    }
+    size_t eq = when.find('=');
+    if (when == "end") {
+      t.when = Transition::When::End;
+    } else if (eq == std::string::npos) {
+      t.when = Transition::When::Trigger;
+      t.parameter = when;
+    } else if (when.substr(eq + 1) == "true" || when.substr(eq + 1) == "false") {
+      t.when =
+          when.substr(eq + 1) == "true" ? Transition::When::BoolTrue : Transition::When::BoolFalse;
+      t.parameter = when.substr(0, eq);
+    } else {
+      bad("transition", entry);
+      continue;
+    }
+    transitions_.push_back(std::move(t));
+  }
+  for (const std::string& entry : events) {
+    std::istringstream in(entry);
+    Moment m;
+    std::string extra;
+    if (!(in >> m.state >> m.time >> m.name) || (in >> extra) || Index(m.state) < 0 || m.time < 0) {
+      bad("event", entry);
+      continue;
+    }
+    moments_.push_back(std::move(m));
+  }
+}
+
+bool Animator::Holds(const Transition& t) {
+  if (t.from != "*" && t.from != current_) return false;
+  if (t.to == current_ && t.from == "*") return false;  // "any state" does not restart itself
+  switch (t.when) {
+    case Transition::When::BoolTrue:
+      return GetBool(t.parameter);
+    case Transition::When::BoolFalse:
+      return !GetBool(t.parameter);
+    case Transition::When::Trigger:
+      return ConsumeTrigger(t.parameter);
+    case Transition::When::End:
+      return !Looping(Index(current_)) && normalizedTime() >= 1;
+  }
+  return false;
+}
+
+void Animator::TakeTransition() {
+  for (const Transition& t : transitions_)
+    if (Holds(t)) {
+      Play(t.to);
+      return;
+    }
+}
+
+void Animator::RaiseEvents(float from, float to) {
+  if (moments_.empty() || to <= from) return;
+  int state = Index(current_);
+  float length = currentLength();
+  bool loops = Looping(state) && length > 0;
+  std::vector<std::string> due;
+  for (const Moment& m : moments_) {
+    if (m.state != current_) continue;
+    if (!loops) {
+      // The length itself is passed by the frame that reaches it.
+      bool ends = from < length && to >= length;
+      if (m.time >= from && (m.time < to || (ends && m.time <= length))) due.push_back(m.name);
+      continue;
+    }
+    // Positions within the loop; a frame longer than the loop raises each moment once.
+    float a = std::fmod(from, length), b = std::fmod(to, length);
+    bool wrapped = to - from >= length || b < a;
+    if (to - from >= length || (!wrapped && m.time >= a && m.time < b) ||
+        (wrapped && (m.time >= a || m.time < b)))
+      due.push_back(m.name);
+  }
+  // Listeners may play another state: the list was taken first.
+  for (const std::string& name : due) onEvent.Invoke(name);
+}
+
 void Animator::Update() {
   if (current_.empty()) return;
+  ReadRules();
+  std::string before = current_;
+  TakeTransition();
+  if (current_ != before) return;  // the new state shows from its start this frame
+  float from = time_;
   time_ += Time::deltaTime() * speed;
   ShowFrame();
   ApplyTracks();
+  RaiseEvents(from, time_);
 }
 
 // ---- ParticleSystem ----
@@ -203,6 +302,8 @@ void RegisterEffectComponents() {
       .Field("loops", &Animator::loops)
       .Field("frames", &Animator::frames)
       .Field("tracks", &Animator::tracks)
+      .Field("transitions", &Animator::transitions)
+      .Field("events", &Animator::events)
       .Field("speed", &Animator::speed);
   Registry::Type<ParticleSystem>("ParticleSystem")
       .Field("sprite", &ParticleSystem::sprite)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/ui/property_tracks.h"
 
@@ -24,6 +25,15 @@ class Animator : public Behaviour<Animator> {
   std::vector<int> loops;
   std::vector<std::string> frames;
   std::vector<std::string> tracks;
+  // Moves between states, checked each frame in order, the first that holds wins:
+  // "FROM TO WHEN", FROM a state or * for any, WHEN a bool parameter (NAME=true, NAME=false),
+  // a trigger (NAME, used up by the move) or "end" (a state that does not loop has finished).
+  std::vector<std::string> transitions;
+  // Named moments of states: "STATE SECONDS NAME" raises onEvent(NAME) as the state's time
+  // passes SECONDS (once per loop; an event at the length of a non-looping state fires as it
+  // ends).
+  std::vector<std::string> events;
+  Event<void(const std::string&)> onEvent;
   float speed = 1;
   std::string_view TypeName() const override { return "Animator"; }
 
@@ -46,7 +56,10 @@ class Animator : public Behaviour<Animator> {
   // Reads and clears a trigger.
   bool ConsumeTrigger(const std::string& name);
 
-  void Awake() override { ReadTracks(); }
+  void Awake() override {
+    ReadTracks();
+    ReadRules();
+  }
   void Start() override;
   void Update() override;
 
@@ -57,6 +70,22 @@ class Animator : public Behaviour<Animator> {
   // Parses `tracks` when it changed since the last time, logging the tracks left out.
   void ReadTracks();
   void ApplyTracks();
+  struct Transition {
+    std::string from, to, parameter;
+    enum class When { BoolTrue, BoolFalse, Trigger, End } when;
+  };
+  struct Moment {
+    std::string state, name;
+    float time;
+  };
+  // Parses transitions and events (once; malformed entries are logged and left out).
+  void ReadRules();
+  bool Holds(const Transition& t);
+  void TakeTransition();
+  void RaiseEvents(float from, float to);
+  std::vector<Transition> transitions_;
+  std::vector<Moment> moments_;
+  bool rules_read_ = false;
   std::vector<std::string> read_from_;
   std::vector<std::vector<PropertyTrack>> parsed_;
   std::string current_;

@@ -25,26 +25,35 @@ bool BlocksRaycasts(const GameObject& object) {
   return true;
 }
 
-void Visit(GameObject& object, const std::function<void(GameObject&)>& visit) {
-  if (!object.activeInHierarchy()) return;
+// A lifted canvas's subtree is visited in its own place of the order, not inside its parent's.
+bool LiftedHere(const GameObject& object) {
+  auto* canvas = object.GetComponent<Canvas>();
+  return canvas && canvas->Lifted();
+}
+
+void Visit(GameObject& object, const std::function<void(GameObject&)>& visit, bool top) {
+  if (!object.activeInHierarchy() || (!top && LiftedHere(object))) return;
   visit(object);
-  for (size_t i = 0; i < object.childCount(); ++i) Visit(*object.child(i), visit);
+  for (size_t i = 0; i < object.childCount(); ++i) Visit(*object.child(i), visit, false);
 }
 
 }  // namespace
 
 void EventSystem::ForEachInDrawOrder(const std::function<void(GameObject&)>& visit) {
   World& world = World::Get();
-  std::vector<GameObject*> roots;
+  std::vector<std::pair<int, GameObject*>> layers;
   for (Scene* scene : {&world.ActiveScene(), &world.PersistentScene()})
-    for (auto& root : scene->roots()) roots.push_back(root.get());
-  auto order = [](GameObject* o) {
-    auto* canvas = o->GetComponent<Canvas>();
-    return canvas ? canvas->sortingOrder : 0;
-  };
-  std::stable_sort(roots.begin(), roots.end(),
-                   [&](GameObject* a, GameObject* b) { return order(a) < order(b); });
-  for (GameObject* root : roots) Visit(*root, visit);
+    for (auto& root : scene->roots()) {
+      auto* canvas = root->GetComponent<Canvas>();
+      layers.push_back({canvas ? canvas->sortingOrder : 0, root.get()});
+    }
+  // Lifted ones after the trees of the same order: lifting puts an element on top.
+  for (Canvas* canvas : Canvas::Enabled())
+    if (canvas->Lifted() && canvas->gameObject()->activeInHierarchy())
+      layers.push_back({canvas->sortingOrder, canvas->gameObject()});
+  std::stable_sort(layers.begin(), layers.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [order, object] : layers) Visit(*object, visit, true);
 }
 
 GameObject* EventSystem::Raycast(Vector2 screen) {
@@ -86,12 +95,24 @@ void EventSystem::SetFocus(Selectable* control) {
     if (auto* field = dynamic_cast<InputField*>(previous)) field->EndEdit();
 }
 
-void EventSystem::FocusNext(bool backwards) {
+bool EventSystem::Reachable(const Selectable& control) {
+  GameObject* object = control.gameObject();
+  RectTransform* rect = object->rectTransform();
+  return control.IsInteractable() && rect &&
+         HandlerObject(Raycast(rect->ScreenRect().Center())) == object;
+}
+
+std::vector<Selectable*> EventSystem::FocusOrder() {
   std::vector<Selectable*> controls;
   ForEachInDrawOrder([&](GameObject& o) {
     for (auto* s : o.GetComponents<Selectable>())
-      if (s->IsInteractable()) controls.push_back(s);
+      if (Reachable(*s)) controls.push_back(s);
   });
+  return controls;
+}
+
+void EventSystem::FocusNext(bool backwards) {
+  std::vector<Selectable*> controls = FocusOrder();
   if (controls.empty()) return;
   auto it = std::find(controls.begin(), controls.end(), focused_.get());
   size_t index;
@@ -105,6 +126,31 @@ void EventSystem::FocusNext(bool backwards) {
     field->Focus();
   else
     SetFocus(next);
+}
+
+void EventSystem::Submit() {
+  Selectable* control = focused_.get();
+  // A control under a prompt keeps its focus but not the key.
+  if (!control || !Reachable(*control)) return;
+  control->OnSubmit();
+  // A field without a default button only ends its edit: the screen may still act on Return.
+  auto* field = dynamic_cast<InputField*>(control);
+  if (!field || field->submitButton) Input::Use("Return");
+}
+
+void EventSystem::Shortcuts() {
+  std::vector<Ref<Component>> handlers;
+  ForEachInDrawOrder([&](GameObject& o) {
+    for (auto& c : o.components())
+      if (dynamic_cast<KeyHandler*>(c.get()) && c->isActiveAndEnabled())
+        handlers.emplace_back(c.get());
+  });
+  // Top-most first: Escape closes the panel over a page before the page's own "back" sees it.
+  // A handler's action may destroy the next ones: those read as null and are skipped.
+  std::reverse(handlers.begin(), handlers.end());
+  for (auto& handler : handlers)
+    if (Component* c = handler.get(); c && c->isActiveAndEnabled())
+      dynamic_cast<KeyHandler*>(c)->OnKeys();
 }
 
 namespace {
@@ -122,10 +168,26 @@ PointerHandler* AsHandler(Component* c) {
 }
 }  // namespace
 
+void EventSystem::Hover(GameObject* target) {
+  GameObject* previous = hovered_.get();
+  if (previous == target) return;
+  hovered_ = target;
+  // Every handler on the object hears it (a button and a tooltip beside it).
+  auto tell = [](GameObject* o, bool enter) {
+    if (!o) return;
+    for (auto& c : o->components())
+      if (auto* handler = dynamic_cast<PointerHandler*>(c.get());
+          handler && c->isActiveAndEnabled())
+        enter ? handler->OnPointerEnter() : handler->OnPointerExit();
+  };
+  tell(previous, false);
+  tell(target, true);
+}
+
 void EventSystem::PointerDown(Vector2 at) {
   GameObject* target = HandlerObject(Raycast(at));
   pressed_ = target;
-  hovered_ = target;
+  Hover(target);
   press_at_ = last_at_ = at;
   click_cancelled_ = false;
   dragging_ = nullptr;
@@ -140,7 +202,7 @@ void EventSystem::PointerDown(Vector2 at) {
 void EventSystem::PointerMove(Vector2 at) {
   Vector2 delta = at - last_at_;
   last_at_ = at;
-  hovered_ = HandlerObject(Raycast(at));
+  Hover(HandlerObject(Raycast(at)));
   GameObject* pressed = pressed_.get();
   if (!pressed) return;
   if (!dragging_ && (at - press_at_).Length() >= dragThreshold) {
@@ -191,10 +253,19 @@ void EventSystem::Process() {
         break;
     }
   }
-  if (Input::GetKeyDown("Tab")) FocusNext(Input::GetKey("Shift"));
-  if (Input::GetKeyDown("Return"))
-    if (Selectable* control = focused_.get())
-      if (control->IsInteractable()) control->OnSubmit();
+  // What was typed before a Tab or Return belongs to the field being left.
+  if (Input::GetKeyDown("Tab") || Input::GetKeyDown("Return"))
+    if (auto* field = dynamic_cast<InputField*>(focused_.get());
+        field && field->isFocused() && Reachable(*field)) {
+      field->Type(Input::inputString());
+      Input::UseText();
+    }
+  if (Input::GetKeyDown("Tab")) {
+    FocusNext(Input::GetKey("Shift"));
+    Input::Use("Tab");
+  }
+  if (Input::GetKeyDown("Return")) Submit();
+  if (Input::AnyKeyDown()) Shortcuts();
 }
 
 void EventSystem::Install() {

@@ -4,6 +4,7 @@
 // the event bubbles up to the first handler; Tab moves the focus, Return submits it.
 
 #include <functional>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
@@ -12,6 +13,14 @@ namespace Engine {
 
 class Selectable;
 class PointerHandler;
+
+// A component that acts on keys (shortcuts): called in the input phase, before any update, the
+// top-most first, while its object is active. It marks the keys it acts on as used.
+class KeyHandler {
+ public:
+  virtual ~KeyHandler() = default;
+  virtual void OnKeys() = 0;
+};
 
 class EventSystem {
  public:
@@ -34,15 +43,25 @@ class EventSystem {
   // Window pixels the pointer travels before a press becomes a drag.
   static inline float dragThreshold = 10;
   static void SetFocus(Selectable* control);
-  // Moves the focus to the next (or previous) interactable control in drawing order.
+  // Moves the focus to the next (or previous) reachable control in drawing order, round.
   static void FocusNext(bool backwards = false);
+  // The controls Tab visits: interactable ones the pointer could click at their centre, so a
+  // control under a prompt, behind a cover or off the window is skipped.
+  static std::vector<Selectable*> FocusOrder();
+  static bool Reachable(const Selectable& control);
 
  private:
   static inline Ref<Selectable> focused_;
   static void PointerDown(Vector2 at);
   static void PointerUp(Vector2 at);
   static void PointerMove(Vector2 at);
+  // The control under the pointer changed: the old one hears it leave, the new one enter.
+  static void Hover(GameObject* target);
   static void Wheel(Vector2 at, float delta);
+  // Return: the focused control acts (a button presses, a field ends its edit and presses its
+  // default button).
+  static void Submit();
+  static void Shortcuts();
   static inline Ref<GameObject> pressed_;
   static inline Ref<GameObject> hovered_;
   static inline Ref<Component> dragging_;  // the handler that took the drag

@@ -17,6 +17,9 @@ bool Input::GetKey(std::string_view name) {
 bool Input::GetKeyDown(std::string_view name) {
   return Has(down_, name);
 }
+void Input::Use(std::string_view name) {
+  std::erase(down_, name);
+}
 bool Input::GetKeyUp(std::string_view name) {
   return Has(up_, name);
 }

@@ -23,6 +23,12 @@ class Input {
   static bool GetKey(std::string_view name);
   static bool GetKeyDown(std::string_view name);
   static bool GetKeyUp(std::string_view name);
+  // Marks this frame's press of a key as taken (a control acted on it): GetKeyDown no longer
+  // reports it, so a screen's own shortcut on the same key does not act a second time.
+  static void Use(std::string_view name);
+  static bool AnyKeyDown() { return !down_.empty(); }
+  // Marks this frame's typed text as taken.
+  static void UseText() { typed_.clear(); }
   static const std::string& inputString() { return typed_; }  // UTF-8 typed this frame
   static Vector2 pointerPosition() { return pointer_; }
   static bool pointerHeld() { return pointer_held_; }

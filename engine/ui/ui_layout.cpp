@@ -6,6 +6,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/ui/type_cache.h"
 #include "engine/ui/widgets.h"
 
 namespace Engine {
@@ -29,7 +30,7 @@ float AlignmentFraction(const std::string& alignment, int axis) {
 }
 
 float Flexible(const GameObject& o, int axis) {
-  auto* e = o.GetComponent<LayoutElement>();
+  auto* e = Find<LayoutElement>(o);
   if (!e) return 0;
   float f = axis == 0 ? e->flexibleWidth : e->flexibleHeight;
   return std::max(0.0f, f);
@@ -47,11 +48,16 @@ void Place(RectTransform& child, int axis, float offset, float size) {
 
 void Visit(GameObject& object, int axis) {
   if (!object.activeInHierarchy()) return;
-  if (auto* fitter = object.GetComponent<ContentSizeFitter>(); fitter && fitter->enabled())
-    fitter->FitAxis(axis);
-  if (auto* group = object.GetComponent<LayoutGroup>(); group && group->enabled())
-    group->ArrangeAxis(axis);
-  for (size_t i = 0; i < object.childCount(); ++i) Visit(*object.child(i), axis);
+  ContentSizeFitter* fitter = nullptr;
+  LayoutGroup* group = nullptr;
+  for (auto& c : object.components()) {
+    if (!fitter) fitter = As<ContentSizeFitter>(c.get());
+    if (!group) group = As<LayoutGroup>(c.get());
+  }
+  if (fitter && fitter->enabled()) fitter->FitAxis(axis);
+  if (group && group->enabled()) group->ArrangeAxis(axis);
+  const auto& children = object.children();
+  for (size_t i = 0; i < children.size(); ++i) Visit(*children[i], axis);
 }
 
 }  // namespace
@@ -68,36 +74,36 @@ Vector2 TextMeasure::Of(const Text& text, float wrapWidth) {
 std::vector<RectTransform*> LayoutGroup::LaidOutChildren() const {
   std::vector<RectTransform*> out;
   for (auto& child : gameObject()->children()) {
-    if (!child->activeSelf() || !child->rectTransform()) continue;
-    auto* e = child->GetComponent<LayoutElement>();
+    if (!child->activeSelf() || !RectOf(*child)) continue;
+    auto* e = Find<LayoutElement>(*child);
     if (e && e->enabled() && e->ignoreLayout) continue;
-    out.push_back(child->rectTransform());
+    out.push_back(RectOf(*child));
   }
   return out;
 }
 
 float LayoutRebuilder::SizeOf(const GameObject& object, int axis, int kind) {
-  if (auto* e = object.GetComponent<LayoutElement>(); e && e->enabled()) {
+  if (auto* e = Find<LayoutElement>(object); e && e->enabled()) {
     float set = kind == 0 ? (axis == 0 ? e->minWidth : e->minHeight)
                           : (axis == 0 ? e->preferredWidth : e->preferredHeight);
     if (set >= 0) return set;
   }
   if (kind == 0) return 0;
-  if (auto* group = object.GetComponent<LayoutGroup>(); group && group->enabled())
+  if (auto* group = Find<LayoutGroup>(object); group && group->enabled())
     return group->PreferredSize(axis);
-  if (auto* text = object.GetComponent<Text>(); text && text->enabled()) {
-    RectTransform* r = object.rectTransform();
+  if (auto* text = Find<Text>(object); text && text->enabled()) {
+    RectTransform* r = RectOf(object);
     Vector2 need = TextMeasure::Of(*text, r ? RectSize(*r, 0) : 0);
     return AxisOf(need, axis);
   }
-  RectTransform* r = object.rectTransform();
+  RectTransform* r = RectOf(object);
   return r ? RectSize(*r, axis) : 0;
 }
 
 void LayoutRebuilder::SetSize(RectTransform& rect, int axis, float size) {
   GameObject* p = rect.gameObject()->parent();
-  float parent = p && p->rectTransform()
-                     ? RectSize(*p->rectTransform(), axis)
+  float parent = p && RectOf(*p)
+                     ? RectSize(*RectOf(*p), axis)
                      : AxisOf({Screen::CanvasRect().width, Screen::CanvasRect().height}, axis);
   Axis(rect.sizeDelta, axis) =
       size - parent * (AxisOf(rect.anchorMax, axis) - AxisOf(rect.anchorMin, axis));
@@ -144,7 +150,7 @@ LineGeometry LineOf(const HorizontalOrVerticalLayoutGroup& group, const RectTran
 
 // Main axis: each child's size, then the spare room shared by flexible weights.
 void HorizontalOrVerticalLayoutGroup::ArrangeMain() {
-  RectTransform* own = gameObject()->rectTransform();
+  RectTransform* own = RectOf(*gameObject());
   if (!own) return;
   const int main = MainAxis();
   LineGeometry g = LineOf(*this, *own);
@@ -177,7 +183,7 @@ void HorizontalOrVerticalLayoutGroup::ArrangeMain() {
 
 // Cross axis: stretched, preferred or kept, then aligned.
 void HorizontalOrVerticalLayoutGroup::ArrangeCross() {
-  RectTransform* own = gameObject()->rectTransform();
+  RectTransform* own = RectOf(*gameObject());
   if (!own) return;
   const int cross = 1 - MainAxis();
   LineGeometry g = LineOf(*this, *own);
@@ -203,7 +209,7 @@ void GridLayoutGroup::GridShape(size_t count, int& columns, int& rows) const {
   } else if (constraint == Constraint::FixedRowCount) {
     columns = std::max(1, (n + fixed - 1) / fixed);
   } else {
-    RectTransform* own = gameObject()->rectTransform();
+    RectTransform* own = RectOf(*gameObject());
     float width = own ? RectSize(*own, 0) - float(Padding(0) + Padding(1)) : cellSize.x;
     columns = std::max(1, int(std::floor((width + spacing.x) / (cellSize.x + spacing.x))));
   }
@@ -222,7 +228,7 @@ float GridLayoutGroup::PreferredSize(int axis) const {
 
 void GridLayoutGroup::ArrangeAxis(int axis) {
   auto children = LaidOutChildren();
-  RectTransform* own = gameObject()->rectTransform();
+  RectTransform* own = RectOf(*gameObject());
   if (!own || children.empty()) return;
   int columns = 1, rows = 1;
   GridShape(children.size(), columns, rows);
@@ -240,16 +246,16 @@ void GridLayoutGroup::ArrangeAxis(int axis) {
 }
 
 void ContentSizeFitter::FitAxis(int axis) {
-  RectTransform* rect = gameObject()->rectTransform();
+  RectTransform* rect = RectOf(*gameObject());
   FitMode mode = axis == 0 ? horizontalFit : verticalFit;
   if (!rect || mode == FitMode::Unconstrained) return;
   int kind = mode == FitMode::MinSize ? 0 : 1;
   float size = 0;
-  if (kind == 1 || !gameObject()->GetComponent<LayoutGroup>())
+  if (kind == 1 || !Find<LayoutGroup>(*gameObject()))
     size = LayoutRebuilder::SizeOf(*gameObject(), axis, kind);
   // Fitting to the preferred size asks the object itself, not a fixed element size above.
   if (kind == 1)
-    if (auto* group = gameObject()->GetComponent<LayoutGroup>(); group && group->enabled())
+    if (auto* group = Find<LayoutGroup>(*gameObject()); group && group->enabled())
       size = group->PreferredSize(axis);
   LayoutRebuilder::SetSize(*rect, axis, size);
 }

@@ -8,6 +8,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
 #include "engine/ui/selectable_fields.h"
+#include "engine/ui/type_cache.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/world2d.h"
 
@@ -41,7 +42,7 @@ std::string Text::PlainText() const {
 bool Selectable::IsInteractable() const {
   if (!interactable || !isActiveAndEnabled()) return false;
   for (GameObject* o = gameObject(); o; o = o->parent()) {
-    auto* group = o->GetComponent<CanvasGroup>();
+    auto* group = Find<CanvasGroup>(*o);
     if (!group || !group->isActiveAndEnabled()) continue;
     if (!group->interactable) return false;
     if (group->ignoreParentGroups) break;
@@ -140,6 +141,64 @@ void InputField::EndEdit() {
   onEndEdit.Invoke(text_);
 }
 
+namespace {
+std::vector<Canvas*>& EnabledCanvases() {
+  static std::vector<Canvas*> canvases;
+  return canvases;
+}
+}  // namespace
+
+void Canvas::OnEnable() {
+  auto& list = EnabledCanvases();
+  if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+}
+
+void Canvas::OnDisable() {
+  std::erase(EnabledCanvases(), this);
+}
+
+bool Canvas::Lifted() const {
+  return overrideSorting && gameObject()->parent() && enabled();
+}
+
+const std::vector<Canvas*>& Canvas::Enabled() {
+  return EnabledCanvases();
+}
+
+void SortingLift::Lift(GameObject& element, int sortingOrder) {
+  Restore();
+  Canvas* canvas = element.GetComponent<Canvas>();
+  added_ = !canvas;
+  if (!canvas) canvas = element.AddComponent<Canvas>();
+  savedOverride_ = canvas->overrideSorting;
+  savedOrder_ = canvas->sortingOrder;
+  savedEnabled_ = canvas->enabled();
+  canvas->overrideSorting = true;
+  canvas->sortingOrder = sortingOrder;
+  canvas->SetEnabled(true);
+  canvas_ = canvas;
+}
+
+void SortingLift::Restore() {
+  Canvas* canvas = canvas_.get();
+  canvas_ = nullptr;
+  if (!canvas) return;
+  if (added_) {
+    canvas->overrideSorting = false;  // at once; the component goes at the end of the frame
+    Destroy(canvas);
+    return;
+  }
+  canvas->overrideSorting = savedOverride_;
+  canvas->sortingOrder = savedOrder_;
+  canvas->SetEnabled(savedEnabled_);
+}
+
+void InputField::OnSubmit() {
+  EndEdit();
+  if (Button* button = submitButton.get())
+    if (button->isActiveAndEnabled() && button->IsInteractable()) button->Press();
+}
+
 void InputField::ReplaceSelection(std::string_view utf8) {
   size_t from = Utf8Offset(text_, selectionStart()), to = Utf8Offset(text_, selectionEnd());
   std::string next = text_.substr(0, from);
@@ -232,6 +291,10 @@ void InputField::Update() {
     EndEdit();
     return;
   }
+  // Only frames with typing look for a prompt over the field (a walk of the whole tree), which
+  // keeps the focus for later but takes the keys meanwhile.
+  if (Input::inputString().empty() && !Input::AnyKeyDown()) return;
+  if (!EventSystem::Reachable(*this)) return;
   if (!Input::inputString().empty()) Type(Input::inputString());
   HandleKeys();
 }
@@ -242,7 +305,9 @@ void InputField::Refresh() {
 }
 
 void RegisterUiComponents() {
-  Registry::Type<Canvas>("Canvas").Field("sortingOrder", &Canvas::sortingOrder);
+  Registry::Type<Canvas>("Canvas")
+      .Field("sortingOrder", &Canvas::sortingOrder)
+      .Field("overrideSorting", &Canvas::overrideSorting);
   Registry::Type<CanvasGroup>("CanvasGroup")
       .Field("alpha", &CanvasGroup::alpha)
       .Field("interactable", &CanvasGroup::interactable)
@@ -292,7 +357,8 @@ void RegisterUiComponents() {
       .Field("readOnly", &InputField::readOnly)
       .Field("contentType", &InputField::contentType)
       .Field("caretColor", &InputField::caretColor)
-      .Field("selectionColor", &InputField::selectionColor);
+      .Field("selectionColor", &InputField::selectionColor)
+      .Field("submitButton", &InputField::submitButton);
   RegisterControls();
   RegisterLayoutComponents();
   RegisterWorldComponents();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "engine/core/material.h"
@@ -19,6 +20,10 @@ class PointerHandler {
   virtual void OnPointerDown() {}
   virtual void OnPointerUp() {}
   virtual void OnPointerClick() {}
+  // The pointer came over the object (or a child without a handler of its own), and left it;
+  // every handler on the object hears these.
+  virtual void OnPointerEnter() {}
+  virtual void OnPointerExit() {}
   // Return pressed while this control has the focus.
   virtual void OnSubmit() {}
   // Dragging goes to the first handler up the tree that wants it (sliders, scroll views); a
@@ -32,11 +37,40 @@ class PointerHandler {
   virtual void OnScroll(float /*delta*/) {}
 };
 
-// The root of a user-interface tree; higher sorting orders draw (and are hit) on top.
+// The root of a user-interface tree; higher sorting orders draw (and are hit) on top. A canvas
+// nested in another tree with overrideSorting takes its subtree out of that tree's order and
+// draws it, and lets it take the pointer, by its own sorting order (an element lifted above an
+// overlay).
 class Canvas : public Behaviour<Canvas> {
  public:
   int sortingOrder = 0;
+  bool overrideSorting = false;
   std::string_view TypeName() const override { return "Canvas"; }
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override { OnDisable(); }
+  // Whether this canvas sorts its subtree apart from the tree it is nested in.
+  bool Lifted() const;
+  // The enabled canvases, nested ones included.
+  static const std::vector<Canvas*>& Enabled();
+};
+
+// Lifts an element above the rest (drawing and pointer) by its own canvas, and puts back what
+// it changed: the element's own canvas settings, or the canvas it added. Restores on destruction.
+class SortingLift {
+ public:
+  SortingLift() = default;
+  SortingLift(const SortingLift&) = delete;
+  SortingLift& operator=(const SortingLift&) = delete;
+  ~SortingLift() { Restore(); }
+  void Lift(GameObject& element, int sortingOrder);
+  void Restore();
+  bool lifted() const { return bool(canvas_); }
+
+ private:
+  Ref<Canvas> canvas_;
+  bool added_ = false, savedOverride_ = false, savedEnabled_ = true;
+  int savedOrder_ = 0;
 };
 
 // Fades and locks a subtree: `alpha` multiplies the drawn opacity, `interactable` false locks
@@ -172,7 +206,8 @@ class Button : public Behaviour<Button, Selectable> {
 
 // A one-line text field. Typing replaces the selection or inserts at the caret; arrows, Home
 // and End move the caret (with Shift they select), Backspace and Delete remove whole
-// characters, Return ends the edit. Positions count characters, not bytes.
+// characters, Return ends the edit (and presses the form's default button, when set). Positions
+// count characters, not bytes.
 class InputField : public Behaviour<InputField, Selectable> {
  public:
   enum class ContentType { Standard, Password };
@@ -183,6 +218,8 @@ class InputField : public Behaviour<InputField, Selectable> {
   int contentType = 0;  // 0 standard, 1 password
   Color caretColor{0.2f, 0.2f, 0.2f, 1};
   Color selectionColor{0.66f, 0.81f, 1, 0.75f};
+  // The form's default action: Return in this field ends the edit and presses it.
+  Ref<Button> submitButton;
   Event<void(const std::string&)> onValueChanged;
   Event<void(const std::string&)> onEndEdit;
 
@@ -211,7 +248,7 @@ class InputField : public Behaviour<InputField, Selectable> {
   std::string DisplayText() const;
 
   void OnPointerClick() override { Focus(); }
-  void OnSubmit() override { EndEdit(); }
+  void OnSubmit() override;
   void Start() override { Refresh(); }
   void Update() override;
 

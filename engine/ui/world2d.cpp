@@ -1,6 +1,7 @@
 #include "engine/ui/world2d.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
@@ -8,8 +9,25 @@
 
 namespace Engine {
 namespace {
+
+// The components of a type that are enabled on active objects (they joined in OnEnable and
+// left in OnDisable), so that finding the one in force needs no search of the tree each frame.
+template <class T>
+std::vector<T*>& Enabled() {
+  static std::vector<T*> enabled;
+  return enabled;
+}
+
+template <class T>
+void Leave(T* c) {
+  std::erase(Enabled<T>(), c);
+}
+
+// The first of them in tree order; the tree is searched only when there are several.
 template <class T>
 T* FirstEnabled() {
+  const auto& enabled = Enabled<T>();
+  if (enabled.size() <= 1) return enabled.empty() ? nullptr : enabled.front();
   World& world = World::Get();
   for (Scene* scene : {&world.ActiveScene(), &world.PersistentScene()})
     for (auto& root : scene->roots())
@@ -17,10 +35,27 @@ T* FirstEnabled() {
         if (c->enabled()) return c;
   return nullptr;
 }
+
 }  // namespace
 
 Camera* Camera::main() {
   return FirstEnabled<Camera>();
+}
+
+void Camera::OnEnable() {
+  Enabled<Camera>().push_back(this);
+}
+
+void Camera::OnDisable() {
+  Leave(this);
+}
+
+void GlobalLight2D::OnEnable() {
+  Enabled<GlobalLight2D>().push_back(this);
+}
+
+void GlobalLight2D::OnDisable() {
+  Leave(this);
 }
 
 float Camera::PixelsPerUnit() const {

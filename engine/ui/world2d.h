@@ -14,6 +14,8 @@ class Camera : public Behaviour<Camera> {
   std::string_view TypeName() const override { return "Camera"; }
   // The first enabled camera, or null (sprites are then not drawn).
   static Camera* main();
+  void OnEnable() override;
+  void OnDisable() override;
   float PixelsPerUnit() const;
   // Window pixels (y down) to world units and back.
   Vector2 ScreenToWorldPoint(Vector2 screen) const;
@@ -46,6 +48,8 @@ class GlobalLight2D : public Behaviour<GlobalLight2D> {
   std::string_view TypeName() const override { return "GlobalLight2D"; }
   // The light colour in force (white without a light).
   static Color Current();
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 // The sprites below it sort as one at the group's order; inside, by their own orders.

@@ -15,6 +15,8 @@
 #include "engine/core/resources.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
+#include "shell/beta_feature.h"
+#include "shell/custom_ui_skin.h"
 #include "shell/general.h"
 
 namespace {
@@ -33,6 +35,9 @@ class SettingsPanelTest : public AccountsTest {
     Engine::EventSystem::Install();
     HiddenClasses::RegisterPromptComponents();
     Zelkora::RegisterAccountsComponents();
+    Zelkora::RegisterShellComponents();
+    HiddenClasses::UISkin::Init();
+    Corvix::CustomUISkin::Current.reset();
     Corvix::UserInput::ResetForTests();
     ASSERT_TRUE(Corvix::UserInput::Configure());
     Corvix::UserInput::def_wait = 0;
@@ -47,6 +52,7 @@ class SettingsPanelTest : public AccountsTest {
     Frames(1);
   }
   void TearDown() override {
+    Corvix::CustomUISkin::Current.reset();
     Zelkora::General::ResetForTests();
     AccountsTest::TearDown();
   }
@@ -59,6 +65,11 @@ class SettingsPanelTest : public AccountsTest {
     Part(path)->GetComponent<Engine::Button>()->Press();
     Frames(1);
   }
+  void Click(const char* path) {
+    Part(path)->GetComponent<Engine::Toggle>()->Press();
+    Frames(1);
+  }
+  bool IsOn(const char* path) const { return Part(path)->GetComponent<Engine::Toggle>()->isOn(); }
   Engine::Button* PromptButton(const char* name) {
     Engine::GameObject* b =
         Engine::World::Get().FindPath(std::string("UserInput/panel/buttons/") + name);
@@ -140,6 +151,57 @@ TEST_F(SettingsPanelTest, NoKeepsTheAccountAndYesSignsOutKeepingItListed) {
   ASSERT_EQ(UserData::Count(), 1);
   EXPECT_EQ(UserData::users[0].email, "aluno01@escola.demo");
   EXPECT_EQ(UserData::lastUserIndex, -1);
+}
+
+TEST_F(SettingsPanelTest, TheSkinChoiceLoadsTheSkinAndShowsTheCurrentOne) {
+  Press("open");
+  EXPECT_TRUE(IsOn("panel/skin/default")) << "nothing loaded yet reads as the default skin";
+  EXPECT_FALSE(IsOn("panel/skin/noite"));
+  Click("panel/skin/noite");
+  EXPECT_EQ(Corvix::CustomUISkin::Current, "noite");
+  EXPECT_FALSE(IsOn("panel/skin/default"));
+  Click("panel/skin/noite");  // the group keeps one skin chosen
+  EXPECT_TRUE(IsOn("panel/skin/noite"));
+  EXPECT_EQ(Corvix::CustomUISkin::Current, "noite");
+  Corvix::CustomUISkin::Load("default");  // loaded elsewhere: the panel follows
+  EXPECT_TRUE(IsOn("panel/skin/default"));
+  EXPECT_FALSE(IsOn("panel/skin/noite"));
+}
+
+TEST_F(SettingsPanelTest, TheBetaSwitchShowsTheErrorLogSwitchWhichShowsTheLogPanel) {
+  Engine::GameObject* logPanel = Engine::Layouts::InstantiateText(
+      R"({"name": "log", "active": false, "components": [{"type": "CanvasGroup"}]})", "log.json");
+  Zelkora::General::errorLogPanel = logPanel;
+  Press("open");
+  EXPECT_FALSE(IsOn("panel/beta"));
+  EXPECT_FALSE(Shown("panel/log")) << "the error log switch is a beta feature";
+
+  Click("panel/beta");
+  EXPECT_TRUE(Zelkora::BetaFeature::Enabled());
+  ASSERT_TRUE(Shown("panel/log"));
+  Click("panel/log");
+  auto* group = logPanel->GetComponent<Engine::CanvasGroup>();
+  EXPECT_TRUE(logPanel->activeSelf()) << "a closed log panel opens again";
+  EXPECT_EQ(group->alpha, 1);
+  EXPECT_TRUE(group->blocksRaycasts);
+  Click("panel/log");
+  EXPECT_EQ(group->alpha, 0);
+  EXPECT_FALSE(group->blocksRaycasts) << "a hidden log panel lets the pointer through";
+
+  Click("panel/beta");
+  EXPECT_FALSE(Zelkora::BetaFeature::Enabled());
+  EXPECT_FALSE(Shown("panel/log"));
+  Engine::DestroyImmediate(logPanel);
+}
+
+TEST_F(SettingsPanelTest, ANewPanelShowsTheSwitchesAsTheyAre) {
+  Zelkora::BetaFeature::Enabled(true);
+  Engine::GameObject* again = Engine::Layouts::Instantiate("Prefabs/pref_settings");
+  ASSERT_NE(again, nullptr);
+  Frames(1);
+  EXPECT_TRUE(again->Find("panel/beta")->GetComponent<Engine::Toggle>()->isOn());
+  EXPECT_FALSE(again->Find("panel/log")->GetComponent<Engine::Toggle>()->isOn());
+  Engine::DestroyImmediate(again);
 }
 
 }  // namespace

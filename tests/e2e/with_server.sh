@@ -20,6 +20,8 @@
 # MODE "cut_pictures": the subjects of compact_bank.json are added (every question with a
 # picture), and the client reaches the server through cut_pictures_proxy.py, which drops every
 # picture download.
+# MODE "analytics": the server's setting "analytics_send" is on; after SCRIPT the server must
+# hold the music switch's press (Button Press, bgm) and the device's count of it must be back to 0.
 # MODE "answer_elsewhere": the bank is added, the server runs on its own port, and beside the
 # client answer_elsewhere.py signs in as aluno04 and rightly answers the first question of the
 # quiz the client starts, so that the client's own answer to it is refused with code 3.
@@ -176,6 +178,24 @@ EOF
       echo "server started again on the same port ($n)"
     done
     wait "$client_pid"
+    ;;
+  analytics)
+    "$server" settings set analytics_send 1 --db "$data/server.db" >/dev/null || exit 1
+    "$client" --headless --data "$data" --script "$script" || exit 1
+    python3 - "$data/server.db" "$data/analytics.jsonl" <<'EOF' || exit 1
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+sent = db.execute("SELECT SUM(count) FROM analytics_counts WHERE event = 'Button Press' "
+                  "AND name = 'bgm'").fetchone()[0]
+kept = {}
+for line in open(sys.argv[2], encoding="utf-8"):
+    row = json.loads(line)
+    kept[row["group"]] = row["counts"]
+print(f"server: bgm {sent}; device: {kept.get('optionsBtn')}")
+if sent != 1 or kept.get("optionsBtn", {}).get("bgm") != 0:
+    print("FAILED: the counts did not move from the device to the server")
+    sys.exit(1)
+EOF
     ;;
   *)
     echo "unknown mode $mode"

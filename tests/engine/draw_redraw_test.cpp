@@ -185,6 +185,112 @@ TEST_F(RedrawTest, APartialRepaintLeavesTheFramesAFullPaintWouldDraw) {
   }
 }
 
+// Pixels of `w` x `h` from a function of the position giving 0xRRGGBBAA.
+std::vector<std::uint8_t> Pixels(int w, int h, const std::function<std::uint32_t(int, int)>& at) {
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t c = at(x, y);
+      rgba.insert(rgba.end(), {std::uint8_t(c >> 24), std::uint8_t(c >> 16), std::uint8_t(c >> 8),
+                               std::uint8_t(c)});
+    }
+  return rgba;
+}
+
+// Scaled sprites (whose scaled pixels are kept), tints, particles that come and go each frame,
+// changes far apart (painted as separate regions) and a change of drawing order.
+TEST_F(RedrawTest, APartialRepaintOfScaledSpritesAndParticlesLeavesTheFramesAFullPaintWould) {
+  // An opaque backdrop of uneven cells, scaled to the whole screen: it covers what is under it.
+  ASSERT_TRUE(RuntimeSprites::Set("cells", 7, 5, Pixels(7, 5, [](int x, int y) {
+                                    return std::uint32_t(0x30 + 0x20 * x) << 24 |
+                                           std::uint32_t(0x40 + 0x30 * y) << 16 | 0x80FF;
+                                  })));
+  // A ring: see-through in the middle and at the corners, half opaque between.
+  ASSERT_TRUE(RuntimeSprites::Set("ring", 9, 9, Pixels(9, 9, [](int x, int y) {
+                                    int d = (x - 4) * (x - 4) + (y - 4) * (y - 4);
+                                    return d > 16 ? 0u : d < 6 ? 0x00FF0040u : 0xFFFF00C0u;
+                                  })));
+  back->sprite = "cells";
+  back->color = {1, 1, 1, 1};
+  Image* far = Add("far", {120, -300});
+  far->color = {0, 0, 1, 1};
+  Image* ring = Add("ring", {-120, 190});
+  ring->sprite = "ring";
+  ring->color = {1, 1, 1, 0.53f};
+  ring->gameObject()->rectTransform()->sizeDelta = {130, 90};
+  GameObject* sparks = GameObject::CreateUI("sparks", canvas);
+  sparks->rectTransform()->anchoredPosition = {60, 0};
+  auto* particles = sparks->AddComponent<ParticleSystem>();
+  particles->sprite = "ring";
+  particles->startSize = 40;
+  particles->startSpeed = 150;
+  particles->startLifetime = 0.4f;
+  particles->emissionRate = 50;
+  particles->loop = true;
+  particles->Play();
+  Settle();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"nothing but the particles", [] {}},
+      {"two far apart moved",
+       [&] {
+         box->gameObject()->rectTransform()->anchoredPosition = {-160, 170};
+         far->gameObject()->rectTransform()->anchoredPosition = {100, -330};
+       }},
+      {"drawing order swapped", [&] { ring->gameObject()->SetSiblingIndex(1); }},  // under the box
+      {"tint",
+       [&] {
+         ring->color = {1, 0.5f, 1, 0.3f};
+       }},
+      {"scaled anew",
+       [&] {
+         ring->gameObject()->rectTransform()->sizeDelta = {170, 61};
+       }},
+      {"particles gone", [&] { particles->Stop(true); }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    Frames(1);
+    const std::vector<Pixel> partial = Grid();
+    RequestRedraw();
+    Frames(1, 0);  // the same frame (particles stay where they are), painted in full
+    EXPECT_EQ(Differences(partial, Grid()), 0u) << c.what;
+  }
+}
+
+// What lies under an image is left out of the painting only where the image hides it.
+TEST_F(RedrawTest, OnlyAnOpaqueImageHidesWhatIsUnderIt) {
+  ASSERT_TRUE(
+      RuntimeSprites::Set("veil", 3, 3, Pixels(3, 3, [](int, int) { return 0xFFFFFF80u; })));
+  Image* veil = GameObject::CreateUI("veil", canvas)->AddComponent<Image>();
+  Fill(veil->gameObject()->rectTransform());
+  veil->sprite = "veil";
+  Frames(1);
+  EXPECT_TRUE(Near(BoxCentre(), 0xFF8080)) << "half see-through sprite: " << BoxCentre();
+  box->color = {0, 0, 1, 1};  // a change under it shows through it
+  Frames(1);
+  EXPECT_TRUE(Near(BoxCentre(), 0x8080FF)) << "changed under it: " << BoxCentre();
+  ASSERT_TRUE(
+      RuntimeSprites::Set("veil", 3, 3, Pixels(3, 3, [](int, int) { return 0xFFFFFFFFu; })));
+  Frames(1);
+  EXPECT_TRUE(Near(BoxCentre(), 0xFFFFFF)) << "opaque sprite: " << BoxCentre();
+  veil->color = {1, 1, 1, 0.5f};
+  Frames(1);
+  EXPECT_TRUE(Near(BoxCentre(), 0x8080FF))
+      << "opaque sprite, half see-through tint: " << BoxCentre();
+  box->color = {1, 0, 0, 1};
+  Frames(1);
+  EXPECT_TRUE(Near(BoxCentre(), 0xFF8080)) << "changed under the tint: " << BoxCentre();
+  veil->color = {1, 1, 1, 1};
+  veil->gameObject()->rectTransform()->sizeDelta = {-40, -40};  // no longer the whole screen
+  Frames(1);
+  EXPECT_TRUE(Near(At(5, 5), 0x000000)) << "beside it: " << At(5, 5);
+  EXPECT_TRUE(Near(BoxCentre(), 0xFFFFFF)) << BoxCentre();
+}
+
 TEST_F(RedrawTest, NewPixelsUnderTheSameSpriteNameRedraw) {
   auto solid = [](unsigned char r, unsigned char g, unsigned char b) {
     std::vector<std::uint8_t> rgba;

@@ -107,4 +107,23 @@ TEST_F(DrawWindow, AcceleratedWindowShowsTheHeadlessPixelsWithinRounding) {
   EXPECT_LE(Differing(window, headless, 6), int(window.size()) / 200) << window.size();
 }
 
+// A stopped back-end leaves the screen as it found it, so that what runs after a drawing test
+// lays out for the same screen whether or not a drawing test ran first.
+TEST(BackendLifetime, StoppingGivesBackTheScreenSizeOfTheStart) {
+  const int width = Screen::width, height = Screen::height;
+  SdlBackend::Options options;
+  options.headless = true;
+  options.width = width / 2 + 7;
+  options.height = height / 2 + 3;
+  std::string error;
+  ASSERT_TRUE(SdlBackend::Start(options, error)) << error;
+  EXPECT_EQ(Screen::width, options.width);
+  EXPECT_EQ(Screen::height, options.height);
+  SdlBackend::Stop();
+  EXPECT_EQ(Screen::width, width);
+  EXPECT_EQ(Screen::height, height);
+  SdlBackend::Stop();  // a second stop changes nothing
+  EXPECT_EQ(Screen::width, width);
+}
+
 }  // namespace

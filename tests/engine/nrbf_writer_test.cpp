@@ -135,6 +135,11 @@ TEST(NrbfWriter, NullRunsAndOffsetArraysRoundTrip) {
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->lowerBounds, std::vector<int32_t>{5});
   EXPECT_EQ(inner->items, offset.items);
+  // Arrays are held out of line; a copied graph still owns arrays of its own.
+  Graph copy = back.graph;
+  copy.objects[std::get<Ref>(copy.root).index].Array()->items[2] = "changed";
+  EXPECT_EQ(*back.graph.StringAt(array->items[2]), "b");
+  EXPECT_EQ(*copy.StringAt(copy.ArrayAt(copy.root)->items[2]), "changed");
 }
 
 }  // namespace

@@ -118,6 +118,19 @@ TEST_F(ScriptTest, DrivesTheScreenStepByStep) {
   EXPECT_EQ(lines.back(), "script finished: 7 steps passed");
 }
 
+// Only the keyboard: Shift+Tab wraps back from the first control to "enter", Tab reaches the
+// field, the typed text goes where the focus is, and Return presses the focused button.
+TEST_F(ScriptTest, KeysAndTypedTextGoWhereTheFocusIs) {
+  Run("key Tab\n"
+      "type-keys aluna@escola.br\n"
+      "key Shift+Tab\n"
+      "key Return\n"
+      "wait-text Bem-vindo 1\n");
+  EXPECT_FALSE(ScriptRunner::failed()) << lines.back();
+  EXPECT_EQ(typed, "aluna@escola.br");
+  EXPECT_FALSE(Input::GetKey("Shift")) << "the held key was released";
+}
+
 TEST_F(ScriptTest, AStarInAPathMatchesTheFirstActiveChild) {
   Run("wait-path Canvas/*/Label 1\nclick Canvas/*/Label\nwait-text Bem-vindo 1\n"
       "wait-path Canvas/hello/* 0.2\n");

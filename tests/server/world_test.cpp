@@ -1,4 +1,8 @@
 // Settings, error reports, boss dungeons, hunt time, the live lesson and the admin routes.
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "server/clock.h"
 #include "tests/server/fixture.h"
 
@@ -87,6 +91,70 @@ TEST_F(WorldTest, BossHealthOnlyGoesDownAndReopensOnMonday) {
   ASSERT_EQ(reopened.code(), 0);
   EXPECT_EQ(reopened.body["data"]["boss_hp"], 300000);
   EXPECT_EQ(reopened.body["data"]["boss_level"], 2);
+}
+
+// Classmates fighting at once each send the damage of their own fight: all of it counts.
+TEST_F(WorldTest, BossDamageFromFightersAtOnceIsAllSubtracted) {
+  constexpr int kFighters = 8, kHits = 5, kDamage = 1000;
+  std::vector<std::string> tokens;
+  for (int i = 0; i < kFighters; ++i) {
+    std::string email = "f" + std::to_string(i) + "@escola.test";
+    AddUser(email, "student", "T6A", "F" + std::to_string(i));
+    tokens.push_back(SignIn(email));
+  }
+  std::vector<std::thread> fighters;
+  for (const std::string& token : tokens)
+    fighters.emplace_back([&, token] {
+      httplib::Client client("127.0.0.1", port_);
+      for (int hit = 0; hit < kHits; ++hit)
+        client.Post("/api/v03/battle/boss/update", {{"Authorization", token}},
+                    httplib::Params{{"class", "1"}, {"damage", std::to_string(kDamage)}});
+    });
+  for (auto& fighter : fighters) fighter.join();
+  EXPECT_EQ(SqlInt("SELECT boss_hp FROM classes WHERE id = ?", 1),
+            300000 - kFighters * kHits * kDamage);
+}
+
+TEST_F(WorldTest, BossDamageStopsAtZeroAndBadInputIsRefused) {
+  std::string ana = SignIn("ana@escola.test"), caio = SignIn("caio@escola.test");
+  for (const char* bad : {"-1", "abc", "", "1.5", "99999999999"})
+    EXPECT_EQ(Post("battle/boss/update", {{"class", "1"}, {"damage", bad}}, ana).status, 400)
+        << bad;
+  EXPECT_EQ(Post("battle/boss/update", {{"damage", "10"}}, ana).status, 400);
+  // Another class's boss is out of reach.
+  EXPECT_EQ(Post("battle/boss/update", {{"class", "1"}, {"damage", "10"}}, caio).code(), 1);
+  EXPECT_EQ(SqlInt("SELECT boss_hp FROM classes WHERE id = ?", 1), 300000);
+  Sql("UPDATE classes SET boss_hp = 500, boss_time = '2020-01-01 10:00:00' WHERE id = 1");
+  EXPECT_EQ(Post("battle/boss/update", {{"class", "1"}, {"damage", "0"}}, ana).code(), 0);
+  EXPECT_EQ(SqlText("SELECT boss_time FROM classes WHERE id = ?", 1), "2020-01-01 10:00:00");
+  EXPECT_EQ(Post("battle/boss/update", {{"class", "1"}, {"damage", "2147483647"}}, ana).code(), 0);
+  EXPECT_EQ(SqlInt("SELECT boss_hp FROM classes WHERE id = ?", 1), 0);
+  EXPECT_EQ(SqlText("SELECT boss_time FROM classes WHERE id = ?", 1).substr(0, 10),
+            Server::TodayText());
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM feed WHERE type = 'boss' AND ?", 1), 1);
+  // A felled boss stays felled and is announced once.
+  EXPECT_EQ(Post("battle/boss/update", {{"class", "1"}, {"damage", "5"}}, ana).code(), 0);
+  EXPECT_EQ(SqlInt("SELECT boss_hp FROM classes WHERE id = ?", 1), 0);
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM feed WHERE type = 'boss' AND ?", 1), 1);
+}
+
+// Felled on Wednesday 2026-12-23 at 15:00: closed through Monday 14:59:59, open from 15:00.
+TEST_F(WorldTest, AFelledBossReopensOnMondayByTheServersClock) {
+  std::string ana = SignIn("ana@escola.test");
+  Sql("UPDATE classes SET boss_hp = 0, boss_time = '2026-12-23 15:00:00' WHERE id = 1");
+  auto at = [](const char* when) {
+    Server::SetClockOffset(*Server::ParseDateTime(when) - std::time(nullptr));
+  };
+  for (const char* closed : {"2026-12-23 15:00:00", "2026-12-27 16:00:00", "2026-12-28 14:59:50"}) {
+    at(closed);
+    EXPECT_EQ(Post("battle/boss/open", {{"class_id", "1"}}, ana).code(), 1) << closed;
+  }
+  at("2026-12-28 15:00:00");
+  Answer reopened = Post("battle/boss/open", {{"class_id", "1"}}, ana);
+  Server::SetClockOffset(0);
+  ASSERT_EQ(reopened.code(), 0);
+  EXPECT_EQ(reopened.body["data"]["boss_hp"], 300000);
+  EXPECT_EQ(reopened.body["data"]["boss_time"].get<std::string>().substr(0, 10), "2026-12-28");
 }
 
 TEST_F(WorldTest, HuntTimeIsKeptPerDay) {

@@ -21,6 +21,7 @@
 #include "net/web_server.h"
 #include "quiz/quiz.h"
 #include "quiz/quiz_new.h"
+#include "shell/custom_ui_skin.h"
 #include "shell/general.h"
 #include "shell/sign_out.h"
 #include "social/profile.h"
@@ -40,6 +41,7 @@ class GameTest : public EngineTest {
       HiddenClasses::RegisterPromptComponents();
       Corvix::RegisterMenuController();
       Zelkora::RegisterShellComponents();
+      Corvix::RegisterSkinComponents();  // as the client's start-up does (the skinned background)
       Zelkora::RegisterAccountsComponents();
       Zelkora::RegisterQuizComponents();
       Zelkora::RegisterSocialComponents();

@@ -166,7 +166,8 @@ def overlay():
             ui("Text", rect((0.55, 0), (1.1, 0.4)), [text("0", 26, fontStyle=1),
                                                      {"type": "Shadow", "effectColor": "#000000CC",
                                                       "effectDistance": [2, -2]}])]),
-        ui("hint", rect((0.04, 0.02), (0.96, 0.09)), [image(color="#1B144099", raycastTarget=False)], [
+        # The hint leaves the bottom right corner to the settings button ("Ajustes").
+        ui("hint", rect((0.04, 0.02), (0.73, 0.09)), [image(color="#1B144099", raycastTarget=False)], [
             ui("Text", rect((0.03, 0), (0.97, 1)),
                [text("Ande até uma gosma para lutar: setas, WASD ou segure o dedo na direção. "
                      "Toque no ! para ler placas e abrir baús (ou aperte Espaço).", 24,
@@ -177,6 +178,7 @@ def overlay():
             {"type": "Animator", "states": ["pulse"], "lengths": [0.9],
              "tracks": ["localScale 0=1,1 0.45=1.12,1.12 0.9=1,1"]}], active=False),
         elements_panel(),
+        {"name": "settings", "prefab": "Prefabs/pref_settings"},
     ])
 
 
@@ -293,6 +295,7 @@ def main(assets):
         world_root(),
         {"name": "Canvas", "rect": STRETCH, "components": [{"type": "Canvas"}],
          "children": [overlay(), battle_ui()]},
+        {"include": "Prefabs/pref_boss_portal"},  # the boss portal at (0, 12) and its dungeon list
     ]}
     with open(assets + "/scenes/Batalha.json", "w") as out:
         json.dump(scene, out, indent=1, ensure_ascii=False)
