@@ -7,6 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/routine.h"
 #include "engine/ui/widgets.h"
+#include "hunt/scene_map.h"
 #include "net/api.h"
 #include "net/player_info.h"
 #include "net/records.h"
@@ -77,7 +78,7 @@ void HuntElementChoice::Refresh() {
   const UserInfo& user = UserInfo::User;
   const bool wanted = int(user.elements.size()) < Allowed();
   if (wanted && !gameObject()->activeSelf()) {
-    pause = true;
+    scr_scene_map::pause = true;
     picked_ = 0;
     gameObject()->SetActive(true);
     if (container)
@@ -86,7 +87,7 @@ void HuntElementChoice::Refresh() {
         choice->SetActive(open);
       }
   } else if (!wanted && gameObject()->activeSelf()) {
-    pause = false;
+    scr_scene_map::pause = false;
     gameObject()->SetActive(false);
   }
   if (hint && gameObject()->activeSelf()) {
@@ -127,7 +128,7 @@ Engine::Routine HuntElementChoice::Store(int element) {
     EnumCast::Play(SFX::page);
     General::LoadScene("Perfil", true);
   }
-  pause = false;
+  scr_scene_map::pause = false;
   gameObject()->SetActive(false);
 }
 

@@ -29,7 +29,6 @@ class HuntElementChoice : public Engine::Behaviour<HuntElementChoice> {
  public:
   Engine::Ref<Engine::GameObject> container;
   Engine::Ref<Engine::Text> hint;
-  static inline bool pause = false;  // the map waits while the panel is up
   std::string_view TypeName() const override { return "HuntElementChoice"; }
   // How many elements the player's level allows (features Power1 to Power3).
   static int Allowed();
@@ -39,7 +38,6 @@ class HuntElementChoice : public Engine::Behaviour<HuntElementChoice> {
   // Called every frame by the hunting ground (the panel itself may be hidden).
   void Refresh();
   void SelectElement(int element);
-  void OnDestroy() override { pause = false; }
 
  private:
   Engine::Routine Store(int element);

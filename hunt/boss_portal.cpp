@@ -13,6 +13,7 @@
 #include "engine/core/registry.h"
 #include "hunt/battle_controller.h"
 #include "hunt/battle_status.h"
+#include "hunt/scene_map.h"
 #include "net/api.h"
 #include "net/web_server.h"
 #include "shell/general.h"
@@ -22,9 +23,7 @@ namespace Zelkora {
 using BattleEngine::BattleEndStatus;
 
 void SetMapPause(bool pause) {
-  // Until the map has a pause of its own, the element panel's pause stops the map: nothing
-  // else sets it while the list is up (the panel shows only before the first walk).
-  HuntElementChoice::pause = pause;
+  scr_scene_map::pause = pause;
 }
 
 void scr_scene_map_boss_portal::BossDungeon::SetUpdateTime(Corvix::DateTime when) {

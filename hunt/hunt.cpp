@@ -7,14 +7,20 @@
 #include "hunt/battle_power_many.h"
 #include "hunt/battle_status.h"
 #include "hunt/boss_portal.h"
+#include "hunt/enemy_ai.h"
 #include "hunt/hunt_map.h"
 #include "hunt/hunt_notes.h"
+#include "hunt/map_ground.h"
+#include "hunt/scene_map.h"
 
 namespace Zelkora {
 
 void RegisterHuntComponents() {
   RegisterBattleComponents();
   RegisterHuntMapComponents();
+  RegisterSceneMapComponents();
+  RegisterEnemyComponents();
+  RegisterMapGround();
   RegisterBattleStatusComponents();
   RegisterHuntNoteComponents();
   RegisterPowerManyComponents();

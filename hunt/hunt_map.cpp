@@ -7,17 +7,23 @@
 #include "battle/database.h"
 #include "battle/enemy_kill.h"
 #include "corvix/interactable.h"
+#include "corvix/prompts.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/routine.h"
 #include "engine/core/time.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
 #include "engine/ui/world2d.h"
 #include "hunt/battle_controller.h"
 #include "hunt/battle_status.h"
+#include "hunt/enemy_ai.h"
 #include "hunt/hunt_notes.h"
+#include "hunt/scene_map.h"
+#include "net/api.h"
 #include "net/records.h"
 #include "shell/general.h"
+#include "shell/sfx.h"
 
 namespace Zelkora {
 
@@ -39,6 +45,7 @@ Engine::Vector2 HuntPlayer::InputDirection(Engine::Vector2 playerOnScreen) {
 }
 
 void HuntPlayer::Awake() {
+  instance = this;
   if (backButton) backButton->onClick += [] { General::LoadScene("Perfil", true); };
   if (interactableIcon) {
     interactableIcon->gameObject()->SetActive(false);
@@ -46,21 +53,74 @@ void HuntPlayer::Awake() {
   }
 }
 
-bool HuntPlayer::Paused() {
-  return BattleController::IsInBattle || HuntElementChoice::pause || HuntNote::Reading();
+void HuntPlayer::Start() {
+  const UserInfo& user = UserInfo::User;
+  huntStart = Corvix::LocalNow();
+  userId_ = user.id;
+  booked_ = {user.huntTime, user.huntDate};
+  budget_ = user.maxHuntTime;
+  token_ = ApiZelkora::Token();
+  BattleMap::SpawnMonsters(allEnemies.get(), user.magic_power / 2 + 100);
+}
+
+void HuntPlayer::OnDestroy() {
+  // Leaving the map by any way (home, a defeat, a sign-out, a quit) books the time spent.
+  if (!leaving_) Book();
+  if (instance.get() == this) instance = nullptr;
+}
+
+std::string HuntPlayer::HuntTimeText(const UserInfo& user) {
+  return user.id == 0 && !ApiZelkora::IsLogged() ? "no time" : Corvix::TimeSpanText(user.huntTime);
+}
+
+bool HuntPlayer::Book() {
+  const Corvix::DateTime now = Corvix::LocalNow();
+  UserInfo& user = UserInfo::User;
+  const bool signedIn = user.id == userId_ && ApiZelkora::IsLogged();
+  if (signedIn) {
+    booked_ = {user.huntTime, user.huntDate};
+    budget_ = user.maxHuntTime;
+    token_ = ApiZelkora::Token();
+  }
+  booked_ = BattleEngine::MapRules::BookHuntTime(booked_, budget_, now - huntStart, now);
+  huntStart = now;
+  if (signedIn) {
+    user.huntTime = booked_.huntTime;
+    user.huntDate = booked_.huntDate;
+  }
+  if (token_.empty()) return false;
+  auto request = ApiZelkora::UpdateHuntTime(booked_.huntTime);
+  // Its own copy of the token: a sign-out clears the shared one before this goes out.
+  request->headers = std::make_shared<Corvix::Headers>(Corvix::Headers{{"Authorization", token_}});
+  request->silent = true;
+  (void)request->Send(true, 0);
+  return booked_.overLimit;
+}
+
+void HuntPlayer::UpdateBattleTime() {
+  if (leaving_ || !Book()) return;
+  leaving_ = true;
+  (void)StartRoutine(RestAfterTheLimit());
+}
+
+Engine::Routine HuntPlayer::RestAfterTheLimit() {
+  scr_scene_map::pause = true;
+  auto shown = Corvix::UserInput::Popup(
+      "Voce já caçou muito por hoje, melhor voltar e descansar um pouco para recuperar suas "
+      "forças");
+  co_await shown;
+  EnumCast::Play(SFX::page, 1, 1.2f);
+  General::LoadScene("Perfil", false);
 }
 
 void HuntPlayer::Update() {
-  for (auto& p : respawns_)
-    if (p.object && Engine::Time::time() >= p.at) p.object->SetActive(true);
-  std::erase_if(respawns_, [](const Pending& p) { return !p.object || p.object->activeSelf(); });
   if (elements) elements->Refresh();
   ShowHealth();
-  if (resting_) {
-    Engine::Vector3 a = resting_->transform().position(), b = transform().position();
-    if (std::hypot(a.x - b.x, a.y - b.y) > kRestDistance) resting_ = nullptr;
+  if (huntTimeText) {
+    std::string shown = HuntTimeText(UserInfo::User);
+    if (huntTimeText->text != shown) huntTimeText->text = shown;
   }
-  if (Paused()) {
+  if (scr_scene_map::IsPaused()) {
     closest_ = nullptr;
     icon_tapped_ = false;
     Pose("idle");
@@ -76,12 +136,10 @@ bool HuntPlayer::Walk() {
   Engine::Vector2 on_screen = camera ? camera->WorldToScreenPoint(at) : Engine::Vector2{};
   Engine::Vector2 d = InputDirection(on_screen);
   if (d.x == 0 && d.y == 0) return false;
-  float step = speed * Engine::Time::deltaTime();
+  const float step = moveSpeed * BattleEngine::MapRules::SpeedFactor(UserInfo::User.combo) *
+                     Engine::Time::deltaTime();
   transform().SetPosition({at.x + d.x * step, at.y + d.y * step, at.z});
   BattleEngine::BattleExtensions::MapBounds(transform());
-  Engine::Vector3 now = transform().position();
-  transform().SetPosition({std::clamp(now.x, boundsMin.x, boundsMax.x),
-                           std::clamp(now.y, boundsMin.y, boundsMax.y), now.z});
   Engine::SpriteRenderer* sprite =
       fighter && fighter->picture ? fighter->picture.get() : GetComponent<Engine::SpriteRenderer>();
   if (sprite) {
@@ -103,7 +161,7 @@ void HuntPlayer::LateUpdate() {
   Engine::GameObject* icon = interactableIcon->gameObject();
   Engine::Camera* camera = Engine::Camera::main();
   // The icon may have been hidden by a paused frame or a destroyed interactable.
-  if (!closest_ || !closest_->activeInHierarchy() || !camera || Paused()) {
+  if (!closest_ || !closest_->activeInHierarchy() || !camera || scr_scene_map::IsPaused()) {
     if (icon->activeSelf()) icon->SetActive(false);
     return;
   }
@@ -125,12 +183,8 @@ void HuntPlayer::ShowHealth() {
     fighter->HPFill(user.max_health > 0 ? float(user.Health()) / float(user.max_health) : 1);
 }
 
-void HuntPlayer::Respawn(Engine::GameObject* object, float seconds) {
-  respawns_.push_back({object, Engine::Time::time() + seconds});
-}
-
 void HuntPlayer::OnTriggerEnter2D(Engine::Collider2D& other) {
-  if (resting_ && other.gameObject() == resting_.get()) return;
+  if (scr_scene_map::IsPaused()) return;
   if (auto* monster = other.GetComponent<MapMonster>()) monster->Fight(this);
 }
 
@@ -148,15 +202,10 @@ bool MapMonster::Fight(HuntPlayer* player) {
   EnemyKill::KillData kill{entry.id, int(std::trunc(strength))};
   return BattleController::StartBattle(
       enemy, {}, [self, hunter, kill](BattleController::BattleEndStatus status) {
-        if (status != BattleController::BattleEndStatus::Win) {
-          if (hunter) hunter->Rest(self.get());
-          return;
-        }
         // The hunt missions count this kill.
-        EnemyKill::OnKill(kill);
-        if (!self) return;
-        self->SetActive(false);
-        if (hunter) hunter->Respawn(self.get(), 8);
+        if (status == BattleController::BattleEndStatus::Win) EnemyKill::OnKill(kill);
+        if (self) Engine::Destroy(self.get());
+        if (hunter) hunter->UpdateBattleTime();
       });
 }
 
@@ -169,14 +218,14 @@ void MapMonster::Update() {
 
 void RegisterHuntMapComponents() {
   Engine::Registry::Type<HuntPlayer>("HuntPlayer")
-      .Field("speed", &HuntPlayer::speed)
+      .Field("moveSpeed", &HuntPlayer::moveSpeed)
       .Field("backButton", &HuntPlayer::backButton)
       .Field("elements", &HuntPlayer::elements)
       .Field("interactableIcon", &HuntPlayer::interactableIcon)
       .Field("interactableRangeAdd", &HuntPlayer::interactableRangeAdd)
       .Field("fighter", &HuntPlayer::fighter)
-      .Field("boundsMin", &HuntPlayer::boundsMin)
-      .Field("boundsMax", &HuntPlayer::boundsMax);
+      .Field("huntTimeText", &HuntPlayer::huntTimeText)
+      .Field("allEnemies", &HuntPlayer::allEnemies);
   Engine::Registry::Type<MapMonster>("MapMonster")
       .Field("monster", &MapMonster::monster)
       .Field("strength", &MapMonster::strength);

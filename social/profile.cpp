@@ -9,6 +9,7 @@
 #include "accounts/user_info.h"
 #include "avatar/avatar.h"
 #include "avatar/wardrobe.h"
+#include "battle/map_rules.h"
 #include "corvix/audio.h"
 #include "corvix/configs.h"
 #include "corvix/dates.h"
@@ -204,6 +205,7 @@ Engine::Routine scr_scene_profile::Enter() {
   // The detail window's avatar: the crown, without the combo's auras.
   if (user.avatar && avatarExpanded) user.avatar->Mount(avatarExpanded.get(), 0, user.is_king);
   FillTexts();
+  if (nightFade) nightFade->color.a = BattleEngine::MapRules::NightAlpha(Corvix::LocalNow(), 0);
   if (!pokerTimer) {
     pokerTimer = std::make_unique<Corvix::TimerClock>(true, [] {
       if (General::instance) (void)General::StartRoutine(RetrieveData());
@@ -345,6 +347,7 @@ void RegisterSocialComponents() {
       .Field("levelText", &scr_scene_profile::levelText)
       .Field("availableText", &scr_scene_profile::availableText)
       .Field("registerText", &scr_scene_profile::registerText)
+      .Field("nightFade", &scr_scene_profile::nightFade)
       .Field("evolveButton", &scr_scene_profile::evolveButton)
       .Field("rankingButton", &scr_scene_profile::rankingButton)
       .Field("huntButton", &scr_scene_profile::huntButton)

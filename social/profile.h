@@ -33,6 +33,7 @@ class scr_scene_profile : public Engine::Behaviour<scr_scene_profile> {
   Engine::Ref<Engine::Text> windowTitle;
   Engine::Ref<Engine::GameObject> editNickname;
   Engine::Ref<Engine::Text> scoreText, idText, comboText, levelText, availableText, registerText;
+  Engine::Ref<Engine::Image> nightFade;  // the night over the page, as on the map
   Engine::Ref<Engine::Button> evolveButton, rankingButton, huntButton, wardrobeButton,
       registerButton, moreInfoButton, feedButton;
 

@@ -12,6 +12,9 @@
 # the note "abc".
 # MODE "battle": SCRIPT runs on the seeded server (random draws seeded); then, when a fifth
 # argument LOGIN=EXPERIENCE is given, that student's experience on the server must be exactly it.
+# MODE "hunt_limit": as "battle", with aluno02 having used 58 of the day's 60 seconds of hunt
+# time today; then the server must hold more than 60 seconds, and the two elements the student
+# picked on the map (1, then 4: the newest first).
 # MODE "badges": as "bank", and the server also holds a badge with a goal key the game does not
 # know ("Amizade Eterna") and one with goal 0 ("Meta Zero").
 # MODE "cut_pictures": the subjects of compact_bank.json are added (every question with a
@@ -94,6 +97,24 @@ print(("" if ok else "FAIL: ") + f"experience of {login} on the server: {row and
 sys.exit(0 if ok else 1)
 EOF
     fi
+    ;;
+  hunt_limit)
+    python3 - "$data/server.db" <<'EOF' || exit 1
+import sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE users SET hunt_seconds = 58, max_hunt_seconds = 60, hunt_date = ? "
+           "WHERE username = 'aluno02'", (time.strftime("%Y-%m-%d %H:%M:%S"),))
+db.commit()
+EOF
+    "$client" --headless --data "$data" --seed 17 --script "$script" || exit 1
+    python3 - "$data/server.db" <<'EOF'
+import sqlite3, sys
+row = sqlite3.connect(sys.argv[1]).execute(
+    "SELECT hunt_seconds, unlocked_elements FROM users WHERE username = 'aluno02'").fetchone()
+ok = row is not None and row[0] > 60 and row[1] == "4,1"
+print(("" if ok else "FAIL: ") + f"hunt time and elements of aluno02 on the server: {row}")
+sys.exit(0 if ok else 1)
+EOF
     ;;
   answer_elsewhere)
     "$server" question import "$(dirname "$script")/e2e_bank.json" --db "$data/server.db" \

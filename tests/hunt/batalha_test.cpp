@@ -7,23 +7,31 @@
 #include <set>
 #include <tuple>
 
+#include "accounts/user_data.h"
 #include "accounts/user_info.h"
 #include "battle/database.h"
 #include "battle/enemy_kill.h"
+#include "corvix/dates.h"
 #include "corvix/prefs.h"
 #include "corvix/prompts.h"
 #include "corvix/random.h"
 #include "corvix/templates.h"
+#include "engine/core/time.h"
 #include "engine/physics/physics2d.h"
+#include "engine/storage/data_folder.h"
 #include "engine/ui/input.h"
 #include "engine/ui/world2d.h"
 #include "hunt/battle_controller.h"
 #include "hunt/battle_power_many.h"
 #include "hunt/battle_status.h"
+#include "hunt/enemy_ai.h"
 #include "hunt/hunt.h"
 #include "hunt/hunt_map.h"
 #include "hunt/hunt_notes.h"
+#include "hunt/scene_map.h"
+#include "net/api.h"
 #include "net/player_info.h"
+#include "shell/sign_out.h"
 #include "support/game_stand_in_test.h"
 #include "support/log_capture.h"
 
@@ -51,11 +59,17 @@ class Batalha : public QuizTests::StandInTest {
     user.Health(1200);
     user.elements = {1};
     user.level = 1;
+    user.combo = 0;
+    // Signed in: the hunt time goes out with this token.
+    user.id = 7;
+    Zelkora::ApiZelkora::Auth("token-7");
     PlayerInfo::recoveryTime = std::chrono::seconds(0);
     Engine::Physics2D::ClearContacts();
   }
   void TearDown() override {
     Engine::Input::Reset();
+    Engine::Time::SetWallClock({});
+    Zelkora::ApiZelkora::Logout();
     QuizTests::StandInTest::TearDown();
   }
   void LoadBatalha() {
@@ -69,7 +83,13 @@ class Batalha : public QuizTests::StandInTest {
   static Engine::GameObject* Find(const std::string& path) {
     return Engine::World::Get().FindPath(path);
   }
-  // Walks up into the green slime above the player.
+  // A green slime of strength 40 three units above the player (the spawned ones stand far off).
+  static Engine::GameObject* SlimeAbove() {
+    Engine::Vector3 at = Find("World/Player")->transform().position();
+    return Zelkora::BattleMap::CreateInstance(Find("World/AllEnemies"),
+                                              {"Gosma Verde", 40, {at.x, at.y + 3}});
+  }
+  // Walks up into the green slime placed above the player.
   void WalkIntoTheSlime() {
     Engine::Input::FeedKey("Up", true);
     ASSERT_TRUE(RunUntil([] { return BattleController::IsInBattle; }));
@@ -120,6 +140,7 @@ TEST_F(Batalha, AWonBattleAddsTheRewardBeforeTheUpdateGoesOut) {
   auto listening = Zelkora::EnemyKill::OnKill += [&](const auto& k) { kills.push_back(k); };
   LoadBatalha();
   EXPECT_FALSE(Find("Canvas/BattleUI")->activeSelf());
+  Engine::Ref<Engine::GameObject> slime(SlimeAbove());
   WalkIntoTheSlime();
   EXPECT_TRUE(Find("Canvas/BattleUI")->activeSelf());
   EXPECT_FALSE(Find("Canvas/Overlay")->activeSelf());
@@ -154,7 +175,8 @@ TEST_F(Batalha, AWonBattleAddsTheRewardBeforeTheUpdateGoesOut) {
   EXPECT_FALSE(BattleController::IsInBattle);
   EXPECT_TRUE(Find("Canvas/Overlay")->activeSelf());
   EXPECT_FALSE(Find("Canvas/BattleUI")->activeSelf());
-  EXPECT_FALSE(Find("World/monster 0")->activeSelf());  // defeated, back later
+  Frames(1);
+  EXPECT_FALSE(slime);          // gone from the map until it is loaded again
   ASSERT_EQ(kills.size(), 1u);  // the hunt missions hear of it: the green slime, strength 40
   EXPECT_EQ(kills[0].id, 2);
   EXPECT_EQ(kills[0].level, 40);
@@ -163,27 +185,19 @@ TEST_F(Batalha, AWonBattleAddsTheRewardBeforeTheUpdateGoesOut) {
   EXPECT_EQ(UserInfo::User.Experience(), 70);  // the battle ended once
 }
 
-TEST_F(Batalha, FleeingKeepsTheExperienceAndReturnsToTheMap) {
+TEST_F(Batalha, FleeingKeepsTheExperienceRemovesTheMonsterAndBooksTheTime) {
   Zelkora::Experience(UserInfo::User, 60);
   LoadBatalha();
+  Engine::Ref<Engine::GameObject> slime(SlimeAbove());
   WalkIntoTheSlime();
+  const size_t booked = Sent("battle/update_hunt_time");
   for (int i = 0; i < 7; ++i) BattleController::instance->RunClick();
   ASSERT_TRUE(ClosePrompt("Voce conseguiu escapar."));
   ASSERT_TRUE(RunUntil([] { return !BattleController::IsInBattle; }));
   EXPECT_EQ(UserInfo::User.Experience(), 60);
-  EXPECT_TRUE(Find("World/monster 0")->activeSelf());
   EXPECT_EQ(Engine::World::Get().ActiveScene().Name(), "Batalha");
-  // Still where the battle began, touching the slime again (it sways in and out of touch)
-  // starts none; stepping away and back does.
-  auto* player = Find("World/Player")->GetComponent<Zelkora::HuntPlayer>();
-  auto* slime = Find("World/monster 0")->GetComponent<Engine::CircleCollider2D>();
-  player->OnTriggerEnter2D(*slime);
-  Frames(2);
-  EXPECT_FALSE(BattleController::IsInBattle);
-  Engine::Input::FeedKey("Down", true);
-  Frames(30);
-  Engine::Input::FeedKey("Down", false);
-  WalkIntoTheSlime();
+  ASSERT_TRUE(RunUntil([&] { return !slime && Sent("battle/update_hunt_time") > booked; }));
+  EXPECT_EQ(Find("World/AllEnemies")->children().size(), 10u);  // the ten spawned stay
 }
 
 TEST_F(Batalha, ALossRunsTheAfterBattleStepThenGoesHome) {
@@ -219,21 +233,25 @@ TEST_F(Batalha, KeysAndAPointerHeldOnTheGroundMoveThePlayer) {
   Engine::Input::FeedPointer({Engine::PointerEvent::Kind::Up, {at.x + 150, at.y}});
   Frames(1);
   Engine::Vector3 moved = player.position();
-  EXPECT_NEAR(moved.x - start.x, 2, 0.2f);  // 4 units a second for half a second
+  EXPECT_NEAR(moved.x - start.x, 1, 0.1f);  // 2 units a second for half a second
   EXPECT_NEAR(moved.y, start.y, 1e-3f);
   Frames(10);
   EXPECT_EQ(player.position(), moved);
-  // WASD as well as the arrows; the ground's edge holds the player.
+  // WASD as well as the arrows, six times as fast on a combo of 25; the map's edge holds the
+  // player.
+  UserInfo::User.combo = 25;
   Engine::Input::FeedKey("S", true);
+  Frames(30);
+  EXPECT_NEAR(player.position().y - start.y, -6, 0.3f);
   Frames(600);
   Engine::Input::FeedKey("S", false);
-  EXPECT_FLOAT_EQ(player.position().y, -12);
+  EXPECT_FLOAT_EQ(player.position().y, -50);
   // A battle holds the player still.
   auto enemy = Zelkora::BattleEngine::Database::GetMonster("Gosma Azul").ToBattler(1);
   ASSERT_TRUE(BattleController::StartBattle(enemy));
   Engine::Input::FeedKey("W", true);
   Frames(30);
-  EXPECT_FLOAT_EQ(player.position().y, -12);
+  EXPECT_FLOAT_EQ(player.position().y, -50);
 }
 
 TEST_F(Batalha, TheBackButtonLeadsHome) {
@@ -245,7 +263,7 @@ TEST_F(Batalha, TheBackButtonLeadsHome) {
 
 TEST_F(Batalha, AMonsterMissingFromTheTableStartsNoBattle) {
   LoadBatalha();
-  auto* monster = Find("World/monster 0")->GetComponent<Zelkora::MapMonster>();
+  auto* monster = Find("World/AllEnemies/monster 0")->GetComponent<Zelkora::MapMonster>();
   monster->monster = "Gosma Rosa";
   TestSupport::LogCapture log;
   EXPECT_FALSE(monster->Fight(nullptr));
@@ -338,12 +356,12 @@ TEST_F(Batalha, ThePowerPanelStaysUpWithWhatIsLeftUntilBothArePicked) {
   EXPECT_FALSE(Find("Canvas/Overlay/Elements/container/1")->activeSelf());
   EXPECT_TRUE(Find("Canvas/Overlay/Elements/container/4")->activeSelf());
   EXPECT_EQ(hint->text, "Muito bem! Falta escolher 1 poder.");
-  EXPECT_TRUE(Zelkora::HuntElementChoice::pause);
+  EXPECT_TRUE(Zelkora::scr_scene_map::pause);
   Find("Canvas/Overlay/Elements/container/4/image")->GetComponent<Engine::Button>()->Press();
   ASSERT_TRUE(RunUntil([&] { return !panel->activeSelf(); }));
   EXPECT_EQ(UserInfo::User.elements, (std::vector<int>{1, 4}));
   EXPECT_NE(LastForm("user/set").find("4%2C1"), std::string::npos) << LastForm("user/set");
-  EXPECT_FALSE(Zelkora::HuntElementChoice::pause);
+  EXPECT_FALSE(Zelkora::scr_scene_map::pause);
 }
 
 TEST_F(Batalha, FloatingPowerIconsDriftToTheirPlacesAndChargeWhenTapped) {
@@ -396,6 +414,169 @@ TEST_F(Batalha, AComboSendsTheFloatingIconsOfItsLastPower) {
   EXPECT_EQ(places->childCount(), 8u);
   EXPECT_EQ(places->child(7)->name(), "floating 2");
   EXPECT_EQ(places->child(7)->GetComponent<Engine::Image>()->sprite, "Battle/Powers/6");
+}
+
+}  // namespace
+
+namespace {
+
+// The hunt time, booked against the day's budget on the map.
+class HuntTime : public Batalha {
+ protected:
+  void SetUp() override {
+    Batalha::SetUp();
+    start_ = std::chrono::system_clock::now();
+    Engine::Time::SetWallClock([this] { return start_ + passed_; });
+    UserInfo& user = UserInfo::User;
+    user.email = "ana@escola.demo";
+    user.huntDate = std::chrono::floor<std::chrono::days>(Corvix::LocalNow());
+    user.huntTime = std::chrono::seconds(58);
+    user.maxHuntTime = std::chrono::seconds(60);
+  }
+  // The time the last booking sent, as the form carries it.
+  std::string SentTime() {
+    std::string form = LastForm("battle/update_hunt_time");
+    auto at = form.find("time=");
+    return at == std::string::npos ? "" : form.substr(at + 5);
+  }
+  std::chrono::system_clock::time_point start_;
+  std::chrono::seconds passed_{0};
+};
+
+TEST_F(HuntTime, EveryWayOutOfTheMapBooksTheTimeSpent) {
+  struct Way {
+    const char* name;
+    void (*leave)();
+  } ways[] = {
+      {"Voltar", [] { Find("Canvas/Overlay/back")->GetComponent<Engine::Button>()->Press(); }},
+      {"sign-out", [] { Zelkora::WebServer::Logout(); }},
+      {"defeat",
+       [] {
+         UserInfo::User.Health(1);
+         auto enemy = Zelkora::BattleEngine::Database::GetMonster("Gosma Azul").ToBattler(40);
+         BattleController::StartBattle(enemy);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    UserInfo::User.id = 7;
+    UserInfo::User.huntTime = std::chrono::seconds(10);
+    UserInfo::User.huntDate = std::chrono::floor<std::chrono::days>(Corvix::LocalNow());
+    UserInfo::User.maxHuntTime = std::chrono::minutes(30);
+    UserInfo::User.magic_power = 100;
+    UserInfo::User.max_health = 1200;
+    Zelkora::ApiZelkora::Auth("token-7");
+    LoadBatalha();
+    const size_t before = Sent("battle/update_hunt_time");
+    passed_ += std::chrono::seconds(20);
+    way.leave();
+    if (std::string(way.name) == "defeat") {
+      ASSERT_TRUE(ClosePrompt("Voce foi derrotado!"));
+    }
+    ASSERT_TRUE(RunUntil([&] { return Sent("battle/update_hunt_time") > before; }));
+    EXPECT_EQ(SentTime(), "00%3A00%3A30");
+    ASSERT_TRUE(RunUntil([] { return Engine::World::Get().ActiveScene().Name() != "Batalha"; }));
+    Frames(2);
+    EXPECT_EQ(Sent("battle/update_hunt_time"), before + 1);  // booked once, not twice
+  }
+}
+
+TEST_F(HuntTime, PastTheBudgetAfterABattleThePlayerIsSentHomeToRest) {
+  LoadBatalha();
+  passed_ += std::chrono::seconds(3);
+  SlimeAbove();
+  WalkIntoTheSlime();
+  for (int i = 0; i < 7; ++i) BattleController::instance->RunClick();
+  ASSERT_TRUE(ClosePrompt("Voce conseguiu escapar."));
+  ASSERT_TRUE(
+      ClosePrompt("Voce já caçou muito por hoje, melhor voltar e descansar um pouco para "
+                  "recuperar suas forças"));
+  EXPECT_EQ(SentTime(), "00%3A01%3A01");  // still sent, 61 of 60 seconds
+  EXPECT_EQ(UserInfo::User.huntTime, std::chrono::seconds(61));
+  ASSERT_TRUE(RunUntil([] { return Engine::World::Get().ActiveScene().Name() == "Perfil"; }));
+  EXPECT_FALSE(Zelkora::scr_scene_map::pause);
+}
+
+TEST_F(Batalha, ContactsStartNoBattleWhileTheMapIsPaused) {
+  LoadBatalha();
+  auto* player = Find("World/Player")->GetComponent<Zelkora::HuntPlayer>();
+  auto* slime = SlimeAbove()->GetComponent<Engine::CircleCollider2D>();
+  Zelkora::scr_scene_map::pause = true;
+  player->OnTriggerEnter2D(*slime);
+  Frames(2);
+  EXPECT_FALSE(BattleController::IsInBattle);
+  Zelkora::scr_scene_map::pause = false;
+  player->OnTriggerEnter2D(*slime);
+  EXPECT_TRUE(BattleController::IsInBattle);
+}
+
+TEST_F(Batalha, APotionHealsAQuarterAndIsGoneFromTheAccountFile) {
+  const std::string file = testing::TempDir() + "potion_users.data";
+  Zelkora::UserData::path = file;
+  Zelkora::UserData::users.clear();
+  UserInfo& user = UserInfo::User;
+  user.email = "ana@escola.demo";
+  user.Health(100);
+  user.inventory.Add(1, 2);
+  LoadBatalha();
+  Engine::GameObject* potion = Find("Canvas/Overlay/Potion");
+  ASSERT_TRUE(potion->activeSelf());
+  EXPECT_EQ(potion->Find("Text")->GetComponent<Engine::Text>()->text, "2");
+  potion->GetComponent<Engine::Button>()->Press();
+  Frames(1);
+  EXPECT_EQ(user.Health(), 400);
+  EXPECT_EQ(potion->Find("Text")->GetComponent<Engine::Text>()->text, "1");
+  // The bag lives in the device's file: what was used is gone there too.
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(Engine::Files::ReadAll(file, bytes));
+  int last = -1;
+  std::vector<UserInfo> stored;
+  ASSERT_EQ(Zelkora::UserData::Decode(bytes, last, stored), "");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].inventory.Count(1), 1);
+  // Near the maximum it heals only up to it; with none left it does nothing.
+  user.Health(1100);
+  EXPECT_TRUE(Zelkora::scr_scene_map::UsePotion());
+  EXPECT_EQ(user.Health(), 1200);
+  EXPECT_FALSE(Zelkora::scr_scene_map::UsePotion());
+  EXPECT_EQ(user.Health(), 1200);
+  Zelkora::UserData::users.clear();
+  Zelkora::UserData::path.clear();
+}
+
+TEST_F(Batalha, TheMapSpawnsTenMonstersThatMoveAndStandStillWhilePaused) {
+  LoadBatalha();
+  Engine::GameObject* all = Find("World/AllEnemies");
+  ASSERT_EQ(all->children().size(), 10u);
+  // The player's magic power 100 makes a map of strength 150.
+  auto* white = all->children()[0]->GetComponent<Zelkora::MapMonster>();
+  EXPECT_EQ(white->monster, "Gosma Branca");
+  EXPECT_GE(white->strength, 75);
+  EXPECT_LE(white->strength, 135);
+  Engine::Transform& t = all->children()[1]->transform();
+  Engine::Vector3 was = t.position();
+  Frames(30);
+  EXPECT_GT(std::hypot(t.position().x - was.x, t.position().y - was.y), 0.05f);
+  Zelkora::scr_scene_map::pause = true;
+  was = t.position();
+  Frames(30);
+  EXPECT_EQ(t.position(), was);
+  Zelkora::scr_scene_map::pause = false;
+}
+
+TEST(HuntTimeText, ShowsTheSpanOrNoTimeWithoutAnAccount) {
+  UserInfo user;
+  Zelkora::ApiZelkora::Logout();
+  EXPECT_EQ(Zelkora::HuntPlayer::HuntTimeText(user), "no time");
+  user.id = 3;
+  const std::pair<Corvix::TimeSpan, std::string> cases[] = {
+      {std::chrono::seconds(58), "00:00:58"},
+      {std::chrono::hours(26) + std::chrono::minutes(3), "1.02:03:00"},
+      {std::chrono::milliseconds(1500), "00:00:01.5000000"}};
+  for (const auto& [span, text] : cases) {
+    user.huntTime = span;
+    EXPECT_EQ(Zelkora::HuntPlayer::HuntTimeText(user), text);
+  }
 }
 
 }  // namespace

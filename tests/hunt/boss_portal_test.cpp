@@ -18,6 +18,7 @@
 #include "hunt/battle_status.h"
 #include "hunt/hunt.h"
 #include "hunt/hunt_map.h"
+#include "hunt/scene_map.h"
 #include "net/player_info.h"
 #include "net/web_server.h"
 #include "support/game_stand_in_test.h"
@@ -139,10 +140,10 @@ TEST_F(BossPortal, TheListShowsTheHealthAndOpensWithTheMapPaused) {
   EXPECT_FALSE(portal->UI->activeSelf());
   portal->GetComponent<Corvix::Interactable>()->action.Invoke(nullptr);
   EXPECT_TRUE(portal->UI->activeSelf());
-  EXPECT_TRUE(Zelkora::HuntPlayer::Paused());
+  EXPECT_TRUE(Zelkora::scr_scene_map::IsPaused());
   portal->closeButton->Press();
   EXPECT_FALSE(portal->UI->activeSelf());
-  EXPECT_FALSE(Zelkora::HuntPlayer::Paused());
+  EXPECT_FALSE(Zelkora::scr_scene_map::IsPaused());
 }
 
 // Felled on Wednesday 2026-12-23 at 15:00: the countdown runs to Monday 15:00, then "open" asks
@@ -217,7 +218,7 @@ TEST_F(BossPortal, AfterAFightOnlyItsDamageGoesOut) {
   const int dealt = 250000 - dungeon.boss_hp;
   EXPECT_GE(dealt, 200);
   EXPECT_EQ(LastForm("battle/boss/update"), "class=1&damage=" + std::to_string(dealt));
-  EXPECT_FALSE(Zelkora::HuntPlayer::Paused());
+  EXPECT_FALSE(Zelkora::scr_scene_map::IsPaused());
   EXPECT_NEAR(dungeon.hp_slider->value(), dungeon.boss_hp / 300000.0f, 1e-6);
 }
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "accounts/user_data.h"
 #include "accounts/user_info.h"
 #include "avatar/avatar.h"
+#include "corvix/dates.h"
 #include "corvix/prompts.h"
 #include "corvix/templates.h"
+#include "engine/core/time.h"
 #include "net/player_info.h"
 #include "support/game_stand_in_test.h"
 
@@ -153,6 +157,33 @@ TEST_F(ProfilePage, PokesAreShownOneAfterTheOther) {
   EXPECT_FALSE(Shown("<color=blue>Bia</color> te cutucou!"));
   ASSERT_NO_FATAL_FAILURE(ClosePrompt("<color=blue>Ana</color> te cutucou!"));
   ASSERT_TRUE(RunUntil([] { return Shown("<color=blue>Bia</color> te cutucou!"); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProfilePage, TheNightOverThePageFollowsTheClock) {
+  // The wall-clock moment whose local time is `hours` past today's midnight.
+  const auto at = [](int hours) {
+    const auto sys = Engine::Time::WallClock::now();
+    Engine::Time::SetWallClock([sys] { return sys; });
+    const Corvix::DateTime local = Corvix::LocalNow();
+    const auto midnight = std::chrono::floor<std::chrono::days>(local);
+    return sys - (local - midnight) + std::chrono::hours(hours);
+  };
+  const std::pair<int, float> cases[] = {{0, 0.8f}, {6, 0.4f}, {12, 0}, {21, 0.6828427f}};
+  for (auto [hour, alpha] : cases) {
+    const auto moment = at(hour);
+    Engine::Time::SetWallClock([moment] { return moment; });
+    Menu().Open("Temas");
+    Menu().BackTo("Perfil");
+    auto* night = At<Engine::Image>("Perfil", "night");
+    ASSERT_NE(night, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return std::fabs(night->color.a - alpha) < 1e-4f; })) << hour;
+    EXPECT_FLOAT_EQ(night->color.r, 0x0A / 255.0f);  // the colour stays
+  }
+  Engine::Time::SetWallClock({});
 }
 
 }  // namespace

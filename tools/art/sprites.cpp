@@ -312,6 +312,58 @@ void HuntingGround(const std::string& dir) {
   ground.Fill(Ring([](P p) { return RoundBox(p, {260, 260}, {256, 256}, 30); }, 6), Hex(0x3F8A48));
   Save(ground, dir + "/ground.png");
 
+  // The map's ground tiles, 64 pixels each in a 4 x 2 atlas (columns left to right, the top row
+  // first): grass, darker grass, flowers, path / water, shore, clearing, tall grass. Details keep
+  // off the edges so that neighbours join without a seam.
+  Canvas tiles(256, 128);
+  auto tile = [&tiles](int column, int row, Rgba base, Rgba low) {
+    const float x0 = float(column * 64), y0 = float(row * 64);
+    tiles.Fill([=](P p) { return RoundBox(p, {x0 + 32, y0 + 32}, {32, 32}, 0); }, base, low);
+    return P{x0, y0};
+  };
+  auto tufts = [&tiles](P at, Rgba ink, int seed) {
+    for (int i = 0; i < 5; ++i) {
+      const float x = at.x + 10 + float((i * 37 + seed * 13) % 44),
+                  y = at.y + 12 + float((i * 23 + seed * 29) % 40);
+      tiles.Fill([=](P p) { return Capsule(p, {x, y}, {x - 2, y - 6}, 1.3f); }, ink);
+      tiles.Fill([=](P p) { return Capsule(p, {x + 3, y}, {x + 4, y - 7}, 1.3f); }, ink);
+    }
+  };
+  tufts(tile(0, 0, Hex(0x7CCB6C), Hex(0x70C264)), Hex(0x4FA050, 0.7f), 1);
+  tufts(tile(1, 0, Hex(0x66B85E), Hex(0x5CAE56)), Hex(0x3F8A48, 0.7f), 2);
+  const P bloom = tile(2, 0, Hex(0x7CCB6C), Hex(0x70C264));
+  const Rgba petals[] = {Hex(0xFFF2A0), Hex(0xFF9FC8), Hex(0xFFFFFF), Hex(0xB8A0FF)};
+  for (int i = 0; i < 6; ++i) {
+    const P c{bloom.x + 12 + float((i * 41) % 40), bloom.y + 12 + float((i * 27) % 40)};
+    for (int k = 0; k < 4; ++k) {
+      const float a = float(k) * 1.5708f;
+      tiles.Fill(
+          [=](P p) {
+            return Circle(p, {c.x + 3 * std::cos(a), c.y + 3 * std::sin(a)}, 2.6f);
+          },
+          petals[i % 4]);
+    }
+    tiles.Fill([=](P p) { return Circle(p, c, 1.8f); }, Hex(0xF5A623));
+  }
+  const P path = tile(3, 0, Hex(0xE8C98E), Hex(0xDDBB7E));
+  for (int i = 0; i < 7; ++i) {
+    const P c{path.x + 8 + float((i * 29) % 48), path.y + 8 + float((i * 43) % 48)};
+    tiles.Fill([=](P p) { return Ellipse(p, c, {3.5f, 2.5f}); }, Hex(0xC9A56A, 0.8f));
+  }
+  const P water = tile(0, 1, Hex(0x5AB8F0), Hex(0x4AA4E0));
+  for (int i = 0; i < 3; ++i) {
+    const float y = water.y + 14 + float(i) * 18, x = water.x + 10 + float((i * 19) % 24);
+    tiles.Fill([=](P p) { return Capsule(p, {x, y}, {x + 16, y}, 1.6f); }, Rgba{1, 1, 1, 0.55f});
+  }
+  const P shore = tile(1, 1, Hex(0xF2DC9C), Hex(0xE8CF8A));
+  for (int i = 0; i < 5; ++i) {
+    const P c{shore.x + 10 + float((i * 31) % 44), shore.y + 10 + float((i * 17) % 44)};
+    tiles.Fill([=](P p) { return Circle(p, c, 1.6f); }, Hex(0xD4B670));
+  }
+  tile(2, 1, Hex(0xF0DDA8), Hex(0xE8D29A));  // the clearing: smooth, bright, free
+  tufts(tile(3, 1, Hex(0x58A852), Hex(0x4E9C4A)), Hex(0x2F7A3A, 0.8f), 3);
+  Save(tiles, dir + "/tiles.png");
+
   Canvas tree(160, 200);
   tree.Fill([](P p) { return Ellipse(p, {80, 188}, {44, 9}); }, Rgba{0, 0, 0, 0.22f});
   tree.Fill([](P p) { return RoundBox(p, {80, 160}, {12, 30}, 5); }, Hex(0x9A6A44), Hex(0x7A5034));
@@ -442,6 +494,36 @@ void HuntThings(const std::string& dir) {
   bubble.Fill([](P p) { return Capsule(p, {60, 28}, {60, 66}, 8); }, Hex(0x3A2878));
   bubble.Fill([](P p) { return Circle(p, {60, 86}, 8.5f); }, Hex(0x3A2878));
   Save(bubble, dir + "/interact.png");
+
+  // A monster's "I see you!": a small red bubble with a white exclamation mark.
+  Canvas alert(64, 72);
+  Sdf shout = Union(
+      [](P p) {
+        return Circle(p, {32, 30}, 27);
+      },
+      [](P p) {
+        return Triangle(p, {24, 52}, {40, 52}, {32, 70});
+      });
+  alert.Fill(Grow(shout, 2), Hex(0x5A1020));
+  alert.Fill(shout, Hex(0xFF6B6B), Hex(0xD63040));
+  alert.Fill([](P p) { return Capsule(p, {32, 14}, {32, 34}, 5); }, Hex(0xFFFFFF));
+  alert.Fill([](P p) { return Circle(p, {32, 45}, 5); }, Hex(0xFFFFFF));
+  Save(alert, dir + "/alert.png");
+
+  // The health potion: a round red flask with a cork.
+  Canvas potion(96, 112);
+  potion.Fill([](P p) { return RoundBox(p, {48, 20}, {12, 12}, 3); }, Hex(0xC08A50), Hex(0x8A5A30));
+  potion.Fill([](P p) { return RoundBox(p, {48, 38}, {14, 10}, 3); }, Hex(0xDDEEFF, 0.9f));
+  Sdf flask = [](P p) { return Circle(p, {48, 74}, 34); };
+  potion.Fill(Grow(flask, 3), Hex(0x3A2878));
+  potion.Fill(flask, Hex(0xFF5A6A), Hex(0xC0203A));
+  potion.Fill([](P p) { return Circle(p, {36, 62}, 9); }, Rgba{1, 1, 1, 0.55f});
+  Save(potion, dir + "/potion.png");
+
+  // The night over the map: a plain deep blue the scene stretches over everything.
+  Canvas night(8, 8);
+  night.Fill([](P p) { return RoundBox(p, {4, 4}, {8, 8}, 0); }, Hex(0x0A1040));
+  Save(night, dir + "/night.png");
 
   Canvas glow(150, 64);
   for (int i = 6; i >= 1; --i) {

@@ -5,6 +5,8 @@ The scene is data; this script only saves typing its repetitive parts (scenery, 
 Run: python3 tools/layouts/batalha.py assets
 """
 import json
+import math
+import random
 import sys
 
 
@@ -59,38 +61,57 @@ def bar(name, r, color, back="#00000088"):
                                    raycastTarget=False)])])
 
 
-SCENERY = [("tree", (-6, 5)), ("tree", (7, 8)), ("tree", (-9, -7)), ("tree", (10, -4)),
-           ("tree", (2, 11)), ("tree", (-11, 10)), ("bush", (-3, 7)), ("bush", (5, -9)),
-           ("bush", (9, 2)), ("bush", (-8, -1)), ("rock", (3, -4)), ("rock", (-5, -10)), ("rock", (-11.5, -8.5)), ("rock", (-8.5, -11.5)),
-           ("rock", (11, 11)), ("flowers", (-2, -3)), ("flowers", (6, 5)), ("flowers", (-7, 3)),
-           ("flowers", (1, 7)), ("flowers", (-10, -11)), ("flowers", (8, -11))]
+# The start and its surroundings, placed by hand.
+NEAR_START = [("tree", (-6, 5)), ("tree", (7, 8)), ("tree", (-9, -7)), ("tree", (10, -4)),
+              ("bush", (-3, 7)), ("bush", (5, -9)), ("bush", (9, 2)), ("bush", (-8, -1)),
+              ("rock", (3, -7)), ("rock", (-5, -10)), ("flowers", (-2, -7)), ("flowers", (6, 5)),
+              ("flowers", (-7, 3)), ("flowers", (-10, -11)), ("flowers", (8, -11))]
 
-MONSTERS = [("Gosma Verde", "slime_green", 40, (0, 4.5)), ("Gosma Vermelha", "slime_red", 40, (5, 1)),
-            ("Gosma Azul", "slime_blue", 40, (-5, 1.5)), ("Gosma Branca", "slime_none", 20, (0.3, -6)),
-            ("Gosma Verde", "slime_green", 60, (7, -6)), ("Gosma Branca", "slime_none", 30, (-7, 8)),
-            # In the far corner, among the rocks: the strong one nobody knows.
-            ("Desconhecido", "slime_hidden", 20, (-10, -10))]
+# Kept free: the start, the clearing at (0, 12) for the boss portal, the roads and the ponds
+# (MapGround, hunt/map_ground.cpp, draws them on the ground).
+PONDS = [((-26, 6), (8, 5.5)), ((27, -7), (6, 4.5)), ((8, 36), (5, 4))]
 
 
-# Things the player can use: a tap on the bubble over the nearest one (or Space) shows its note.
+def free(x, y):
+    if math.hypot(x, y - 12) < 6.5 or math.hypot(x, y) < 5:
+        return False
+    if abs(x - 2 * math.sin(y / 9)) < 2.6 or abs(y + 4 - 2 * math.sin(x / 11)) < 2.6:
+        return False
+    return all(math.hypot((x - cx) / rx, (y - cy) / ry) > 1.45 for (cx, cy), (rx, ry) in PONDS)
+
+
+def scenery():
+    """The hand-placed things near the start, then woods, rocks and flowers over the map."""
+    placed = list(NEAR_START)
+    pick = random.Random(20)
+    # Woods grow thicker toward the edges; rocks and flowers anywhere.
+    while len(placed) < 260:
+        x, y = pick.uniform(-49, 49), pick.uniform(-49, 49)
+        edge = max(abs(x), abs(y)) / 50
+        kind = pick.choices(["tree", "bush", "rock", "flowers"], [2 + 4 * edge, 2, 1.2, 2])[0]
+        if free(x, y) and all(math.hypot(x - px, y - py) > 1.6 for _, (px, py) in placed):
+            placed.append((kind, (round(x, 2), round(y, 2))))
+    return placed
+
+
+# Things the player can use near the start: a tap on the bubble over the nearest one (or Space)
+# shows its note.
 THINGS = [("sign 0", "sign", "", "Bem-vindo à Caçada! Ande até uma gosma para lutar. Na batalha, "
            "toque bem rápido no seu poder para atacar.", (-2.2, -1.5)),
           ("chest 0", "chest", "Battle/Things/chest_open", "Dentro do baú há um bilhete: "
            "\"Alterne duas cores, como vermelho, azul, vermelho, azul, e o seu poder fica mais "
            "forte!\"", (4, -3)),
-          ("sign 1", "sign", "", "Cuidado! A gosma escura deste canto é muito forte. Volte quando "
-           "tiver mais poder.", (-7.2, -8.4))]
+          ("sign 1", "sign", "", "Cuidado! As gosmas escuras lá fora são muito fortes, e as mais "
+           "fortes correm atrás de você. Volte quando tiver mais poder.", (-7.2, -8.4))]
 
 
 def world_root():
-    children = [world("Ground", (0, 0, 0), [sprite("Battle/Ground/ground", -100)], scale=(5.2, 5.2, 1))]
-    for i, (kind, (x, y)) in enumerate(SCENERY):
+    # The whole 100 x 100 map's ground: one grid mesh of tiles.
+    children = [world("Ground", (0, 0, 0), [{"type": "MapGround", "cellSize": 1}])]
+    for i, (kind, (x, y)) in enumerate(scenery()):
         children.append(world(f"{kind} {i}", (x, y, 0), [sprite("Battle/Ground/" + kind)]))
-    for i, (name, art, strength, (x, y)) in enumerate(MONSTERS):
-        children.append(world(f"monster {i}", (x, y, 0), [
-            sprite("Battle/Slimes/" + art),
-            {"type": "CircleCollider2D", "radius": 0.45, "layer": 2},
-            {"type": "MapMonster", "monster": name, "strength": strength}]))
+    # The monsters are spawned here when the map starts (ten, in the four corner regions).
+    children.append(world("AllEnemies", (0, 0, 0)))
     for i, (name, art, opened, message, (x, y)) in enumerate(THINGS):
         children.append(world(name, (x, y, 0), [
             sprite("Battle/Things/" + art),
@@ -102,8 +123,8 @@ def world_root():
                   scale=(2.6, 2.6, 1))]))
     children.append(world("Player", (0, -1.5, 0), [
         {"type": "CircleCollider2D", "radius": 0.4, "layer": 1, "mask": 4},
-        {"type": "HuntPlayer", "speed": 4, "boundsMin": [-12, -12], "boundsMax": [12, 12],
-         "backButton": "@/Canvas/Overlay/back", "elements": "@/Canvas/Overlay/Elements",
+        {"type": "HuntPlayer", "moveSpeed": 2, "allEnemies": "@/World/AllEnemies",
+         "huntTimeText": "@/Canvas/Overlay/hunt time", "backButton": "@/Canvas/Overlay/back", "elements": "@/Canvas/Overlay/Elements",
          "interactableIcon": "@/Canvas/Overlay/interact", "interactableRangeAdd": 0.5,
          "fighter": "@/World/Player"},
         {"type": "BattlerAnimator", "animator": "@sprite", "picture": "@sprite", "hpHolder": "@hp",
@@ -117,7 +138,9 @@ def world_root():
         world("hp", (0, 0.9, 0), [sprite("Battle/Things/bar_back", 5)], [
             world("fill", (0, 0, 0), [sprite("Battle/Things/bar_fill", 6, color="#59D86BFF")])]),
     ]))
-    return {"name": "World", "transform": {"position": [0, 0, 0]}, "children": children}
+    return {"name": "World", "transform": {"position": [0, 0, 0]}, "children": children,
+            "components": [{"type": "scr_scene_map", "nightFade": "@/Main Camera/Night", "dayOffset": 0,
+                            "potion": "@/Canvas/Overlay/Potion"}]}
 
 
 def power_button(name, r, element):
@@ -135,6 +158,14 @@ def overlay():
             ui("title", rect((0.25, 0), (0.75, 1)), [text("Caçada", 34, fontStyle=1)])]),
         ui("back", rect((0.02, 0.94), (0.24, 0.99)), [image(color="#F0524FFF"), {"type": "Button"}],
            [ui("Text", STRETCH, [text("Voltar", 28, fontStyle=1)])]),
+        ui("hunt time", rect((0.76, 0.94), (0.98, 0.99)), [text("00:00:00", 24, "#FFE27AFF",
+                                                                   alignment="MiddleRight")]),
+        ui("Potion", rect((0.83, 0.1), (0.97, 0.18)), [image(sprite="Battle/Things/potion",
+                                                              preserveAspect=True),
+                                                        {"type": "Button"}], [
+            ui("Text", rect((0.55, 0), (1.1, 0.4)), [text("0", 26, fontStyle=1),
+                                                     {"type": "Shadow", "effectColor": "#000000CC",
+                                                      "effectDistance": [2, -2]}])]),
         # The hint leaves the bottom right corner to the settings button ("Ajustes").
         ui("hint", rect((0.04, 0.02), (0.73, 0.09)), [image(color="#1B144099", raycastTarget=False)], [
             ui("Text", rect((0.03, 0), (0.97, 1)),
@@ -253,8 +284,14 @@ def main(assets):
     scene = {"objects": [
         {"name": "Main Camera", "transform": {"position": [0, 0, -10]}, "components": [
             {"type": "Camera", "orthographicSize": 6.5, "backgroundColor": "#2E6B3EFF"},
-            {"type": "CameraFollow2D", "target": "@/World/Player", "boundsMin": [-13.5, -13.5],
-             "boundsMax": [13.5, 13.5]}]},
+            {"type": "CameraFollow2D", "target": "@/World/Player", "boundsMin": [-52, -52],
+             "boundsMax": [52, 52]}],
+         # The night: a deep blue over what the camera shows (wherever it goes on the map), its
+         # alpha set by the clock. Only the view is covered: a sprite over the whole map would
+         # cost the renderer a hundred times the pixels.
+         "children": [world("Night", (0, 0, 10), [sprite("Battle/Things/night", 40,
+                                                         color="#FFFFFF00")],
+                            scale=(400, 200, 1))]},
         world_root(),
         {"name": "Canvas", "rect": STRETCH, "components": [{"type": "Canvas"}],
          "children": [overlay(), battle_ui()]},

@@ -1,0 +1,84 @@
+// A frame of the world map outside a battle: the player walking, the ten spawned monsters with
+// their minds, the night tint over everything and the grid-mesh ground of the whole map, drawn
+// by the software renderer headless. Goal: under 1 ms of CPU a frame (the map's own work meets
+// it; the drawing of the 10 000 ground tiles does not yet, see docs/hunt.md).
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "corvix/prompts.h"
+#include "engine/core/layout.h"
+#include "engine/core/log.h"
+#include "engine/core/loop.h"
+#include "engine/core/resources.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics2d.h"
+#include "engine/sdl/backend.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input.h"
+#include "engine/ui/widgets.h"
+#include "hunt/hunt.h"
+#include "hunt/scene_map.h"
+#include "net/records.h"
+
+namespace {
+
+using namespace Engine;
+
+void MapFrames(benchmark::State& state, bool drawn) {
+  Logger::SetEcho(false);
+  Resources::SetRoot(std::filesystem::path(ZELKORA_SOURCE_DIR) / "assets");
+  SdlBackend::Options options;
+  options.headless = true;
+  std::string error;
+  if (drawn && !SdlBackend::Start(options, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  RegisterUiComponents();
+  RegisterPhysicsComponents();
+  HiddenClasses::RegisterPromptComponents();
+  Zelkora::RegisterHuntComponents();
+  Layouts::Install();
+  EventSystem::Install();
+  World::Reset("bench");
+  Zelkora::UserInfo& user = Zelkora::UserInfo::User;
+  user.magic_power = 100;
+  user.max_health = 1200;
+  user.Health(1200);
+  user.elements = {1, 2, 4};
+  World::Get().LoadScene("Batalha");
+  Loop::Step(1.0 / 60);
+  Loop::Step(1.0 / 60);
+  // The night at its darkest, so the tint is drawn in every frame.
+  if (auto* night = World::Get().FindPath("Main Camera/Night"))
+    night->GetComponent<SpriteRenderer>()->color.a = 0.8f;
+  GameObject* enemies = World::Get().FindPath("World/AllEnemies");
+  state.counters["monsters"] = enemies ? double(enemies->children().size()) : 0;
+  // Walking to and fro along the road, away from the monsters.
+  int frame = 0;
+  for (auto _ : state) {
+    const bool up = (frame++ / 120) % 2 == 0;
+    Input::FeedKey("Up", up);
+    Input::FeedKey("Down", !up);
+    Loop::Step(1.0 / 60);
+  }
+  Input::Reset();
+  World::Reset("");
+  if (drawn) SdlBackend::Stop();
+}
+
+void BM_MapFrameDrawnHeadless(benchmark::State& state) {
+  MapFrames(state, true);
+}
+BENCHMARK(BM_MapFrameDrawnHeadless)->Unit(benchmark::kMillisecond);
+
+// The same frame without drawing: the map's own work (minds, movement, contacts, layout).
+void BM_MapFrameWithoutDrawing(benchmark::State& state) {
+  MapFrames(state, false);
+}
+BENCHMARK(BM_MapFrameWithoutDrawing)->Unit(benchmark::kMillisecond);
+
+}  // namespace

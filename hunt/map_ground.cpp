@@ -1,0 +1,102 @@
+#include "hunt/map_ground.h"
+
+#include <cmath>
+
+#include "battle/battle_extensions.h"
+#include "corvix/grid_mesh.h"
+#include "engine/core/registry.h"
+#include "engine/ui/mesh.h"
+
+namespace Zelkora {
+
+namespace {
+
+constexpr int kColumns = 4, kRows = 2;
+// Each tile's texture is taken a little inside its atlas cell, so that no neighbour bleeds in.
+constexpr float kInset = 1.5f / 256;
+// Where the boss portal stands, and how far its clearing reaches.
+constexpr Corvix::Vector2 kClearing{0, 12};
+constexpr float kClearingRadius = 4.5f;
+
+struct Pond {
+  Corvix::Vector2 centre, radii;
+};
+constexpr Pond kPonds[] = {{{-26, 6}, {8, 5.5f}}, {{27, -7}, {6, 4.5f}}, {{8, 36}, {5, 4}}};
+
+// Inside the ellipse: below 1.
+float PondDistance(const Pond& pond, Corvix::Vector2 at) {
+  const float x = (at.x - pond.centre.x) / pond.radii.x, y = (at.y - pond.centre.y) / pond.radii.y;
+  return std::sqrt(x * x + y * y);
+}
+
+// A stable pseudo-random number in 0 .. 99 for a cell, so the grass looks scattered.
+int Scatter(Corvix::Vector2 at) {
+  // Unsigned arithmetic: the products wrap by design.
+  unsigned h =
+      (unsigned(int(std::floor(at.x))) * 73856093u) ^ (unsigned(int(std::floor(at.y))) * 19349663u);
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return int(h % 100);
+}
+
+}  // namespace
+
+MapGround::Tile MapGround::TileAt(Corvix::Vector2 at) {
+  const float dx = at.x - kClearing.x, dy = at.y - kClearing.y;
+  if (dx * dx + dy * dy < kClearingRadius * kClearingRadius) return Tile::Clearing;
+  for (const Pond& pond : kPonds) {
+    const float d = PondDistance(pond, at);
+    if (d < 1) return Tile::Water;
+    if (d < 1.3f) return Tile::Shore;
+  }
+  // The paths: a long road up and down the map through the start and the clearing, a road
+  // across just below the start, and a winding trail to the western pond.
+  const bool road = std::fabs(at.x - 2 * std::sin(at.y / 9)) < 1.6f;
+  const bool across = std::fabs(at.y + 4 - 2 * std::sin(at.x / 11)) < 1.6f;
+  if (road || across) return Tile::Path;
+  const int roll = Scatter(at);
+  // Tall grass toward the map's edges, where the strong monsters roam.
+  if (std::fmax(std::fabs(at.x), std::fabs(at.y)) > 38 && roll < 45) return Tile::TallGrass;
+  if (roll < 8) return Tile::Flowers;
+  if (roll < 30) return Tile::DarkGrass;
+  return Tile::Grass;
+}
+
+void MapGround::Awake() {
+  const Corvix::Rect bounds = BattleEngine::BattleExtensions::mapBounds;
+  const int cells = int(std::ceil(bounds.width / cellSize));
+  const Corvix::Vector2 origin{bounds.x, bounds.y};
+  const float size = cellSize;
+  Corvix::GridMesh grid(
+      {cells, cells}, {size, size},
+      [origin, size](int x, int y) {
+        const int tile =
+            int(TileAt({origin.x + (float(x) + 0.5f) * size, origin.y + (float(y) + 0.5f) * size}));
+        // The atlas's top row is the upper half of the texture.
+        return Corvix::Vector2{float(tile % kColumns) / kColumns + kInset,
+                               float(kRows - 1 - tile / kColumns) / kRows + kInset};
+      },
+      {1.0f / kColumns - 2 * kInset, 1.0f / kRows - 2 * kInset});
+  // Each quad reaches a hair past its cell, so that neighbours overlap instead of leaving a line
+  // of background between them where the rasteriser rounds their shared edge.
+  std::vector<Engine::Vector3>& v = grid.Mesh->vertices;
+  constexpr float kOverlap = 0.02f;
+  constexpr Engine::Vector3 kOut[4] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
+  for (size_t i = 0; i < v.size(); ++i) v[i] = v[i] + kOut[i % 4] * kOverlap;
+  grid.Mesh->Changed();
+  auto* renderer = GetComponent<Engine::MeshRenderer>();
+  if (!renderer) renderer = gameObject()->AddComponent<Engine::MeshRenderer>();
+  renderer->mesh = grid.Mesh;
+  renderer->sprite = atlas;
+  renderer->sortingOrder = -100;
+  transform().localPosition = {origin.x, origin.y, 0};
+}
+
+void RegisterMapGround() {
+  Engine::Registry::Type<MapGround>("MapGround")
+      .Field("atlas", &MapGround::atlas)
+      .Field("cellSize", &MapGround::cellSize);
+}
+
+}  // namespace Zelkora

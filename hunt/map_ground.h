@@ -1,0 +1,27 @@
+#pragma once
+// The map's ground: one grid mesh of tiles over the whole 100 x 100 map, each tile chosen by
+// where it lies: grass with its flowers, the paths, the ponds with their shores, the clearing.
+
+#include <string>
+
+#include "corvix/vectors.h"
+#include "engine/core/object.h"
+
+namespace Zelkora {
+
+class MapGround : public Engine::Behaviour<MapGround> {
+ public:
+  // The tiles in the atlas's order (four columns, the top row first).
+  enum class Tile { Grass, DarkGrass, Flowers, Path, Water, Shore, Clearing, TallGrass };
+  std::string atlas = "Battle/Ground/tiles";
+  float cellSize = 1;  // world units per tile
+  std::string_view TypeName() const override { return "MapGround"; }
+
+  // The tile of the ground at a point of the map.
+  static Tile TileAt(Corvix::Vector2 at);
+  void Awake() override;
+};
+
+void RegisterMapGround();
+
+}  // namespace Zelkora
