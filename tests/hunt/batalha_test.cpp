@@ -34,6 +34,7 @@
 #include "shell/sign_out.h"
 #include "support/game_stand_in_test.h"
 #include "support/log_capture.h"
+#include "tests/hunt/hunt_test.h"
 
 namespace {
 
@@ -42,35 +43,20 @@ using Zelkora::PlayerInfo;
 using Zelkora::UserInfo;
 using Status = Zelkora::BattleEngine::BattleEndStatus;
 
-class Batalha : public QuizTests::StandInTest {
+class Batalha : public HuntTests::HuntTest {
  protected:
   void SetUp() override {
-    QuizTests::StandInTest::SetUp();
-    static bool registered = [] {
-      Engine::RegisterPhysicsComponents();
-      Zelkora::RegisterHuntComponents();
-      return true;
-    }();
-    (void)registered;
-    Corvix::Random::Seed(5);
+    HuntTest::SetUp();
     UserInfo& user = UserInfo::User;
-    user.magic_power = 100;
-    user.max_health = 1200;
-    user.Health(1200);
-    user.elements = {1};
     user.level = 1;
     user.combo = 0;
     // Signed in: the hunt time goes out with this token.
     user.id = 7;
     Zelkora::ApiZelkora::Auth("token-7");
-    PlayerInfo::recoveryTime = std::chrono::seconds(0);
-    Engine::Physics2D::ClearContacts();
   }
   void TearDown() override {
-    Engine::Input::Reset();
-    Engine::Time::SetWallClock({});
     Zelkora::ApiZelkora::Logout();
-    QuizTests::StandInTest::TearDown();
+    HuntTest::TearDown();
   }
   void LoadBatalha() {
     TestSupport::LogCapture log;

@@ -23,6 +23,7 @@
 #include "net/web_server.h"
 #include "support/game_stand_in_test.h"
 #include "support/log_capture.h"
+#include "tests/hunt/hunt_test.h"
 
 namespace {
 
@@ -41,30 +42,11 @@ std::string All(const std::string& dungeon) {
   return R"({"error_code":0,"data":[)" + dungeon + "]}";
 }
 
-class BossPortal : public QuizTests::StandInTest {
+class BossPortal : public HuntTests::HuntTest {
  protected:
   void SetUp() override {
-    QuizTests::StandInTest::SetUp();
-    static bool registered = [] {
-      Engine::RegisterPhysicsComponents();
-      Zelkora::RegisterHuntComponents();
-      return true;
-    }();
-    (void)registered;
-    Corvix::Random::Seed(5);
-    UserInfo& user = UserInfo::User;
-    user.magic_power = 100;
-    user.max_health = 1200;
-    user.Health(1200);
-    user.elements = {1};
-    Zelkora::PlayerInfo::recoveryTime = seconds(0);
+    HuntTest::SetUp();
     Zelkora::WebServer::UserReady = true;
-    Engine::Physics2D::ClearContacts();
-  }
-  void TearDown() override {
-    Engine::Time::SetWallClock(nullptr);
-    Engine::Input::Reset();
-    QuizTests::StandInTest::TearDown();
   }
   // The wall clock at a local date and time (the device's zone).
   static void ClockAt(local_seconds when) {

@@ -1,0 +1,43 @@
+#pragma once
+// The hunting ground's tests share one start: the scene's components registered, the game's
+// generator seeded, a healthy player of strength 100 with fire unlocked and no recovery wait,
+// and no contacts left from an earlier test.
+
+#include "accounts/user_info.h"
+#include "corvix/random.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics2d.h"
+#include "engine/ui/input.h"
+#include "hunt/hunt.h"
+#include "net/player_info.h"
+#include "support/game_stand_in_test.h"
+
+namespace HuntTests {
+
+class HuntTest : public QuizTests::StandInTest {
+ protected:
+  void SetUp() override {
+    QuizTests::StandInTest::SetUp();
+    static bool registered = [] {
+      Engine::RegisterPhysicsComponents();
+      Zelkora::RegisterHuntComponents();
+      return true;
+    }();
+    (void)registered;
+    Corvix::Random::Seed(5);
+    Zelkora::UserInfo& user = Zelkora::UserInfo::User;
+    user.magic_power = 100;
+    user.max_health = 1200;
+    user.Health(1200);
+    user.elements = {1};
+    Zelkora::PlayerInfo::recoveryTime = std::chrono::seconds(0);
+    Engine::Physics2D::ClearContacts();
+  }
+  void TearDown() override {
+    Engine::Input::Reset();
+    Engine::Time::SetWallClock({});
+    QuizTests::StandInTest::TearDown();
+  }
+};
+
+}  // namespace HuntTests
