@@ -6,25 +6,8 @@
 set -euo pipefail
 client="$(realpath "$1")"
 review="$(realpath "$2")"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1366x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(cat "$work/display")"
-[[ -n "${ASAN_OPTIONS:-}" ]] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+source "$(dirname "${BASH_SOURCE[0]}")/virtual_display.sh"
+start_virtual_display 1366x768
 
 printf 'wait-scene Login 20\nscreenshot %s\nsleep 60\nquit\n' "$work/login.png" >"$work/stay.txt"
 mkdir "$work/data"

@@ -5,29 +5,8 @@
 set -euo pipefail
 client="$1"
 desktop="$2"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 800x1000x24 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(cat "$work/display")"
-
-# In the sanitizer tree: the window's system libraries (X11, GL, D-Bus, which SDL loads and
-# unloads at run time) keep memory to the end, past any symbol; the leak checks stay with the
-# headless runs of the same code, and memory errors are still caught here.
-[[ -n "${ASAN_OPTIONS:-}" ]] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+source "$(dirname "${BASH_SOURCE[0]}")/virtual_display.sh"
+start_virtual_display 800x1000
 
 # The client stays open on the sign-in screen while its window is read, then SIGTERM ends it.
 printf 'wait-scene Login 20\nsleep 60\nquit\n' >"$work/stay.txt"
