@@ -2,6 +2,7 @@
 // phases around the first scene and then the frame loop.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -162,6 +163,19 @@ void PrintHelp() {
       App::kUsage);
 }
 
+// The open scene's objects are destroyed first, while the request host still runs, so that what
+// they send on leaving (the map books the hunt time) goes out; the wait is bounded, so that an
+// unreachable server delays the exit by at most a second.
+void SendWhatLeavingStarts() {
+  for (const auto& root : Engine::World::Get().ActiveScene().roots()) Engine::Destroy(root.get());
+  Engine::World::Get().EndOfFrame();
+  constexpr double kMostSeconds = 1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kMostSeconds);
+  while (Engine::Http::InFlight() > 0 && std::chrono::steady_clock::now() < until)
+    (void)Engine::Http::Wait(
+        std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +255,7 @@ int main(int argc, char** argv) {
   }
 
   int code = Engine::Loop::Run(60);
+  SendWhatLeavingStarts();
   Engine::Routines::Clear();
   Engine::World::Reset();
   Engine::StopMixerAudio();

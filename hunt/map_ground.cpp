@@ -1,6 +1,8 @@
 #include "hunt/map_ground.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "battle/battle_extensions.h"
 #include "corvix/grid_mesh.h"
@@ -38,6 +40,28 @@ int Scatter(Corvix::Vector2 at) {
   h *= 0x5bd1e995u;
   h ^= h >> 15;
   return int(h % 100);
+}
+
+// The cells from `first` over `size` of the grid, with their vertices unchanged.
+std::shared_ptr<Engine::Mesh> ChunkOf(const Corvix::GridMesh& grid, Corvix::Vector2Int first,
+                                      Corvix::Vector2Int size) {
+  const Engine::Mesh& all = *grid.Mesh;
+  auto chunk = std::make_shared<Engine::Mesh>();
+  for (int x = first.x; x < first.x + size.x; ++x)
+    for (int y = first.y; y < first.y + size.y; ++y) {
+      const int from = grid.GetVerticeId(x, y), to = int(chunk->vertices.size());
+      for (int i = 0; i < 4; ++i) {
+        chunk->vertices.push_back(all.vertices[size_t(from + i)]);
+        chunk->uv.push_back(all.uv[size_t(from + i)]);
+        chunk->colors.push_back(all.colors[size_t(from + i)]);
+      }
+      // The grid's two triangles of the cell, moved to the chunk's numbering.
+      const size_t cell = size_t(from / 4) * 6;
+      for (size_t i = cell; i < cell + 6; ++i)
+        chunk->triangles.push_back(all.triangles[i] - from + to);
+    }
+  chunk->Changed();
+  return chunk;
 }
 
 }  // namespace
@@ -84,12 +108,18 @@ void MapGround::Awake() {
   constexpr float kOverlap = 0.02f;
   constexpr Engine::Vector3 kOut[4] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
   for (size_t i = 0; i < v.size(); ++i) v[i] = v[i] + kOut[i % 4] * kOverlap;
-  grid.Mesh->Changed();
-  auto* renderer = GetComponent<Engine::MeshRenderer>();
-  if (!renderer) renderer = gameObject()->AddComponent<Engine::MeshRenderer>();
-  renderer->mesh = grid.Mesh;
-  renderer->sprite = atlas;
-  renderer->sortingOrder = -100;
+  // In chunks of cells, so that the draw list leaves out the chunks the camera does not show.
+  // The chunks keep the grid's vertices as they are (same object place), so the same pixels.
+  constexpr int kChunk = 10;
+  for (int cx = 0; cx < cells; cx += kChunk)
+    for (int cy = 0; cy < cells; cy += kChunk) {
+      Engine::GameObject* chunk = Engine::GameObject::Create("chunk", gameObject());
+      auto* renderer = chunk->AddComponent<Engine::MeshRenderer>();
+      renderer->mesh =
+          ChunkOf(grid, {cx, cy}, {std::min(kChunk, cells - cx), std::min(kChunk, cells - cy)});
+      renderer->sprite = atlas;
+      renderer->sortingOrder = -100;
+    }
   transform().localPosition = {origin.x, origin.y, 0};
 }
 

@@ -330,20 +330,36 @@ class DrawList::Walk {
                      sorted.push_back({{0, 0, at.y}, std::move(p)});
                    });
     }
-    if (auto* m = found.Get<MeshRenderer>(kMesh);
-        m && m->enabled() && m->mesh && m->mesh->Valid()) {
-      DrawItem item;
-      item.kind = DrawItem::Kind::Mesh;
-      item.mesh = m;
-      item.color = Times(m->color, light_);
-      Vector3 at = o.transform().position();
-      Vector3 scale = o.transform().lossyScale();
-      item.points.reserve(m->mesh->vertices.size());
-      for (const Vector3& v : m->mesh->vertices)
-        item.points.push_back(
-            camera_->WorldToScreenPoint({at.x + v.x * scale.x, at.y + v.y * scale.y, at.z}));
-      sorted.push_back({{m->sortingOrder, 0, at.y}, std::move(item)});
-    }
+    if (auto* m = found.Get<MeshRenderer>(kMesh); m && m->enabled() && m->mesh) AddMesh(o, *m);
+    AddSprite(o, here, found);
+  }
+
+  void AddMesh(GameObject& o, MeshRenderer& m) {
+    Vector3 at = o.transform().position();
+    Vector3 scale = o.transform().lossyScale();
+    // A mesh wholly outside the view costs nothing: neither its vertices nor its triangles.
+    if (!OnScreen(MeshBox(m.mesh->Bounds(), at, scale)) || !m.mesh->Valid()) return;
+    DrawItem item;
+    item.kind = DrawItem::Kind::Mesh;
+    item.mesh = &m;
+    item.color = Times(m.color, light_);
+    item.points.reserve(m.mesh->vertices.size());
+    for (const Vector3& v : m.mesh->vertices)
+      item.points.push_back(
+          camera_->WorldToScreenPoint({at.x + v.x * scale.x, at.y + v.y * scale.y, at.z}));
+    list_.world_.push_back({{m.sortingOrder, 0, at.y}, std::move(item)});
+  }
+
+  // The screen rectangle of a mesh's bounds placed at `at` with `scale`.
+  Rect MeshBox(const Rect& bounds, Vector3 at, Vector3 scale) const {
+    Vector2 a =
+        camera_->WorldToScreenPoint({at.x + bounds.x * scale.x, at.y + bounds.y * scale.y, at.z});
+    Vector2 b = camera_->WorldToScreenPoint({at.x + (bounds.x + bounds.width) * scale.x,
+                                             at.y + (bounds.y + bounds.height) * scale.y, at.z});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+  }
+
+  void AddSprite(GameObject& o, const Inherited& here, const Found& found) {
     auto* s = found.Get<SpriteRenderer>(kSprite);
     if (!s || !s->enabled() || s->sprite.empty()) return;
     const SortingGroup* group = here.sorting;
@@ -361,7 +377,7 @@ class DrawList::Walk {
     item.rotation = here.rotation;
     // Lower on the screen draws later (in front), as in a top-down view.
     float y = group ? group->transform().position().y : at.y;
-    sorted.push_back({{group_order, group ? s->sortingOrder : 0, y}, std::move(item)});
+    list_.world_.push_back({{group_order, group ? s->sortingOrder : 0, y}, std::move(item)});
   }
 
   // A particle's box (centre and size) as a rectangle.

@@ -1,5 +1,7 @@
 #include "engine/ui/mesh.h"
 
+#include <algorithm>
+
 #include "engine/core/registry.h"
 
 namespace Engine {
@@ -10,6 +12,19 @@ bool Mesh::Valid() const {
   for (int i : triangles)
     if (i < 0 || size_t(i) >= vertices.size()) return false;
   return true;
+}
+
+Rect Mesh::Bounds() const {
+  if (boundsVersion_ == version && boundsCount_ == vertices.size()) return bounds_;
+  boundsVersion_ = version;
+  boundsCount_ = vertices.size();
+  if (vertices.empty()) return bounds_ = {};
+  Vector2 low{vertices[0].x, vertices[0].y}, high = low;
+  for (const Vector3& v : vertices) {
+    low = {std::min(low.x, v.x), std::min(low.y, v.y)};
+    high = {std::max(high.x, v.x), std::max(high.y, v.y)};
+  }
+  return bounds_ = {low.x, low.y, high.x - low.x, high.y - low.y};
 }
 
 void RegisterMeshComponents() {

@@ -20,6 +20,14 @@ struct Mesh {
   void Changed() { ++version; }
   // Every index names a vertex, and uv and colours match the vertices.
   bool Valid() const;
+  // The smallest rectangle holding every vertex (x and y): what the camera must see for any of
+  // the mesh to show. Worked out again only after a change.
+  Rect Bounds() const;
+
+ private:
+  mutable Rect bounds_;
+  mutable int boundsVersion_ = -1;
+  mutable size_t boundsCount_ = 0;
 };
 
 class MeshRenderer : public Behaviour<MeshRenderer> {

@@ -1,8 +1,10 @@
 // Meshes drawn through the camera with their vertex colours and texture.
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/sprites.h"
+#include "engine/ui/draw_list.h"
 #include "engine/ui/mesh.h"
 #include "engine/ui/world2d.h"
 #include "support/draw_test.h"
@@ -75,6 +77,36 @@ TEST_F(DrawMeshTest, AMeshWithABadIndexIsNotDrawn) {
   Frames(1);
   Vector2 left = OnScreen(-1, 0);
   EXPECT_TRUE(Near(At(left.x, left.y), 0x000000));
+}
+
+// The camera shows x -2.45 .. 2.45 and y -5 .. 5 here: a mesh wholly outside that is left out of
+// the list (its vertices are not even placed), one reaching into it by a little is kept, and a mesh
+// moved in by a change is seen at once.
+TEST_F(DrawMeshTest, AMeshOutsideTheViewIsLeftOut) {
+  auto* board = TwoQuads({1, 0, 0, 1}, {1, 0, 0, 1});
+  auto meshes = [] {
+    DrawList list;
+    list.Build();
+    return std::count_if(list.items.begin(), list.items.end(),
+                         [](const DrawItem& i) { return i.kind == DrawItem::Kind::Mesh; });
+  };
+  EXPECT_EQ(meshes(), 1);
+  const struct {
+    Vector3 at;
+    int seen;
+  } cases[] = {{{0, 7, 0}, 0},  {{0, -7, 0}, 0},   {{-30, 0, 0}, 0},
+               {{30, 0, 0}, 0}, {{0, 5.5f, 0}, 1}, {{-4.2f, 0, 0}, 1}};
+  for (const auto& c : cases) {
+    board->transform().localPosition = c.at;
+    EXPECT_EQ(meshes(), c.seen) << c.at.x << ", " << c.at.y;
+  }
+  board->transform().localPosition = {30, 0, 0};
+  for (Vector3& v : board->mesh->vertices) v.x -= 30;
+  board->mesh->Changed();
+  EXPECT_EQ(meshes(), 1);
+  Frames(1);
+  Vector2 left = OnScreen(-1, 0);
+  EXPECT_TRUE(Near(At(left.x, left.y), 0xFF0000)) << At(left.x, left.y);
 }
 
 }  // namespace
