@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "batalha_scene.h"
 #include "corvix/prompts.h"
 #include "engine/core/layout.h"
 #include "engine/core/log.h"
@@ -26,29 +27,7 @@ namespace {
 using namespace Engine;
 
 void BattleFrames(benchmark::State& state, bool drawn) {
-  Logger::SetEcho(false);
-  Resources::SetRoot(std::filesystem::path(ZELKORA_SOURCE_DIR) / "assets");
-  SdlBackend::Options options;
-  options.headless = true;
-  std::string error;
-  if (drawn && !SdlBackend::Start(options, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  RegisterUiComponents();
-  RegisterPhysicsComponents();
-  HiddenClasses::RegisterPromptComponents();
-  Zelkora::RegisterHuntComponents();
-  Layouts::Install();
-  EventSystem::Install();
-  World::Reset("bench");
-  Zelkora::UserInfo& user = Zelkora::UserInfo::User;
-  user.magic_power = 100;
-  user.max_health = 1200;
-  user.Health(1200);
-  user.elements = {1, 2, 4};
-  World::Get().LoadScene("Batalha");
-  Loop::Step(1.0 / 60);
+  if (!StartBatalhaScene(state, drawn)) return;
   for (int i = 0; i < 500; ++i) {
     GameObject* o = GameObject::Create("shape");
     o->transform().localPosition = {float(i % 25) - 12, float(i / 25) - 10, 0};

@@ -82,25 +82,6 @@ class Batalha : public HuntTests::HuntTest {
     Engine::Input::FeedKey("Up", false);
     Frames(1);
   }
-  // Presses OK on the prompt that shows `message` once it shows.
-  bool ClosePrompt(const std::string& message) {
-    Engine::Button* ok = nullptr;
-    bool shown = RunUntil(
-        [&] {
-          for (Engine::Scene* scene :
-               {&Engine::World::Get().ActiveScene(), &Engine::World::Get().PersistentScene()})
-            for (const auto& root : scene->roots()) {
-              auto* text = Corvix::Extensions::Find<Engine::Text>(root.get(), "panel/message");
-              if (!text || text->text != message || !text->isActiveAndEnabled()) continue;
-              ok = Corvix::Extensions::Find<Engine::Button>(root.get(), "panel/buttons/ok");
-              return ok && ok->IsInteractable();
-            }
-          return false;
-        },
-        std::chrono::seconds(30));
-    if (shown) ok->Press();
-    return shown;
-  }
   // The message of the popup that shows, or "".
   static std::string Shown() {
     for (const auto& root : Engine::World::Get().ActiveScene().roots())

@@ -72,25 +72,6 @@ class BossPortal : public HuntTests::HuntTest {
   static scr_scene_map_boss_portal::BossDungeon& First(scr_scene_map_boss_portal* portal) {
     return *portal->dungeons->front();
   }
-  // Presses OK on the popup that shows `message`.
-  bool ClosePrompt(const std::string& message) {
-    Engine::Button* ok = nullptr;
-    bool shown = RunUntil(
-        [&] {
-          for (Engine::Scene* scene :
-               {&Engine::World::Get().ActiveScene(), &Engine::World::Get().PersistentScene()})
-            for (const auto& root : scene->roots()) {
-              auto* text = Corvix::Extensions::Find<Engine::Text>(root.get(), "panel/message");
-              if (!text || text->text != message || !text->isActiveAndEnabled()) continue;
-              ok = Corvix::Extensions::Find<Engine::Button>(root.get(), "panel/buttons/ok");
-              return ok && ok->IsInteractable();
-            }
-          return false;
-        },
-        seconds(30));
-    if (shown) ok->Press();
-    return shown;
-  }
   std::string LastForm(const std::string& route) {
     std::lock_guard lock(mutex_);
     return forms_[route].empty() ? "" : forms_[route].back();

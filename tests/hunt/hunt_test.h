@@ -3,11 +3,17 @@
 // generator seeded, a healthy player of strength 100 with fire unlocked and no recovery wait,
 // and no contacts left from an earlier test.
 
+#include <chrono>
+#include <string>
+
 #include "accounts/user_info.h"
 #include "corvix/random.h"
+#include "corvix/templates.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/physics/physics2d.h"
 #include "engine/ui/input.h"
+#include "engine/ui/widgets.h"
 #include "hunt/hunt.h"
 #include "net/player_info.h"
 #include "support/game_stand_in_test.h"
@@ -37,6 +43,25 @@ class HuntTest : public QuizTests::StandInTest {
     Engine::Input::Reset();
     Engine::Time::SetWallClock({});
     QuizTests::StandInTest::TearDown();
+  }
+  // Presses OK on the prompt that shows `message` once it shows.
+  bool ClosePrompt(const std::string& message) {
+    Engine::Button* ok = nullptr;
+    bool shown = RunUntil(
+        [&] {
+          for (Engine::Scene* scene :
+               {&Engine::World::Get().ActiveScene(), &Engine::World::Get().PersistentScene()})
+            for (const auto& root : scene->roots()) {
+              auto* text = Corvix::Extensions::Find<Engine::Text>(root.get(), "panel/message");
+              if (!text || text->text != message || !text->isActiveAndEnabled()) continue;
+              ok = Corvix::Extensions::Find<Engine::Button>(root.get(), "panel/buttons/ok");
+              return ok && ok->IsInteractable();
+            }
+          return false;
+        },
+        std::chrono::seconds(30));
+    if (shown) ok->Press();
+    return shown;
   }
 };
 
