@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 namespace Server {
@@ -12,7 +11,7 @@ std::atomic<bool> echo{true};
 std::mutex write_lock;
 
 void Write(const char* kind, std::string_view message, std::string_view context) {
-  if (!echo && !getenv("ZDEBUG")) return;
+  if (!echo) return;
   std::lock_guard<std::mutex> lock(write_lock);
   std::fprintf(stderr, "[server %s] %.*s%s%.*s\n", kind, int(message.size()), message.data(),
                context.empty() ? "" : " | ", int(context.size()), context.data());
