@@ -322,6 +322,14 @@ int SchemaVersion() {
   return static_cast<int>(std::size(kMigrations));
 }
 
+int StoredSchemaVersion(Database& db) {
+  if (db.IsPostgres()) {
+    Statement* exists = db.Prepare("SELECT to_regclass('schema_version') IS NOT NULL");
+    if (!exists || !exists->Step() || exists->Int(0) == 0) return 0;
+  }
+  return CurrentVersion(db);
+}
+
 bool Migrate(Database& db) {
   if (!db.IsPostgres()) return Upgrade(db);
   // Several servers may start at once on a new database: one migrates, the others wait for it
