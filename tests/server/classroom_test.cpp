@@ -15,6 +15,8 @@ class ClassroomTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = FreshTestDir("classroom_test");
+    database_.Choose(dir_ / "escola.db");
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(db_.Open(DbPath()));
     ASSERT_EQ(Server::AddClass(db_, "T6A", "6º Ano A", false), "");
     ASSERT_EQ(Server::AddClass(db_, "T6B", "6º Ano B", true), "");
@@ -37,7 +39,7 @@ class ClassroomTest : public ::testing::Test {
     return id;
   }
 
-  std::string DbPath() const { return (dir_ / "escola.db").string(); }
+  std::string DbPath() const { return database_.Target(); }
 
   int Run(std::vector<std::string> args) {
     out_.str("");
@@ -92,8 +94,8 @@ class ClassroomTest : public ::testing::Test {
     std::string name, email, hash;
   };
   StudentRow Student(const std::string& username) {
-    Server::Statement* find =
-        db_.Prepare("SELECT name, IFNULL(email, ''), password_hash FROM users WHERE username = ?");
+    Server::Statement* find = db_.Prepare(
+        "SELECT name, COALESCE(email, ''), password_hash FROM users WHERE username = ?");
     StudentRow row;
     if (find && find->Bind(1, username).Step()) row = {find->Text(0), find->Text(1), find->Text(2)};
     db_.ReleaseStatements();
@@ -116,6 +118,7 @@ class ClassroomTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+  TestDatabase database_;  // dropped after db_
   Server::Database db_;
   std::int64_t ana_ = 0, bia_ = 0, prof_ = 0;
   std::ostringstream out_, err_;
@@ -227,14 +230,19 @@ TEST_F(ClassroomTest, AFileWithOneBadRowImportsNothing) {
     EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM users"), users);
   }
   // A row the database itself refuses half-way undoes the rows before it.
-  ASSERT_TRUE(
-      db_.Exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON users WHEN NEW.username = "
-               "'eva.dias' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  ASSERT_TRUE(db_.Exec(
+      db_.IsPostgres()
+          ? "CREATE FUNCTION refuse_eva() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+            "NEW.username = 'eva.dias' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$;"
+            "CREATE TRIGGER refuse BEFORE INSERT ON users FOR EACH ROW EXECUTE FUNCTION "
+            "refuse_eva()"
+          : "CREATE TEMP TRIGGER refuse BEFORE INSERT ON users WHEN NEW.username = "
+            "'eva.dias' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   Server::StudentImport refused = Server::ImportStudents(db_, "T6A", first);
   EXPECT_NE(refused.error.find("linha 2: "), std::string::npos) << refused.error;
   EXPECT_TRUE(refused.students.empty());
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM users"), users);
-  ASSERT_TRUE(db_.Exec("DROP TRIGGER refuse"));
+  ASSERT_TRUE(db_.Exec(db_.IsPostgres() ? "DROP TRIGGER refuse ON users" : "DROP TRIGGER refuse"));
   // The same rows without the bad one go in.
   Server::StudentImport good = Server::ImportStudents(db_, "T6A", first);
   ASSERT_EQ(good.error, "");

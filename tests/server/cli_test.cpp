@@ -9,18 +9,22 @@ namespace {
 
 class CommandLineTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = FreshTestDir("cli_test"); }
+  void SetUp() override {
+    dir_ = FreshTestDir("cli_test");
+    database_.Choose(dir_ / "game.db");
+  }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   int Run(std::vector<std::string> args) {
     out_.str("");
     err_.str("");
     args.push_back("--db");
-    args.push_back((dir_ / "game.db").string());
+    args.push_back(database_.Target());
     return Server::RunCommandLine(args, out_, err_);
   }
 
   std::filesystem::path dir_;
+  TestDatabase database_;
   std::ostringstream out_, err_;
 };
 
@@ -66,7 +70,7 @@ TEST_F(CommandLineTest, ClassesUsersQuestionsLessonsAndSettings) {
   EXPECT_EQ(Run({"settings", "set", "colour", "azul"}), 1);
 
   Server::Database db;
-  ASSERT_TRUE(db.Open((dir_ / "game.db").string()));
+  ASSERT_TRUE(db.Open(database_.Target()));
   Server::Statement* check = db.Prepare(
       "SELECT (SELECT COUNT(*) FROM tovra), (SELECT value FROM settings WHERE name = 'motd'), "
       "(SELECT require_verification FROM classes WHERE code = 'T8A'), "
@@ -85,11 +89,11 @@ TEST_F(CommandLineTest, DemoSeedGivesAPlayableSchool) {
   EXPECT_EQ(Run({"seed", "--demo"}), 1);  // never over existing users
 
   Server::Database db;
-  ASSERT_TRUE(db.Open((dir_ / "game.db").string()));
+  ASSERT_TRUE(db.Open(database_.Target()));
   Server::Statement* counts = db.Prepare(
       "SELECT (SELECT COUNT(*) FROM users WHERE role_id = 2), (SELECT COUNT(*) FROM classes), "
       "(SELECT COUNT(*) FROM classes WHERE require_verification = 1), "
-      "(SELECT MIN(n) FROM (SELECT COUNT(*) AS n FROM questions GROUP BY subject_id)), "
+      "(SELECT MIN(n) FROM (SELECT COUNT(*) AS n FROM questions GROUP BY subject_id) AS sizes), "
       "(SELECT COUNT(*) FROM subjects), (SELECT COUNT(*) FROM questions WHERE image_filename "
       "<> ''), (SELECT COUNT(*) FROM questions WHERE link <> ''), "
       "(SELECT COUNT(*) FROM badges), (SELECT COUNT(*) FROM feed), "
@@ -109,7 +113,7 @@ TEST_F(CommandLineTest, DemoSeedGivesAPlayableSchool) {
 
   Server::GameServer server;
   Server::ServerOptions options;
-  options.db_path = (dir_ / "game.db").string();
+  options.db_path = database_.Target();
   int port = server.Start(options);
   ASSERT_GT(port, 0);
   EXPECT_EQ(server.Address(), "http://127.0.0.1:" + std::to_string(port) + "/api/v03/");
@@ -137,7 +141,7 @@ TEST_F(CommandLineTest, ServesHttpsWithACertificate) {
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "the openssl program is not available";
   Server::GameServer server;
   Server::ServerOptions options;
-  options.db_path = (dir_ / "game.db").string();
+  options.db_path = database_.Target();
   options.cert_path = cert;
   options.key_path = key;
   int port = server.Start(options);

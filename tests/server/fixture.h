@@ -38,18 +38,37 @@ inline std::filesystem::path FreshTestDir(const std::string& area) {
   return TestSupport::TestFolder(area);
 }
 
+// A test's database: a SQLite file, or in the suite's PostgreSQL run a fresh PostgreSQL
+// database (dropped with this object).
+class TestDatabase {
+ public:
+  // From SetUp: afterwards Target() is `file` or the database's URI. Skips the test when
+  // PostgreSQL is wanted without a cluster; fails it when the database cannot be made.
+  void Choose(const std::filesystem::path& file) {
+    target_ = file.string();
+    if (!TestSupport::TestPostgres::EngineWanted()) return;
+    ZELKORA_REQUIRE_POSTGRES();
+    postgres_ = std::make_unique<TestSupport::TestPostgres>();
+    ASSERT_EQ(postgres_->Error(), "");
+    target_ = postgres_->Uri();
+  }
+  const std::string& Target() const { return target_; }
+  bool IsPostgres() const { return postgres_ != nullptr; }
+
+ private:
+  std::unique_ptr<TestSupport::TestPostgres> postgres_;
+  std::string target_;
+};
+
 class ServerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = FreshTestDir("server_test");
-    if (TestSupport::TestPostgres::EngineWanted()) {
-      ZELKORA_REQUIRE_POSTGRES();
-      postgres_ = std::make_unique<TestSupport::TestPostgres>();
-      ASSERT_EQ(postgres_->Error(), "");
-    }
+    database_.Choose(dir_ / "game.db");
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(db_.Open(DbPath()));
     // The outbox where a SQLite file would have it.
-    if (postgres_) {
+    if (database_.IsPostgres()) {
       ASSERT_EQ(Server::SetMailSetting(db_, "smtp.outbox", (dir_ / "outbox").string()), "");
     }
     Seed();
@@ -93,7 +112,7 @@ class ServerFixture : public ::testing::Test {
   }
 
   // The SQLite file, or the test's own PostgreSQL database when the suite runs on PostgreSQL.
-  std::string DbPath() const { return postgres_ ? postgres_->Uri() : (dir_ / "game.db").string(); }
+  std::string DbPath() const { return database_.Target(); }
 
   Answer Post(const std::string& route, const httplib::Params& form = {},
               const std::string& token = "") {
@@ -131,8 +150,8 @@ class ServerFixture : public ::testing::Test {
   bool Sql(const std::string& sql) { return db_.Exec(sql); }
 
   std::filesystem::path dir_;
-  std::unique_ptr<TestSupport::TestPostgres> postgres_;  // dropped after the server and db_ go
-  Server::Database db_;  // a second connection to the same file, for set-up and checks
+  TestDatabase database_;  // dropped after the server and db_ go
+  Server::Database db_;    // a second connection to the same file, for set-up and checks
   Server::GameServer server_;
   int port_ = 0;
   std::unique_ptr<httplib::Client> client_;

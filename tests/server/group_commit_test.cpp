@@ -23,6 +23,7 @@ constexpr int kRequestsEach = 60;
 class GroupCommitTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ZELKORA_SQLITE_ONLY("the group commit is the writer of a SQLite file");
     dir_ = ServerTests::FreshTestDir("group_commit_test");
     ASSERT_TRUE(db_.Open((dir_ / "test.db").string()));
     ASSERT_TRUE(

@@ -163,6 +163,7 @@ TEST_F(OperationsTest, CheckTellsWhatIsUnusable) {
 }
 
 TEST_F(OperationsTest, ABackupWhileTheServerWritesHoldsEveryAcknowledgedWrite) {
+  ZELKORA_SQLITE_ONLY("backup copies the SQLite file");
   Server::ServerOptions options;
   options.db_path = In("jogo.db");
   Server::GameServer server;
@@ -217,6 +218,7 @@ TEST_F(OperationsTest, ABackupWhileTheServerWritesHoldsEveryAcknowledgedWrite) {
 }
 
 TEST_F(OperationsTest, ABackupIsRefusedWithoutSpoilingThePreviousOne) {
+  ZELKORA_SQLITE_ONLY("backup copies the SQLite file");
   {
     Server::Database db;
     ASSERT_TRUE(db.Open(In("jogo.db")));

@@ -54,6 +54,7 @@ std::uintmax_t LargestLog(const std::filesystem::path& dir, std::uintmax_t limit
 }
 
 TEST(WriteAheadLog, StaysNearItsLimitUnderSteadyWritesAndReaders) {
+  ZELKORA_SQLITE_ONLY("the write-ahead log is a SQLite file");
   std::filesystem::path dir = FreshTestDir("zelkora-wal-test-");
   constexpr std::uintmax_t kLimit = 256 * 1024;
   std::uintmax_t largest = LargestLog(dir, kLimit);
@@ -72,6 +73,7 @@ class LogLimitTest : public ::testing::Test {
   static constexpr std::uintmax_t kLimit = 64 * 1024;
 
   void SetUp() override {
+    ZELKORA_SQLITE_ONLY("the write-ahead log is a SQLite file");
     dir_ = FreshTestDir("zelkora-wal-limit-");
     path_ = (dir_ / "wal.db").string();
     ASSERT_TRUE(writer_.Open(path_));

@@ -7,8 +7,17 @@
 
 namespace TestSupport {
 
-bool ReferenceServer::Start(const std::string& db_path,
+bool ReferenceServer::Start(const std::string& file,
                             const std::function<void(Server::Database&)>& prepare, int threads) {
+  std::string db_path = file;
+  if (TestPostgres::EngineWanted()) {
+    postgres_ = std::make_unique<TestPostgres>();
+    if (!postgres_->Error().empty()) {
+      ADD_FAILURE() << "no PostgreSQL database: " << postgres_->Error();
+      return false;
+    }
+    db_path = postgres_->Uri();
+  }
   // Password hashing at its slowest would dominate every sign-in of a test.
   Server::SetHashCost(Server::HashCost::Minimum);
   {

@@ -1,12 +1,15 @@
 #pragma once
 // The reference game server on a free loopback port, on a fresh database seeded with the demo
-// content; stopped when the object goes away.
+// content; stopped when the object goes away. With ZELKORA_TEST_ENGINE=postgres the database is
+// a fresh PostgreSQL one (support/test_postgres.h) instead of the file.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "server/database.h"
 #include "server/server.h"
+#include "support/test_postgres.h"
 
 namespace TestSupport {
 
@@ -21,6 +24,7 @@ class ReferenceServer {
   std::string Address() const { return server_.Address(); }
 
  private:
+  std::unique_ptr<TestPostgres> postgres_;  // declared first: dropped after the server stops
   Server::GameServer server_;
 };
 
