@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The shipped nginx configuration in front of two game servers on one database: sign-in and a
 # quiz through the proxy, requests spread over both servers, the players' own addresses seen by
-# the servers (--trusted-proxy), the body limit, the teacher's page, and a stopped server whose
-# requests go to the other.
+# the servers (--trusted-proxy), the body limit, the teacher's page, HTTPS with its lines turned
+# on, and a stopped server whose requests go to the other.
 #   nginx_test.sh CONF SERVER [sqlite|postgres]
 # sqlite: both servers on one database file. postgres: a fresh database in the cluster of
 # ZELKORA_TEST_POSTGRES (skipped when it is unset).
@@ -77,12 +77,22 @@ serve() {
 serve 1
 serve 2
 
-# The shipped file with the test's ports: each change must find its line, or the test would
-# check something else than what is shipped.
-PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+# The shipped file with the test's ports, and its HTTPS lines turned on with a certificate made
+# here: each change must find its line, or the test would check something else than what ships.
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+PORT="$(free_port)" TLS_PORT="$(free_port)"
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout "$WORK/escola.key" \
+  -out "$WORK/escola.crt" >/dev/null 2>&1 || fail "no test certificate"
 sed -e "s/^\( *server 127\.0\.0\.1:\)8081 /\1$PORT_1 /" -e "s/^\( *server 127\.0\.0\.1:\)8082 /\1$PORT_2 /" \
-  -e "s/^\( *\)listen 80;/\1listen 127.0.0.1:$PORT;/" -e '/^ *listen \[::\]:80;/d' "$CONF" >"$WORK/zelkora.conf"
-for expected in "server 127.0.0.1:$PORT_1 " "server 127.0.0.1:$PORT_2 " "listen 127.0.0.1:$PORT;"; do
+  -e "s/^\( *\)listen 80;/\1listen 127.0.0.1:$PORT;/" -e '/^ *listen \[::\]:80;/d' \
+  -e "s/^\( *\)# listen 443 ssl http2;/\1listen 127.0.0.1:$TLS_PORT ssl http2;/" \
+  -e '/^ *# listen \[::\]:443/d' -e 's/^\( *\)# \(ssl_[a-z_]* \)/\1\2/' \
+  -e "s|/etc/ssl/zelkora/|$WORK/|" "$CONF" >"$WORK/zelkora.conf"
+for expected in "server 127.0.0.1:$PORT_1 " "server 127.0.0.1:$PORT_2 " "listen 127.0.0.1:$PORT;" \
+  "listen 127.0.0.1:$TLS_PORT ssl http2;" "ssl_certificate     $WORK/escola.crt;" \
+  "ssl_certificate_key $WORK/escola.key;" "ssl_protocols TLSv1.2 TLSv1.3;"; do
   [[ "$(grep -c -F "$expected" "$WORK/zelkora.conf")" == 1 ]] || fail "the shipped file changed: no '$expected'"
 done
 grep -q '^ *listen [^#]*\(80\|443\)' "$WORK/zelkora.conf" && fail "the shipped file listens elsewhere"
@@ -188,6 +198,13 @@ headers="$(curl -s -D - -o /dev/null -H 'Content-Type: application/json' \
   --data '{"login":"prof@escola.test","senha":"senha123"}' "$BASE/professor/api/sessao")"
 grep -qi '^set-cookie:.*Path=/professor' <<<"$headers" || fail "no teacher's session: $headers"
 grep -qi '^set-cookie:.*Secure' <<<"$headers" && fail "a Secure cookie over plain HTTP"
+
+# Over HTTPS the servers hear that the player's side is secure.
+headers="$(curl -s -k -D - -o /dev/null -H 'Content-Type: application/json' \
+  --data '{"login":"prof@escola.test","senha":"senha123"}' "https://127.0.0.1:$TLS_PORT/professor/api/sessao")"
+grep -qi '^set-cookie:.*; Secure' <<<"$headers" || fail "no Secure cookie over HTTPS: $headers"
+[[ "$(curl -s -k -X POST -d email=ana@escola.test -d password=senha123 \
+  "https://127.0.0.1:$TLS_PORT/api/v03/auth" | field error_code)" == 0 ]] || fail "no sign-in over HTTPS"
 
 # A stopped server: every request goes to the other one.
 kill "$PID_2"
