@@ -1,5 +1,5 @@
 #pragma once
-// Creates and upgrades the database schema (tracked by PRAGMA user_version).
+// Creates and upgrades the database schema, the same on SQLite and PostgreSQL.
 
 namespace Server {
 
@@ -8,5 +8,7 @@ class Database;
 bool Migrate(Database& db);
 // The version Migrate brings a database to.
 int SchemaVersion();
+// The version a database has now (0: no game tables yet), without changing it.
+int StoredSchemaVersion(Database& db);
 
 }  // namespace Server

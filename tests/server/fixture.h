@@ -14,9 +14,11 @@
 #include "server/content.h"
 #include "server/database.h"
 #include "server/log.h"
+#include "server/mail.h"
 #include "server/security.h"
 #include "server/server.h"
 #include "support/fresh_folder.h"
+#include "support/test_postgres.h"
 
 namespace ServerTests {
 
@@ -40,7 +42,16 @@ class ServerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = FreshTestDir("server_test");
+    if (TestSupport::TestPostgres::EngineWanted()) {
+      ZELKORA_REQUIRE_POSTGRES();
+      postgres_ = std::make_unique<TestSupport::TestPostgres>();
+      ASSERT_EQ(postgres_->Error(), "");
+    }
     ASSERT_TRUE(db_.Open(DbPath()));
+    // The outbox where a SQLite file would have it.
+    if (postgres_) {
+      ASSERT_EQ(Server::SetMailSetting(db_, "smtp.outbox", (dir_ / "outbox").string()), "");
+    }
     Seed();
     Server::ServerOptions options;
     options.db_path = DbPath();
@@ -81,7 +92,8 @@ class ServerFixture : public ::testing::Test {
     return id;
   }
 
-  std::string DbPath() const { return (dir_ / "game.db").string(); }
+  // The SQLite file, or the test's own PostgreSQL database when the suite runs on PostgreSQL.
+  std::string DbPath() const { return postgres_ ? postgres_->Uri() : (dir_ / "game.db").string(); }
 
   Answer Post(const std::string& route, const httplib::Params& form = {},
               const std::string& token = "") {
@@ -119,6 +131,7 @@ class ServerFixture : public ::testing::Test {
   bool Sql(const std::string& sql) { return db_.Exec(sql); }
 
   std::filesystem::path dir_;
+  std::unique_ptr<TestSupport::TestPostgres> postgres_;  // dropped after the server and db_ go
   Server::Database db_;  // a second connection to the same file, for set-up and checks
   Server::GameServer server_;
   int port_ = 0;
