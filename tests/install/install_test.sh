@@ -82,6 +82,7 @@ expected=(./usr/bin/zelkora ./usr/bin/zelkora-server
   "./usr/share/applications/$app_id.desktop" "./usr/share/metainfo/$app_id.metainfo.xml"
   ./usr/share/man/man6/zelkora.6.gz ./usr/share/man/man1/zelkora-server.1.gz
   ./usr/share/doc/zelkora/LICENSE ./usr/share/zelkora/scenes/_load.json
+  ./usr/share/doc/zelkora/school-network.md ./usr/share/doc/zelkora/examples/nginx-zelkora.conf
   ./usr/share/zelkora/icon.png ./usr/share/zelkora-server/demo/demo.json
   "./usr/share/icons/hicolor/scalable/apps/$app_id.svg")
 for size in "${icon_sizes[@]}"; do
