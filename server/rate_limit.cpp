@@ -10,15 +10,17 @@ namespace {
 
 constexpr size_t kMostBuckets = 200000;
 
-// ?1 key, ?2 now, ?3 the refill period, ?4 the latest full time that still allows a take (ms).
+// ?1 key, ?2 now, ?3 the refill period, ?4 the latest full time that still allows a take, ?5
+// the latest a bucket can be full (ms): a later one was written by a clock since set back (or a
+// server's clock ahead), and counts as an empty bucket rather than one held up until then.
 std::string TakeSql(const SqlDialect& sql) {
   const std::string allowed = "b.full_ms <= CAST(?4 AS BIGINT)";
   return "INSERT INTO rate_buckets AS b (name, full_ms, taken) "
          "VALUES (?1, CAST(?2 AS BIGINT) + CAST(?3 AS BIGINT), 1) "
          "ON CONFLICT (name) DO UPDATE SET taken = CASE WHEN " +
          allowed + " THEN 1 ELSE 0 END, full_ms = CASE WHEN " + allowed + " THEN " +
-         sql.Greatest("b.full_ms", "CAST(?2 AS BIGINT)") +
-         " + CAST(?3 AS BIGINT) ELSE b.full_ms END RETURNING taken";
+         sql.Greatest("b.full_ms", "CAST(?2 AS BIGINT)") + " + CAST(?3 AS BIGINT) ELSE " +
+         sql.Least("b.full_ms", "CAST(?5 AS BIGINT)") + " END RETURNING taken";
 }
 
 }  // namespace
@@ -30,7 +32,10 @@ bool MemoryRateLimiter::TakeAt(const std::string& key, RateRule rule, Clock::tim
     if (full_at_.size() >= kMostBuckets) full_at_.clear();
   }
   Clock::time_point& full = full_at_[key];
-  if (full > now + rule.refill * (rule.burst - 1)) return false;
+  if (full > now + rule.refill * (rule.burst - 1)) {
+    full = std::min(full, now + rule.refill * rule.burst);  // see TakeSql
+    return false;
+  }
   full = std::max(full, now) + rule.refill;
   return true;
 }
@@ -56,6 +61,7 @@ bool DatabaseRateLimiter::TakeAt(const std::string& key, RateRule rule, Clock::t
                   .Bind(2, now_ms)
                   .Bind(3, refill_ms)
                   .Bind(4, now_ms + refill_ms * (rule.burst - 1))
+                  .Bind(5, now_ms + refill_ms * rule.burst)
                   .Step())
     taken = take->Int(0);
   db_->ReleaseStatements();

@@ -19,10 +19,12 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// At most the longest wait: a later end was written by a clock since set back (or a server's
+// clock ahead), and must not hold the account up until then.
 std::chrono::seconds Remaining(SignInGuard::Clock::time_point until,
                                SignInGuard::Clock::time_point now) {
   if (until <= now) return std::chrono::seconds(0);
-  return std::chrono::ceil<std::chrono::seconds>(until - now);
+  return std::min(std::chrono::ceil<std::chrono::seconds>(until - now), SignInGuard::kLongestWait);
 }
 
 // The failure count after one more at ?2 (ms): a run older than ?3 ms starts over; a time

@@ -89,14 +89,15 @@ const BucketCase kBucketCases[] = {
       {"a", 3s, true},
       {"a", 5s, false},
       {"a", 6s, true}}},
-    {"a clock set back refills nothing",
+    {"a clock set back finds the bucket empty, not held up until the clock catches up",
      {2, 10s},
-     {{"a", 100s, true},
-      {"a", 100s, true},
+     {{"a", 2h, true},
+      {"a", 2h, true},
       {"a", 0s, false},
-      {"a", 109s, false},
-      {"a", 110s, true},
-      {"a", 110s, false}}},
+      {"a", 9s, false},
+      {"a", 10s, true},
+      {"a", 10s, false},
+      {"a", 20s, true}}},
     {"a long refill fills in part",
      {20, 120s},
      {{"a", 0s, true}, {"a", 0s, true}, {"a", 119s, true}, {"a", 1200s, true}}},
@@ -143,6 +144,10 @@ TEST_P(SharedStoreTest, SignInWaitsDoubleAfterTheFreeFailuresAndASuccessForgives
   EXPECT_EQ(guard->Wait("ana", "", now + 3s), Guard::kLongestWait);
   guard->Succeeded("ana");
   EXPECT_EQ(guard->Wait("ana", "", now + 3s).count(), 0);
+  // A wait written before the clock was set back an hour lasts no longer than the longest.
+  for (int i = 0; i <= Guard::kAccountFreeFailures; ++i) guard->Failed("caio", "", now + 1h);
+  EXPECT_EQ(guard->Wait("caio", "", now + 1h).count(), 1);
+  EXPECT_EQ(guard->Wait("caio", "", now), Guard::kLongestWait);
 }
 
 TEST_P(SharedStoreTest, AnAddressGuessingManyAccountsWaitsToo) {
