@@ -49,8 +49,7 @@ bool DatabaseRateLimiter::TakeAt(const std::string& key, RateRule rule, Clock::t
   const std::int64_t now_ms = MillisecondsOf(now);
   const std::int64_t refill_ms = std::chrono::milliseconds(rule.refill).count();
   std::lock_guard lock(db_->Mutex());
-  if (now >= next_sweep_) {
-    next_sweep_ = now + kSweepPeriod;
+  if (SweepDue(next_sweep_)) {
     if (Statement* sweep = db_->Prepare("DELETE FROM rate_buckets WHERE full_ms <= ?"))
       sweep->Bind(1, now_ms).Run();
   }

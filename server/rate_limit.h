@@ -57,7 +57,7 @@ class DatabaseRateLimiter final : public RateLimiter {
   bool TakeAt(const std::string& key, RateRule rule, Clock::time_point now) override;
 
   std::unique_ptr<Database> db_;
-  Clock::time_point next_sweep_{};
+  std::chrono::steady_clock::time_point next_sweep_{};
 };
 
 }  // namespace Server

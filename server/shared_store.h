@@ -19,7 +19,8 @@ inline std::int64_t MillisecondsOf(std::chrono::system_clock::time_point when) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
 }
 
-// How often a store deletes the rows that no longer change anything.
-constexpr std::chrono::minutes kSweepPeriod{1};
+// Whether a store should delete the rows that no longer change anything: once a minute of this
+// process's steady clock (a wall clock set back would put it off), moving `next` on when so.
+bool SweepDue(std::chrono::steady_clock::time_point& next);
 
 }  // namespace Server

@@ -123,8 +123,7 @@ std::chrono::seconds DatabaseSignInGuard::WaitAt(const std::string& account_key,
 void DatabaseSignInGuard::FailedAt(const std::string& account_key, const std::string& address_key,
                                    Clock::time_point now) {
   std::lock_guard lock(db_->Mutex());
-  if (now >= next_sweep_) {
-    next_sweep_ = now + kSweepPeriod;
+  if (SweepDue(next_sweep_)) {
     Statement* sweep =
         db_->Prepare("DELETE FROM sign_in_failures WHERE last_ms < ?1 AND blocked_ms <= ?2");
     const std::int64_t now_ms = MillisecondsOf(now);

@@ -92,7 +92,7 @@ class DatabaseSignInGuard final : public SignInGuard {
   void Count(const std::string& key, Clock::time_point now);
 
   std::unique_ptr<Database> db_;
-  Clock::time_point next_sweep_{};
+  std::chrono::steady_clock::time_point next_sweep_{};
 };
 
 }  // namespace Server
