@@ -48,7 +48,7 @@ class SharedStoreTest : public ::testing::TestWithParam<Store> {
     return count && count->Step() ? count->Int(0) : -1;
   }
 
-  // Whole seconds after a time with a fraction, as a clock gives it.
+  // The cases count from a real time, fraction of a second included.
   const Limiter::Clock::time_point start_ = Limiter::Clock::now();
   std::filesystem::path dir_;
   std::unique_ptr<TestSupport::TestPostgres> postgres_;
