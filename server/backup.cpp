@@ -1,4 +1,5 @@
 #include "server/backup.h"
+#include "server/database.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -92,6 +93,10 @@ bool SyncFile(const std::string& path) {
 }  // namespace
 
 std::string BackupDatabase(const std::string& db_path, const std::string& to_path) {
+  // PostgreSQL's own tools copy a live database (and its replicas) better than this one could.
+  if (IsPostgresTarget(db_path))
+    return "no PostgreSQL a cópia é feita pelas ferramentas dele (pg_dump -Fc, réplicas): "
+           "veja docs/school-network.md";
   if (std::string refusal = Refusal(db_path, to_path); !refusal.empty()) return refusal;
   const std::string partial = to_path + ".parcial";
   std::error_code ignored;

@@ -11,6 +11,8 @@
 #include "server/content.h"
 #include "server/database.h"
 #include "server/mail.h"
+#include "server/postgres.h"
+#include "server/schema.h"
 #include "server/server.h"
 #include "server/server_check.h"
 #include "server/teacher_commands.h"
@@ -47,7 +49,8 @@ const char* const kUsage =
     "  zelkora-server settings set NAME VALUE --db FILE\n"
     "    NAME: motd, version_current, version_required, privacy_policy, quiz_layout,\n"
     "          feature.NAME (VALUE on|off[:message]), link.NAME (VALUE an address),\n"
-    "          smtp.url (smtp://host:port), smtp.from, smtp.user, smtp.password\n"
+    "          smtp.url (smtp://host:port), smtp.from, smtp.user, smtp.password,\n"
+    "          smtp.outbox (the outbox folder; beside a SQLite file unless set)\n"
     "  zelkora-server --help | --version\n";
 
 // Read by people and by help2man, which makes the manual page from it.
@@ -283,12 +286,23 @@ int RunOnDatabase(Database& db, const CommandLine& p, std::ostream& out, std::os
   return Usage(err);
 }
 
+bool HasGameTables(const std::string& uri) {
+  Database db;
+  return db.OpenReader(uri) && StoredSchemaVersion(db) > 0;
+}
+
 // The teacher's commands read and change a school that exists: a mistyped path must not
 // become a new, empty database.
 int RunTeacher(const CommandLine& p, std::ostream& out, std::ostream& err) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(p.Value("--db"), error)) {
+  if (!IsPostgresTarget(p.Value("--db")) &&
+      !std::filesystem::is_regular_file(p.Value("--db"), error)) {
     err << "erro: o banco de dados " << p.Value("--db") << " não existe\n";
+    return 1;
+  }
+  if (IsPostgresTarget(p.Value("--db")) && !HasGameTables(p.Value("--db"))) {
+    err << "erro: o banco de dados " << p.Value("--db")
+        << " não tem as tabelas do jogo (comece o servidor nele uma vez)\n";
     return 1;
   }
   Database db;
@@ -313,6 +327,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   CommandLine parsed;
   if (!Parse(args, parsed) || parsed.words.empty() || parsed.Value("--db").empty())
     return Usage(err);
+  // Every user of the machine can read a command line; the password has other ways in.
+  if (IsPostgresTarget(parsed.Value("--db")) && UriHasPassword(parsed.Value("--db"))) {
+    err << "erro: a senha do PostgreSQL não pode ir na URI de --db (ela aparece na lista de "
+           "processos): use PGPASSFILE ou ~/.pgpass (veja docs/school-network.md)\n";
+    return 2;
+  }
   const std::string& first = parsed.words[0];
   if (parsed.words.size() == 1 && first == "serve") return Serve(parsed, err);
   if (parsed.words.size() == 1 && first == "check") return Check(parsed, out, err);

@@ -4,6 +4,7 @@
 
 #include "server/database.h"
 #include "server/shared_store.h"
+#include "server/sql_dialect.h"
 
 namespace Server {
 namespace {
@@ -13,14 +14,14 @@ constexpr size_t kMostBuckets = 200000;
 // ?1 key, ?2 now, ?3 the refill period, ?4 the latest full time that still allows a take, ?5
 // the latest a bucket can be full (ms): a later one was written by a clock since set back (or a
 // server's clock ahead), and counts as an empty bucket rather than one held up until then.
-std::string TakeSql(const SqlDialect& sql) {
+std::string TakeSql(const Database& db) {
   const std::string allowed = "b.full_ms <= CAST(?4 AS BIGINT)";
   return "INSERT INTO rate_buckets AS b (name, full_ms, taken) "
          "VALUES (?1, CAST(?2 AS BIGINT) + CAST(?3 AS BIGINT), 1) "
          "ON CONFLICT (name) DO UPDATE SET taken = CASE WHEN " +
          allowed + " THEN 1 ELSE 0 END, full_ms = CASE WHEN " + allowed + " THEN " +
-         sql.Greatest("b.full_ms", "CAST(?2 AS BIGINT)") + " + CAST(?3 AS BIGINT) ELSE " +
-         sql.Least("b.full_ms", "CAST(?5 AS BIGINT)") + " END RETURNING taken";
+         GreatestSql(db, "b.full_ms", "CAST(?2 AS BIGINT)") + " + CAST(?3 AS BIGINT) ELSE " +
+         LeastSql(db, "b.full_ms", "CAST(?5 AS BIGINT)") + " END RETURNING taken";
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ bool MemoryRateLimiter::TakeAt(const std::string& key, RateRule rule, Clock::tim
 }
 
 DatabaseRateLimiter::DatabaseRateLimiter(std::unique_ptr<Database> connection)
-    : db_(std::move(connection)) {}
+    : db_(std::move(connection)), take_sql_(TakeSql(*db_)) {}
 
 DatabaseRateLimiter::~DatabaseRateLimiter() = default;
 
@@ -53,8 +54,7 @@ bool DatabaseRateLimiter::TakeAt(const std::string& key, RateRule rule, Clock::t
     if (Statement* sweep = db_->Prepare("DELETE FROM rate_buckets WHERE full_ms <= ?"))
       sweep->Bind(1, now_ms).Run();
   }
-  static const std::string kTakes[2] = {TakeSql(SqlDialect{false}), TakeSql(SqlDialect{true})};
-  Statement* take = db_->Prepare(kTakes[db_->IsPostgres() ? 1 : 0]);
+  Statement* take = db_->Prepare(take_sql_);
   std::int64_t taken = 1;  // unrecorded: let through
   if (take && take->Bind(1, key)
                   .Bind(2, now_ms)

@@ -57,6 +57,7 @@ class DatabaseRateLimiter final : public RateLimiter {
   bool TakeAt(const std::string& key, RateRule rule, Clock::time_point now) override;
 
   std::unique_ptr<Database> db_;
+  const std::string take_sql_;
   std::chrono::steady_clock::time_point next_sweep_{};
 };
 

@@ -152,7 +152,8 @@ CREATE TABLE users (
   hunt_seconds BIGINT NOT NULL DEFAULT 0, max_hunt_seconds BIGINT NOT NULL DEFAULT 3600,
   hunt_date TEXT NOT NULL DEFAULT '',
   created_at TEXT NOT NULL DEFAULT (to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')));
-CREATE TABLE tokens (hash TEXT PRIMARY KEY,
+-- rowid: SQLite numbers rows by itself, and the newest tokens are found by that number.
+CREATE TABLE tokens (hash TEXT PRIMARY KEY, rowid BIGSERIAL NOT NULL,
   user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
   created_at TEXT NOT NULL DEFAULT (to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')));
 CREATE TABLE memberships (
@@ -339,6 +340,14 @@ bool Upgrade(Database& db) {
 
 int SchemaVersion() {
   return static_cast<int>(std::size(kMigrations));
+}
+
+int StoredSchemaVersion(Database& db) {
+  if (db.IsPostgres()) {
+    Statement* exists = db.Prepare("SELECT to_regclass('schema_version') IS NOT NULL");
+    if (!exists || !exists->Step() || exists->Int(0) == 0) return 0;
+  }
+  return CurrentVersion(db);
 }
 
 bool Migrate(Database& db) {

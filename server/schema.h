@@ -8,5 +8,7 @@ class Database;
 bool Migrate(Database& db);
 // The version Migrate brings a database to.
 int SchemaVersion();
+// The version a database has now (0: no game tables yet), without changing it.
+int StoredSchemaVersion(Database& db);
 
 }  // namespace Server

@@ -15,6 +15,7 @@
 
 #include "server/database.h"
 #include "server/http_server.h"
+#include "server/postgres.h"
 #include "server/schema.h"
 
 namespace Server {
@@ -40,7 +41,49 @@ std::string BindProblem(int error, const std::string& host, int port) {
   }
 }
 
+// PostgreSQL: reachable, a schema this server knows (or none yet), and open for writing (no
+// replica, the rights to write the tables or to create them).
+CheckResult CheckPostgres(const std::string& uri) {
+  CheckResult result{"banco de dados", false, ""};
+  const std::string shown = UriForLog(uri);
+  if (UriHasPassword(uri)) {
+    result.message = "a senha não pode ir na URI: use PGPASSFILE ou ~/.pgpass";
+    return result;
+  }
+  Database db;
+  if (!db.OpenReader(uri)) {
+    result.message = "não foi possível conectar a " + shown + " (veja o log acima)";
+    return result;
+  }
+  const int stored = StoredSchemaVersion(db);
+  Statement* rights = db.Prepare(
+      stored > 0
+          ? "SELECT pg_is_in_recovery(), has_table_privilege('users', 'INSERT,UPDATE,DELETE'), "
+            "(SELECT COUNT(*) FROM users), (SELECT COUNT(*) FROM classes)"
+          : "SELECT pg_is_in_recovery(), has_schema_privilege('public', 'CREATE'), 0, 0");
+  if (!rights || !rights->Step()) {
+    result.message = shown + " não é um banco de dados do jogo";
+  } else if (rights->Int(0) != 0) {
+    result.message = shown + " é uma réplica, só para leitura: use o servidor principal";
+  } else if (rights->Int(1) == 0) {
+    result.message = "o usuário de " + shown + " não pode gravar " +
+                     (stored > 0 ? "as tabelas do jogo" : "as tabelas (CREATE no esquema public)");
+  } else if (stored > SchemaVersion()) {
+    result.message = shown + " foi gravado por uma versão mais nova do servidor";
+  } else {
+    result.ok = true;
+    result.message = shown + (stored == 0 ? " está vazio" : "") + " (esquema " +
+                     std::to_string(stored) + " de " + std::to_string(SchemaVersion()) +
+                     (stored > 0 ? ", " + std::to_string(rights->Int(2)) + " contas, " +
+                                       std::to_string(rights->Int(3)) + " turmas)"
+                                 : ")");
+  }
+  db.ReleaseStatements();
+  return result;
+}
+
 CheckResult CheckDatabase(const std::string& path) {
+  if (IsPostgresTarget(path)) return CheckPostgres(path);
   CheckResult result{"banco de dados", false, ""};
   std::error_code error;
   fs::path folder = fs::absolute(path, error).parent_path();

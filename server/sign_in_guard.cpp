@@ -6,6 +6,7 @@
 
 #include "server/database.h"
 #include "server/shared_store.h"
+#include "server/sql_dialect.h"
 
 namespace Server {
 namespace {
@@ -29,17 +30,17 @@ std::chrono::seconds Remaining(SignInGuard::Clock::time_point until,
 
 // The failure count after one more at ?2 (ms): a run older than ?3 ms starts over; a time
 // before the last failure (another server's clock a little behind) keeps the last one's.
-std::string CountSql(const SqlDialect& sql) {
+std::string CountSql(const Database& db) {
   return "INSERT INTO sign_in_failures AS r (name, failures, last_ms, blocked_ms) "
          "VALUES (?1, 1, CAST(?2 AS BIGINT), 0) ON CONFLICT (name) DO UPDATE SET "
          "failures = CASE WHEN CAST(?2 AS BIGINT) - r.last_ms > CAST(?3 AS BIGINT) THEN 1 "
          "ELSE r.failures + 1 END, last_ms = " +
-         sql.Greatest("r.last_ms", "CAST(?2 AS BIGINT)") + " RETURNING failures";
+         GreatestSql(db, "r.last_ms", "CAST(?2 AS BIGINT)") + " RETURNING failures";
 }
 
-std::string BlockSql(const SqlDialect& sql) {
+std::string BlockSql(const Database& db) {
   return "UPDATE sign_in_failures SET blocked_ms = " +
-         sql.Greatest("blocked_ms", "CAST(?2 AS BIGINT)") + " WHERE name = ?1";
+         GreatestSql(db, "blocked_ms", "CAST(?2 AS BIGINT)") + " WHERE name = ?1";
 }
 
 }  // namespace
@@ -103,7 +104,7 @@ void MemorySignInGuard::Forget(Clock::time_point now) {
 }
 
 DatabaseSignInGuard::DatabaseSignInGuard(std::unique_ptr<Database> connection)
-    : db_(std::move(connection)) {}
+    : db_(std::move(connection)), count_sql_(CountSql(*db_)), block_sql_(BlockSql(*db_)) {}
 
 DatabaseSignInGuard::~DatabaseSignInGuard() = default;
 
@@ -136,11 +137,8 @@ void DatabaseSignInGuard::FailedAt(const std::string& account_key, const std::st
 }
 
 void DatabaseSignInGuard::Count(const std::string& key, Clock::time_point now) {
-  static const std::string kCounts[2] = {CountSql(SqlDialect{false}), CountSql(SqlDialect{true})};
-  static const std::string kBlocks[2] = {BlockSql(SqlDialect{false}), BlockSql(SqlDialect{true})};
-  const int engine = db_->IsPostgres() ? 1 : 0;
   const std::int64_t now_ms = MillisecondsOf(now);
-  Statement* count = db_->Prepare(kCounts[engine]);
+  Statement* count = db_->Prepare(count_sql_);
   if (!count || !count->Bind(1, key)
                      .Bind(2, now_ms)
                      .Bind(3, std::chrono::milliseconds(kMemory).count())
@@ -149,7 +147,7 @@ void DatabaseSignInGuard::Count(const std::string& key, Clock::time_point now) {
   const auto wait = WaitAfter(static_cast<int>(count->Int(0)), FreeFailures(key));
   count->Reset();
   if (wait.count() == 0) return;
-  if (Statement* block = db_->Prepare(kBlocks[engine]))
+  if (Statement* block = db_->Prepare(block_sql_))
     block->Bind(1, key).Bind(2, now_ms + std::chrono::milliseconds(wait).count()).Run();
 }
 

@@ -92,6 +92,8 @@ class DatabaseSignInGuard final : public SignInGuard {
   void Count(const std::string& key, Clock::time_point now);
 
   std::unique_ptr<Database> db_;
+  const std::string count_sql_;
+  const std::string block_sql_;
   std::chrono::steady_clock::time_point next_sweep_{};
 };
 

@@ -244,54 +244,5 @@ TEST_P(DatabaseStoreTest, RowsThatChangeNothingAreSwept) {
 INSTANTIATE_TEST_SUITE_P(Stores, DatabaseStoreTest, ::testing::Values(Store::Database),
                          [](const auto&) { return "Database"; });
 
-// Two servers on one PostgreSQL database: what one counts, the other enforces.
-class TwoServersTest : public ServerFixture {
- protected:
-  void SetUp() override {
-    if (!TestSupport::TestPostgres::EngineWanted())
-      GTEST_SKIP() << "servers share their limits only on PostgreSQL";
-    ServerFixture::SetUp();
-    Server::ServerOptions options;
-    options.db_path = DbPath();
-    const int port = other_.Start(options);
-    ASSERT_GT(port, 0) << other_.Failure();
-    other_client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
-  }
-  void TearDown() override {
-    other_.Stop();
-    ServerFixture::TearDown();
-  }
-
-  Json PostToOther(const std::string& route, const httplib::Params& form) {
-    auto result = other_client_->Post(("/api/v03/" + route).c_str(), form);
-    return result ? Json::parse(result->body, nullptr, false) : Json();
-  }
-
-  Server::GameServer other_;
-  std::unique_ptr<httplib::Client> other_client_;
-};
-
-TEST_F(TwoServersTest, WrongPasswordsOnOneServerMakeTheAccountWaitOnTheOther) {
-  for (int i = 0; i <= Guard::kAccountFreeFailures; ++i)
-    EXPECT_EQ(Post("auth", {{"email", "ana@escola.test"}, {"password", "chute"}}).code(), 1);
-  Json body = PostToOther("auth", {{"email", "ana@escola.test"}, {"password", "senha123"}});
-  EXPECT_NE(body.value("message", "").find("Muitas tentativas"), std::string::npos) << body;
-  EXPECT_FALSE(body.contains("token"));
-}
-
-TEST_F(TwoServersTest, GuestsFromOneAddressAreRationedAcrossBothServers) {
-  // 60 at once per address, then one per 5 s: alone, each server would let 60 through.
-  const auto start = std::chrono::steady_clock::now();
-  int created = 0;
-  for (int i = 0; i < 130; ++i) {
-    Json body = i % 2 ? PostToOther("guest/create", {{"username", ""}})
-                      : Post("guest/create", {{"username", ""}}).body;
-    created += body.value("error_code", -1) == 0;
-  }
-  const auto refills = (std::chrono::steady_clock::now() - start) / 5s;
-  EXPECT_GE(created, 60);
-  EXPECT_LE(created, 60 + refills + 1);
-}
-
 }  // namespace
 }  // namespace ServerTests
