@@ -7,6 +7,7 @@
 #include "server/rate_limit.h"
 #include "server/routes.h"
 #include "server/security.h"
+#include "server/shared_state.h"
 #include "server/sql_dialect.h"
 
 namespace Server {
@@ -69,8 +70,8 @@ Api::Api(Database& db)
     : db_(db),
       routes_(std::make_unique<Routes>()),
       writes_(std::make_unique<GroupCommit>(db)),
-      sign_ins_(std::make_unique<SignInGuard>()),
-      limits_(std::make_unique<RateLimiter>()) {
+      sign_ins_(std::make_unique<MemorySignInGuard>()),
+      limits_(std::make_unique<MemoryRateLimiter>()) {
   for (auto group : {AccountRoutes, QuizRoutes, SocialRoutes, WorldRoutes})
     for (const Route& route : group()) routes_->table.emplace(route.name, route);
 }
@@ -83,6 +84,14 @@ bool Api::OpenReaders(const std::string& path, int count) {
     if (!reader->OpenReader(path)) return false;
     readers_.push_back(std::move(reader));
   }
+  return true;
+}
+
+bool Api::OpenSharedState(const std::string& target) {
+  std::optional<SharedState> state = Server::OpenSharedState(target);
+  if (!state) return false;
+  limits_ = std::move(state->limits);
+  sign_ins_ = std::move(state->sign_ins);
   return true;
 }
 

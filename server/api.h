@@ -41,6 +41,9 @@ class Api {
 
   // Read-only routes then run on `count` connections of their own beside the writer.
   bool OpenReaders(const std::string& path, int count);
+  // The rate limits and the sign-in back-off as the database `target` wants them shared with
+  // other servers (kept in memory until then); false when its connections cannot be opened.
+  bool OpenSharedState(const std::string& target);
 
   // A POST route, named relative to the base path ("quiz/get"); token is the Authorization value,
   // peer the client's address.

@@ -281,6 +281,26 @@ CREATE TABLE professor_sessions (hash TEXT PRIMARY KEY,
 CREATE INDEX professor_sessions_user ON professor_sessions(user_id);
 ALTER TABLE question_reports ADD COLUMN resolved BIGINT NOT NULL DEFAULT 0;
 )sql"},
+
+    // Rate limits and the sign-in back-off that several servers on one database share (times in
+    // ms since 1970; a bucket is the time it is full again). A lost row only forgives, so
+    // PostgreSQL keeps them out of its log.
+    {R"sql(
+CREATE TABLE rate_buckets (name TEXT PRIMARY KEY, full_ms INTEGER NOT NULL,
+  taken INTEGER NOT NULL);
+CREATE INDEX rate_buckets_full ON rate_buckets(full_ms);
+CREATE TABLE sign_in_failures (name TEXT PRIMARY KEY, failures INTEGER NOT NULL,
+  last_ms INTEGER NOT NULL, blocked_ms INTEGER NOT NULL);
+CREATE INDEX sign_in_failures_last ON sign_in_failures(last_ms);
+)sql",
+     R"sql(
+CREATE UNLOGGED TABLE rate_buckets (name TEXT PRIMARY KEY, full_ms BIGINT NOT NULL,
+  taken BIGINT NOT NULL);
+CREATE INDEX rate_buckets_full ON rate_buckets(full_ms);
+CREATE UNLOGGED TABLE sign_in_failures (name TEXT PRIMARY KEY, failures BIGINT NOT NULL,
+  last_ms BIGINT NOT NULL, blocked_ms BIGINT NOT NULL);
+CREATE INDEX sign_in_failures_last ON sign_in_failures(last_ms);
+)sql"},
 };
 
 // SQLite keeps the version in the file's header; PostgreSQL in a table of its own.

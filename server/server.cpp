@@ -170,7 +170,9 @@ int GameServer::Start(const ServerOptions& options) {
   if (!impl.checkpointer.Start(options.db_path, kCheckpointPeriodMs))
     return impl.Fails(no_database);
   impl.api = std::make_unique<Api>(impl.db);
-  if (!impl.api->OpenReaders(options.db_path, kReaders)) return impl.Fails(no_database);
+  if (!impl.api->OpenReaders(options.db_path, kReaders) ||
+      !impl.api->OpenSharedState(options.db_path))
+    return impl.Fails(no_database);
   impl.professor = std::make_unique<ProfessorPage>(
       *impl.api, options.professor_dir.empty() ? DefaultProfessorDir() : options.professor_dir);
   HttpOptions http;

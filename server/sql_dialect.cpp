@@ -21,4 +21,14 @@ std::string ListSql(const Database& db, std::string_view expression) {
   return db.IsPostgres() ? "string_agg((" + what + ")::text, ',')" : "group_concat(" + what + ")";
 }
 
+std::string LeastSql(const Database& db, std::string_view a, std::string_view b) {
+  return std::string(db.IsPostgres() ? "LEAST(" : "MIN(") + std::string(a) + ", " + std::string(b) +
+         ")";
+}
+
+std::string GreatestSql(const Database& db, std::string_view a, std::string_view b) {
+  return std::string(db.IsPostgres() ? "GREATEST(" : "MAX(") + std::string(a) + ", " +
+         std::string(b) + ")";
+}
+
 }  // namespace Server

@@ -19,4 +19,8 @@ std::string LocalDateSql(const Database& db);
 // A comma-separated list of `expression` over the rows of a group.
 std::string ListSql(const Database& db, std::string_view expression);
 
+// The smaller or the larger of two expressions.
+std::string LeastSql(const Database& db, std::string_view a, std::string_view b);
+std::string GreatestSql(const Database& db, std::string_view a, std::string_view b);
+
 }  // namespace Server

@@ -35,7 +35,7 @@ case "$TARGET" in
     sources=(server/form.cpp server/routes_common.cpp server/rate_limit.cpp server/security.cpp
              server/argon2id.cpp server/database.cpp server/clock.cpp server/log.cpp
              server/schema.cpp server/sqlite_engine.cpp server/postgres_engine.cpp
-             server/sql_dialect.cpp)
+             server/shared_store.cpp server/sql_dialect.cpp)
     flags=($(pkg-config --cflags libpq))
     libs=($(pkg-config --libs libsodium libargon2 sqlite3 libpq) -lz -lpthread)
     seeds=() ;;

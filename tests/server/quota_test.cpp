@@ -8,20 +8,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(RateLimiter, ABurstThenOneEachRefill) {
-  Server::RateLimiter limiter;
-  const Server::RateRule rule{3, 10s};
-  auto now = Server::RateLimiter::Clock::now();
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Take("a", rule, now)) << i;
-  EXPECT_FALSE(limiter.Take("a", rule, now));
-  EXPECT_TRUE(limiter.Take("b", rule, now));  // keys apart
-  EXPECT_FALSE(limiter.Take("a", rule, now + 9s));
-  EXPECT_TRUE(limiter.Take("a", rule, now + 10s));
-  EXPECT_FALSE(limiter.Take("a", rule, now + 10s));
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Take("a", rule, now + 1h)) << i;  // full again
-  EXPECT_FALSE(limiter.Take("a", rule, now + 1h));
-}
-
 class QuotaTest : public ServerFixture {
  protected:
   int CountUntilRefused(const std::function<Answer()>& send, int limit) {

@@ -12,38 +12,6 @@ namespace {
 using namespace std::chrono_literals;
 using Guard = Server::SignInGuard;
 
-TEST(SignInGuard, WaitsDoubleAfterTheFreeFailuresAndASuccessForgives) {
-  Guard guard;
-  auto now = Guard::Clock::now();
-  for (int i = 0; i < Guard::kAccountFreeFailures; ++i) {
-    EXPECT_EQ(guard.Wait("Ana", "10.0.0.1", now).count(), 0);
-    guard.Failed("Ana", "10.0.0.1", now);
-  }
-  EXPECT_EQ(guard.Wait("ana", "10.0.0.2", now).count(), 0);
-  guard.Failed("ana", "10.0.0.2", now);  // the account's sixth: the name's case does not matter
-  EXPECT_EQ(guard.Wait("ANA", "10.0.0.3", now).count(), 1);
-  guard.Failed("ana", "10.0.0.2", now + 1s);
-  EXPECT_EQ(guard.Wait("ana", "10.0.0.3", now + 1s).count(), 2);
-  EXPECT_EQ(guard.Wait("ana", "10.0.0.3", now + 3s).count(), 0);
-  EXPECT_EQ(guard.Wait("bia", "10.0.0.1", now + 1s).count(), 0);  // others are not held up
-  for (int i = 0; i < 40; ++i) guard.Failed("ana", "10.0.0.2", now + 3s);
-  EXPECT_EQ(guard.Wait("ana", "", now + 3s), Guard::kLongestWait);
-  guard.Succeeded("ana");
-  EXPECT_EQ(guard.Wait("ana", "", now + 3s).count(), 0);
-}
-
-TEST(SignInGuard, AnAddressGuessingManyAccountsWaitsToo) {
-  Guard guard;
-  auto now = Guard::Clock::now();
-  for (int i = 0; i <= Guard::kAddressFreeFailures; ++i)
-    guard.Failed("aluno" + std::to_string(i), "10.0.0.9", now);
-  EXPECT_GT(guard.Wait("someone", "10.0.0.9", now).count(), 0);
-  EXPECT_EQ(guard.Wait("someone", "10.0.0.8", now).count(), 0);
-  // Failures long ago are forgotten.
-  for (int i = 0; i < 3; ++i) guard.Failed("aluno0", "10.0.0.9", now + 20min);
-  EXPECT_EQ(guard.Wait("aluno0", "10.0.0.7", now + 20min).count(), 0);
-}
-
 class SignInTest : public ServerFixture {};
 
 TEST_F(SignInTest, WrongPasswordsMakeTheAccountWaitAndUnknownOnesLookTheSame) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/content.h"
+#include "server/sign_in_guard.h"
 #include "tests/server/fixture.h"
 
 namespace ServerTests {
@@ -142,6 +143,38 @@ TEST_F(TwoServersTest, CountersFromBothServersAddUp) {
             acknowledged.load());
   EXPECT_EQ(SqlInt("SELECT SUM(answers) FROM users WHERE email LIKE 'q%' AND ?", 1),
             acknowledged.load());
+}
+
+// On PostgreSQL the rate limits and the sign-in back-off are the database's, so what one server
+// counts the other enforces; on SQLite each server keeps its own in memory.
+class SharedLimitsTest : public TwoServersTest {
+ protected:
+  void SetUp() override {
+    if (!TestSupport::TestPostgres::EngineWanted())
+      GTEST_SKIP() << "servers share their limits only on PostgreSQL";
+    TwoServersTest::SetUp();
+  }
+};
+
+TEST_F(SharedLimitsTest, WrongPasswordsOnOneServerMakeTheAccountWaitOnTheOther) {
+  for (int i = 0; i <= Server::SignInGuard::kAccountFreeFailures; ++i)
+    EXPECT_EQ(Post("auth", {{"email", "ana@escola.test"}, {"password", "chute"}}).code(), 1);
+  httplib::Client other("127.0.0.1", other_port_);
+  auto reply = other.Post("/api/v03/auth",
+                          httplib::Params{{"email", "ana@escola.test"}, {"password", "senha123"}});
+  ASSERT_TRUE(reply);
+  const Json body = Json::parse(reply->body, nullptr, false);
+  EXPECT_NE(body.value("message", "").find("Muitas tentativas"), std::string::npos) << body;
+  EXPECT_FALSE(body.contains("token"));
+}
+
+TEST_F(SharedLimitsTest, GuestsFromOneAddressAreRationedAcrossBothServers) {
+  // 60 at once per address, then one per 5 s: alone, each server would let 60 through.
+  const auto start = std::chrono::steady_clock::now();
+  const int created = Succeeded(AtOnce(130, "guest/create", {{"username", ""}}, ""));
+  const auto refills = (std::chrono::steady_clock::now() - start) / std::chrono::seconds(5);
+  EXPECT_GE(created, 60);
+  EXPECT_LE(created, 60 + refills + 1);
 }
 
 }  // namespace
