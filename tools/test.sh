@@ -37,15 +37,46 @@ wait "$normal" || failed=1
 wait "$sanitized" || failed=1
 ((failed == 0)) || { say "A build failed (see the lines above)"; exit 1; }
 
+# Both runs share one throwaway PostgreSQL cluster (each test makes its own database in it). It is
+# stopped and removed on any exit; a run killed before its trap ran is cleaned up by the next one
+# through the folder's name kept in the build tree.
+CLUSTER="$ROOT/tools/postgres/cluster.sh"
+CLUSTER_NOTE="$BUILD_DIR/test-postgres.dir"
+if [[ -f "$CLUSTER_NOTE" ]]; then
+  "$CLUSTER" stop "$(cat "$CLUSTER_NOTE")" || true
+fi
+PG_DIR="$(mktemp -d "${TMPDIR:-/tmp}/zelkora-pg.XXXXXX")"
+echo "$PG_DIR" >"$CLUSTER_NOTE"
+stop_cluster() {
+  "$CLUSTER" stop "$PG_DIR" && rm -f "$CLUSTER_NOTE"
+}
+trap stop_cluster EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+say "Starting a throwaway PostgreSQL cluster in $PG_DIR"
+PG_URI="$("$CLUSTER" start "$PG_DIR" | tail -n 1)" && [[ "$PG_URI" == postgresql://* ]] ||
+  { say "The PostgreSQL cluster did not start (see the lines above)"; exit 1; }
+export ZELKORA_TEST_POSTGRES="$PG_URI" PGPASSFILE="$PG_DIR/pgpass"
+
+# run_ctest DIR COMMAND...: runs in the background, so that an interruption reaches the trap at
+# once.
+run_ctest() {
+  (cd "$1" && shift && exec "$@") &
+  child=$!
+  trap 'kill "$child" 2>/dev/null; exit 130' INT
+  trap 'kill "$child" 2>/dev/null; exit 143' TERM
+  wait "$child"
+}
+
 say "Running the tests"
-(cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600 -j "$JOBS")
+run_ctest "$BUILD_DIR" ctest --output-on-failure --timeout 600 -j "$JOBS"
 
 say "Running the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 rm -rf "$REPORTS"
 mkdir -p "$REPORTS"
 status=0
-(cd "$ASAN_DIR" && env "${SANITIZER_ENV[@]}" ctest --output-on-failure --timeout 600 -j "$JOBS" \
-  -E "$SANITIZER_SKIP") || status=1
+run_ctest "$ASAN_DIR" env "${SANITIZER_ENV[@]}" ctest --output-on-failure --timeout 600 -j "$JOBS" \
+  -E "$SANITIZER_SKIP" || status=1
 if [[ -n "$(ls -A "$REPORTS")" ]]; then
   for report in "$REPORTS"/*; do
     say "Sanitizer report $(basename "$report")"
