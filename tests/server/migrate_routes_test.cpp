@@ -84,10 +84,44 @@ class MigrateRoutesTest : public ::testing::Test {
       while (codes->Step()) class_codes_.push_back(codes->Text(0));
       db.ReleaseStatements();
     }
-    ASSERT_EQ(Server::MigrateDatabase(source, target), "");
     ASSERT_TRUE(original_.Start(source));
+    Play();
+    ASSERT_EQ(Server::MigrateDatabase(source, target), "");
     ASSERT_TRUE(copy_.Start(target));
   }
+  // Some days of school before the move: quizzes answered and handed in, likes and pokes, so
+  // that rankings, kings, the feed and the reports have something to tell.
+  void Play() {
+    std::vector<std::string> tokens;
+    for (const Server::DemoSignIn& who : sign_ins_) {
+      if (who.role != "student" || who.login.find(' ') != std::string::npos) continue;
+      Json auth = original_.Post("auth", {{"email", who.login}, {"password", who.password}}, "");
+      tokens.push_back(auth["body"].value("token", ""));
+    }
+    ASSERT_GE(tokens.size(), 2u);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      Json quiz = original_.Post("quiz/get", {{"quiz_id", "null"}, {"questions", "4"}}, tokens[i]);
+      int number = 0;
+      for (const Json& question : quiz["body"].value("data", Json::array()))
+        original_.Post("quiz/answer",
+                       {{"question", std::to_string(question.value("id", 0))},
+                        {"answer", std::to_string((i + number++) % 2)},
+                        {"searched", "False"}},
+                       tokens[i]);
+      ASSERT_EQ(original_.Post("quiz/submit", {}, tokens[i])["body"].value("error_code", -1), 0);
+      Json feed = original_.Post("social/feed", {}, tokens[i]);
+      for (const Json& event : feed["body"].value("data", Json::array()))
+        original_.Post("social/like", {{"event", std::to_string(event.value("id", 0))}}, tokens[i]);
+    }
+  }
+
+  std::int64_t UserId(const std::string& login) {
+    Server::Database db;
+    if (!db.OpenReader((dir_ / "game.db").string())) return 0;
+    Server::Statement* find = db.Prepare("SELECT id FROM users WHERE email = ? OR username = ?");
+    return find && find->Bind(1, login).Bind(2, login).Step() ? find->Int(0) : 0;
+  }
+
   void TearDown() override {
     original_.server.Stop();
     copy_.server.Stop();
@@ -120,7 +154,8 @@ TEST_F(MigrateRoutesTest, EveryReadRouteAnswersAsTheOriginal) {
       tokens[i] = sign_in[i]["body"].value("token", "");
       ASSERT_FALSE(tokens[i].empty()) << sign_in[i].dump();
     }
-    const std::int64_t own_id = sign_in[0]["body"].value("user_id", std::int64_t{1});
+    const std::int64_t own_id = UserId(who.login);
+    ASSERT_GT(own_id, 0);
     for (const Server::Route& route : reads) {
       for (const std::string& id : {std::string("1"), std::to_string(own_id)}) {
         SCOPED_TRACE(std::string(route.name) + " id=" + id);
