@@ -1,6 +1,7 @@
 #pragma once
-// A small SQLite wrapper: one connection, cached prepared statements, one lock.
-// Every value reaches SQL through Bind; no text is ever pasted into a statement.
+// The game's storage: one connection to SQLite (a file) or PostgreSQL (a libpq URI), cached
+// prepared statements, one lock. Every value reaches SQL through Bind; no text is ever pasted
+// into a statement. SQL is written with SQLite's `?` / `?N` placeholders on both engines.
 
 #include <condition_variable>
 #include <cstdint>
@@ -13,68 +14,77 @@
 #include <unordered_map>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace Server {
+
+class Engine;
 
 class Statement {
  public:
-  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
-  ~Statement();
+  virtual ~Statement() = default;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
   // Binds are 1-based, as in SQLite.
-  Statement& Bind(int index, std::int64_t value);
+  virtual Statement& Bind(int index, std::int64_t value) = 0;
   Statement& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
-  Statement& Bind(int index, std::string_view text);
+  virtual Statement& Bind(int index, std::string_view text) = 0;
   Statement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
-  Statement& BindBlob(int index, const std::string& bytes);
-  Statement& BindNull(int index);
+  virtual Statement& BindBlob(int index, const std::string& bytes) = 0;
+  virtual Statement& BindNull(int index) = 0;
 
   // True when a row is ready; false at the end or on an error (logged).
-  bool Step();
+  virtual bool Step() = 0;
   // Runs to the end; false on an error.
   bool Run();
-  void Reset();
+  virtual void Reset() = 0;
 
-  std::int64_t Int(int column) const;
-  std::string Text(int column) const;
-  bool IsNull(int column) const;
-  bool IsInteger(int column) const;
-  int ColumnCount() const;
-  std::string ColumnName(int column) const;
+  virtual std::int64_t Int(int column) const = 0;
+  virtual std::string Text(int column) const = 0;
+  virtual bool IsNull(int column) const = 0;
+  virtual bool IsInteger(int column) const = 0;
+  virtual int ColumnCount() const = 0;
+  virtual std::string ColumnName(int column) const = 0;
 
- private:
-  sqlite3_stmt* stmt_;
+ protected:
+  Statement() = default;
   bool failed_ = false;
 };
 
 class Database {
  public:
-  Database() = default;
+  Database();
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Opens (creating) the file, turns on WAL and foreign keys, and migrates the schema.
-  bool Open(const std::string& path);
-  // Opens a file that Open has prepared, for reading only.
-  bool OpenReader(const std::string& path);
-  bool IsOpen() const { return db_ != nullptr; }
+  // `target` is a SQLite file (created; WAL and foreign keys on) or a URI starting with
+  // postgresql:// or postgres:// (no password in it: libpq's environment or password file).
+  // Either way the schema is migrated.
+  bool Open(const std::string& target);
+  // Opens a database that Open has prepared, for reading only.
+  bool OpenReader(const std::string& target);
+  bool IsOpen() const { return engine_ != nullptr; }
+  // Where the two engines need different SQL, the code asks this.
+  bool IsPostgres() const { return postgres_; }
 
   // A cached statement, reset and with its bindings cleared; null (logged) when the SQL is bad.
   Statement* Prepare(std::string_view sql);
   // Runs statements without parameters (schema, transactions).
   bool Exec(std::string_view sql);
-  std::int64_t LastInsertId() const;
+  std::int64_t LastInsertId();
   int Changes() const;
   bool InTransaction() const;
+  // Starts a transaction: a write one takes the write lock at once (SQLite), a read one sees
+  // one consistent snapshot.
+  bool Begin(bool write);
+  // True when the last failure was a lost race with another connection (a deadlock, a
+  // serialization failure): the whole transaction may pass when tried again.
+  bool LastFailureRetryable() const;
   // Resets every statement handed out since the last call, ending their read snapshots, so
   // that later reads see changes made by other connections.
   void ReleaseStatements();
 
+  // The write-ahead log's upkeep: SQLite only (nothing on PostgreSQL, which keeps its own).
   // Leaves WAL checkpoints (which wait for the disk) to a Checkpointer instead of the commit
   // that happens to fill the log.
   void DisableAutoCheckpoint();
@@ -94,16 +104,20 @@ class Database {
   std::recursive_mutex& Mutex() { return mutex_; }
 
  private:
-  sqlite3* db_ = nullptr;
-  std::string log_path_;  // the write-ahead log beside the database file
-  std::uintmax_t log_limit_ = 0;
+  bool Attach(std::unique_ptr<Engine> engine, bool migrate);
+
+  std::unique_ptr<Engine> engine_;
+  bool postgres_ = false;
   std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
   std::vector<Statement*> handed_out_;
   std::recursive_mutex mutex_;
 };
 
+// Whether a --db value names a PostgreSQL database rather than a SQLite file.
+bool IsPostgresTarget(std::string_view target);
+
 // Copies the write-ahead log into the database file every `period_ms` from its own connection,
-// so that the request path never waits for the disk.
+// so that the request path never waits for the disk. SQLite only.
 class Checkpointer {
  public:
   Checkpointer() = default;
@@ -126,6 +140,8 @@ class Transaction {
   explicit Transaction(Database& db, bool write = true);
   ~Transaction();
   void Fail() { ok_ = false; }
+  // False when the commit failed (the changes are lost); Commit ends the transaction early.
+  bool Commit();
 
  private:
   Database& db_;
@@ -133,6 +149,7 @@ class Transaction {
   bool ok_ = true;
   bool owner_ = false;  // nested transactions join the outer one
   bool write_ = true;
+  bool ended_ = false;
 };
 
 }  // namespace Server

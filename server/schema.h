@@ -1,5 +1,5 @@
 #pragma once
-// Creates and upgrades the database schema (tracked by PRAGMA user_version).
+// Creates and upgrades the database schema, the same on SQLite and PostgreSQL.
 
 namespace Server {
 

@@ -17,6 +17,7 @@
 #include "server/security.h"
 #include "server/server.h"
 #include "support/fresh_folder.h"
+#include "support/test_postgres.h"
 
 namespace ServerTests {
 
@@ -40,6 +41,11 @@ class ServerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = FreshTestDir("server_test");
+    if (TestSupport::TestPostgres::EngineWanted()) {
+      ZELKORA_REQUIRE_POSTGRES();
+      postgres_ = std::make_unique<TestSupport::TestPostgres>();
+      ASSERT_EQ(postgres_->Error(), "");
+    }
     ASSERT_TRUE(db_.Open(DbPath()));
     Seed();
     Server::ServerOptions options;
@@ -81,7 +87,8 @@ class ServerFixture : public ::testing::Test {
     return id;
   }
 
-  std::string DbPath() const { return (dir_ / "game.db").string(); }
+  // The SQLite file, or the test's own PostgreSQL database when the suite runs on PostgreSQL.
+  std::string DbPath() const { return postgres_ ? postgres_->Uri() : (dir_ / "game.db").string(); }
 
   Answer Post(const std::string& route, const httplib::Params& form = {},
               const std::string& token = "") {
@@ -119,6 +126,7 @@ class ServerFixture : public ::testing::Test {
   bool Sql(const std::string& sql) { return db_.Exec(sql); }
 
   std::filesystem::path dir_;
+  std::unique_ptr<TestSupport::TestPostgres> postgres_;  // dropped after the server and db_ go
   Server::Database db_;  // a second connection to the same file, for set-up and checks
   Server::GameServer server_;
   int port_ = 0;
