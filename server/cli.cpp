@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "server/backup.h"
+#include "server/client_address.h"
 #include "server/content.h"
 #include "server/database.h"
 #include "server/mail.h"
@@ -29,7 +30,8 @@ constexpr int kServeThreads = 32;
 const char* const kUsage =
     "usage:\n"
     "  zelkora-server serve --port N --db FILE [--host ADDRESS] [--cert C --key K]"
-    " [--base /api/v03/] [--threads N] [--per-address N] [--max-connections N]\n"
+    " [--base /api/v03/] [--threads N] [--per-address N] [--max-connections N]"
+    " [--trusted-proxy ADDRESS]...\n"
     "  zelkora-server check --port N --db FILE [--host ADDRESS] [--cert C --key K]\n"
     "  zelkora-server backup --db FILE --to FILE\n"
     "  zelkora-server seed --demo --db FILE\n"
@@ -102,6 +104,11 @@ const char* const kHelp =
     "                      open connections from one address (default 512)\n"
     "      --max-connections N\n"
     "                      open connections in all (default 4096)\n"
+    "      --trusted-proxy ADDRESS\n"
+    "                      a reverse proxy in front of the server (repeatable): from\n"
+    "                      it, X-Forwarded-For or X-Real-IP give the player's address\n"
+    "                      for limits and X-Forwarded-Proto tells HTTPS; from any other\n"
+    "                      address these headers are ignored (default: none)\n"
     "      --to FILE       where backup writes the copy (replaced only by a whole copy);\n"
     "                      for migrate, the PostgreSQL database\n"
     "      --from FILE     the SQLite database migrate copies\n"
@@ -135,7 +142,8 @@ const char* const kHelp =
     "    zelkora-server backup --db jogo.db --to copia.db\n"
     "\n"
     "A school's set-up (systemd, HTTPS, firewall, backups, student PCs) is told in\n"
-    "docs/school-server.md.\n";
+    "docs/school-server.md; several servers behind a reverse proxy on one PostgreSQL\n"
+    "database in docs/school-network.md.\n";
 
 const std::set<std::string> kFlags = {"--demo", "--verification"};
 
@@ -151,6 +159,7 @@ bool Parse(const std::vector<std::string>& args, CommandLine& parsed) {
       parsed.flags.insert(arg);
     } else if (has_next) {
       parsed.values[arg] = args[++i];
+      parsed.repeated[arg].push_back(args[i]);
     } else {
       return false;
     }
@@ -198,6 +207,7 @@ bool ServeOptionsOf(const CommandLine& p, ServerOptions& options) {
   if (!p.Value("--base").empty()) options.base = p.Value("--base");
   options.cert_path = p.Value("--cert");
   options.key_path = p.Value("--key");
+  options.trusted_proxies = p.All("--trusted-proxy");
   return ToInt(p.Value("--port"), options.port) && options.port >= 0 && options.port <= 65535 &&
          OptionalInt(p, "--threads", options.threads) &&
          OptionalInt(p, "--per-address", options.http.per_address) &&
@@ -205,9 +215,20 @@ bool ServeOptionsOf(const CommandLine& p, ServerOptions& options) {
          options.cert_path.empty() == options.key_path.empty();
 }
 
+// Names the first trusted proxy that is no address.
+bool ProxiesValid(const ServerOptions& options, std::ostream& err) {
+  for (const std::string& proxy : options.trusted_proxies) {
+    if (CanonicalAddress(proxy).empty()) {
+      err << "erro: --trusted-proxy " << proxy << " não é um endereço IPv4 ou IPv6\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 int Serve(const CommandLine& p, std::ostream& err) {
   ServerOptions options;
-  if (!ServeOptionsOf(p, options)) return Usage(err);
+  if (!ServeOptionsOf(p, options) || !ProxiesValid(options, err)) return Usage(err);
   if (!IsIPv4(options.host)) {
     err << "erro: --host " << options.host
         << " não é um endereço IPv4 (0.0.0.0 escuta em todas as redes desta máquina)\n";
@@ -218,7 +239,7 @@ int Serve(const CommandLine& p, std::ostream& err) {
 
 int Check(const CommandLine& p, std::ostream& out, std::ostream& err) {
   ServerOptions options;
-  if (!ServeOptionsOf(p, options)) return Usage(err);
+  if (!ServeOptionsOf(p, options) || !ProxiesValid(options, err)) return Usage(err);
   bool all_ok = true;
   for (const CheckResult& result : CheckServer(options)) {
     out << result.item << ": " << (result.ok ? "ok" : "PROBLEMA") << " — " << result.message

@@ -13,7 +13,9 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "server/client_address.h"
 #include "server/log.h"
 
 namespace Server {
@@ -115,20 +117,29 @@ std::string Header(MHD_Connection* connection, const char* name) {
   return value ? value : "";
 }
 
-int CountHeader(MHD_Connection* connection, const char* name) {
-  struct Count {
+// Every value of a header that may come more than once, in order.
+std::vector<std::string> HeaderValues(MHD_Connection* connection, const char* name) {
+  struct Found {
     const char* name;
-    int n = 0;
-  } count{name};
+    std::vector<std::string> values;
+  } found{name, {}};
   MHD_get_connection_values(
       connection, MHD_HEADER_KIND,
-      [](void* cls, MHD_ValueKind, const char* key, const char*) -> MHD_Result {
-        auto* c = static_cast<Count*>(cls);
-        if (strcasecmp(key, c->name) == 0) ++c->n;
+      [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+        auto* f = static_cast<Found*>(cls);
+        if (strcasecmp(key, f->name) == 0) f->values.emplace_back(value ? value : "");
         return MHD_YES;
       },
-      &count);
-  return count.n;
+      &found);
+  return found.values;
+}
+
+// Headers repeated on several lines mean one list.
+std::string JoinedHeader(MHD_Connection* connection, const char* name) {
+  std::string joined;
+  for (const std::string& value : HeaderValues(connection, name))
+    joined += (joined.empty() ? "" : ",") + value;
+  return joined;
 }
 
 Form QueryOf(MHD_Connection* connection) {
@@ -247,7 +258,7 @@ MHD_Result HttpCore::FirstCall(MHD_Connection* connection, Exchange& exchange, c
   if (open > options.limits.total)
     return refuse(Refusal(503, "Servidor cheio. Tente de novo em instantes.", url));
   if (strcmp(method, "POST") != 0) return MHD_YES;
-  int lengths = CountHeader(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  const size_t lengths = HeaderValues(connection, MHD_HTTP_HEADER_CONTENT_LENGTH).size();
   bool chunked = !Header(connection, MHD_HTTP_HEADER_TRANSFER_ENCODING).empty();
   if (lengths > 1 || (lengths == 1 && chunked))
     return refuse(Refusal(400, "Requisição inválida.", url));
@@ -285,11 +296,15 @@ MHD_Result HttpCore::Complete(MHD_Connection* connection, Exchange& exchange, co
   request.query = QueryOf(connection);
   request.body = std::move(exchange.body);
   request.authorization = Header(connection, MHD_HTTP_HEADER_AUTHORIZATION);
-  request.peer = PeerOf(connection);
+  const std::string peer = PeerOf(connection);
+  request.peer = ClientAddress(peer, JoinedHeader(connection, "X-Forwarded-For"),
+                               Header(connection, "X-Real-IP"), options.trusted_proxies);
   request.cookie = Header(connection, MHD_HTTP_HEADER_COOKIE);
   request.csrf = Header(connection, "X-CSRF-Token");
   request.content_type = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
-  request.secure = !options.cert_pem.empty() && !options.key_pem.empty();
+  request.secure =
+      (!options.cert_pem.empty() && !options.key_pem.empty()) ||
+      ForwardedOverHttps(peer, Header(connection, "X-Forwarded-Proto"), options.trusted_proxies);
   dispatch(std::move(request), [connection, &exchange](Reply&& reply) {
     std::lock_guard done(exchange.mutex);
     exchange.reply = std::move(reply);
@@ -315,6 +330,14 @@ int HttpServer::Start(const HttpOptions& options, HttpDispatch dispatch) {
   impl.options = options;
   impl.dispatch = std::move(dispatch);
   impl.stopping = false;
+  for (std::string& proxy : impl.options.trusted_proxies) {
+    std::string canonical = CanonicalAddress(proxy);
+    if (canonical.empty()) {
+      LogError("Not an IP address for a trusted proxy: " + proxy);
+      return -1;
+    }
+    proxy = std::move(canonical);
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(options.port));

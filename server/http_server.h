@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/api.h"
 
@@ -28,11 +29,11 @@ struct HttpRequest {
   Form query;
   std::string body;
   std::string authorization;
-  std::string peer;  // the client's address, for limits per address
+  std::string peer;  // the player's address (through a trusted proxy), for limits per address
   std::string cookie;
   std::string csrf;  // the X-CSRF-Token header
   std::string content_type;
-  bool secure = false;  // came over HTTPS
+  bool secure = false;  // came over HTTPS (to us or to a trusted proxy)
 };
 
 // Calls `done` exactly once, on any thread, possibly before it returns.
@@ -44,6 +45,8 @@ struct HttpOptions {
   std::string cert_pem;  // HTTPS when both are given
   std::string key_pem;
   HttpLimits limits;
+  // Reverse proxies whose X-Forwarded-For / X-Real-IP / X-Forwarded-Proto are believed.
+  std::vector<std::string> trusted_proxies;
 };
 
 struct HttpCore;  // the state the library's callbacks reach

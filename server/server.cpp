@@ -177,6 +177,7 @@ int GameServer::Start(const ServerOptions& options) {
   http.host = options.host;
   http.port = options.port;
   http.limits = options.http;
+  http.trusted_proxies = options.trusted_proxies;
   const bool tls = !options.cert_path.empty() && !options.key_path.empty();
   if (tls &&
       (!ReadFile(options.cert_path, http.cert_pem) || !ReadFile(options.key_path, http.key_pem))) {

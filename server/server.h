@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/http_server.h"
 
@@ -21,6 +22,7 @@ struct ServerOptions {
   int hash_threads = 0;  // password hashing threads; 0: half the cores, at most 4
   size_t hash_queue = 64;  // sign-ins waiting for a hashing thread; more are refused at once
   HttpLimits http;
+  std::vector<std::string> trusted_proxies;     // see HttpOptions
   std::uintmax_t wal_limit = 16 * 1024 * 1024;  // the log is truncated past it
   // For the client's embedded server: a database without users gets the demo content.
   bool seed_demo_if_empty = false;

@@ -35,6 +35,8 @@ TEST_F(CommandLineTest, WrongArgumentsPrintTheUsage) {
       {"serve", "--port", "0", "--cert", "only.pem"},
       {"serve", "--port", "0", "--per-address", "0"},
       {"serve", "--port", "0", "--max-connections", "many"},
+      {"serve", "--port", "0", "--trusted-proxy", "proxy.escola"},
+      {"check", "--port", "0", "--trusted-proxy", "127.0.0.1", "--trusted-proxy", "10.0.0"},
       {"seed"}};
   for (const auto& args : wrong) {
     EXPECT_EQ(Run(args), 2);
