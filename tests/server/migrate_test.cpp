@@ -219,6 +219,17 @@ TEST_F(MigrateTest, ACountThatDoesNotMatchUndoesTheWholeCopy) {
   EXPECT_GT(Count(target, "settings"), 0);  // the fresh schema's own rows are back
 }
 
+TEST_F(MigrateTest, TheCommandTellsEachTableAndTheEnd) {
+  if (!postgres_) GTEST_SKIP() << "--to takes a PostgreSQL URI: this runs in the PostgreSQL run";
+  std::ostringstream out, err;
+  EXPECT_EQ(Server::RunCommandLine({"migrate", "--from", source_, "--to", target_}, out, err), 0)
+      << err.str();
+  EXPECT_NE(out.str().find("Copiando tabela users: "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("\nmigração concluída em postgresql://"), std::string::npos);
+  EXPECT_EQ(Server::RunCommandLine({"migrate", "--from", source_, "--to", target_}, out, err), 1);
+  EXPECT_NE(err.str().find("erro: o destino já tem dados"), std::string::npos) << err.str();
+}
+
 TEST(MigrateCommandTest, WrongArgumentsAndUnreachableTargets) {
   std::filesystem::path dir = FreshTestDir("migrate_command_test");
   const std::string game = (dir / "game.db").string();
