@@ -7,6 +7,7 @@
 #include "server/rate_limit.h"
 #include "server/routes.h"
 #include "server/security.h"
+#include "server/sql_dialect.h"
 
 namespace Server {
 
@@ -25,7 +26,8 @@ std::optional<Caller> FindCaller(Database& db, const std::string& token) {
   if (token.empty() || token.size() > 64) return std::nullopt;
   Statement* find = db.Prepare(
       "SELECT u.id, u.role_id FROM tokens t JOIN users u ON u.id = t.user_id WHERE t.hash = ? "
-      "AND t.expires_at > datetime('now', 'localtime')");
+      "AND t.expires_at > " +
+      LocalTimeSql(db));
   if (!find) return std::nullopt;
   find->Bind(1, TokenDigest(token));
   if (!find->Step()) return std::nullopt;
@@ -125,7 +127,9 @@ Reply Api::Run(const Route& route, const Form& fields, const std::string& token)
     return Serve(route, db, *limits_, fields, token);
   }
   auto work = [&](Database& db) { return Serve(route, db, *limits_, fields, token); };
-  std::optional<Reply> reply = writes_->Run(work);
+  // On PostgreSQL other servers write the same database: no batch holds its locks for long.
+  std::optional<Reply> reply =
+      db_.IsPostgres() ? RunInOwnTransaction(Reader(), work) : writes_->Run(work);
   return reply ? std::move(*reply) : InternalError();
 }
 

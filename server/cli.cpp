@@ -52,7 +52,8 @@ const char* const kUsage =
     "  zelkora-server settings set NAME VALUE --db FILE\n"
     "    NAME: motd, version_current, version_required, privacy_policy, quiz_layout,\n"
     "          feature.NAME (VALUE on|off[:message]), link.NAME (VALUE an address),\n"
-    "          smtp.url (smtp://host:port), smtp.from, smtp.user, smtp.password\n"
+    "          smtp.url (smtp://host:port), smtp.from, smtp.user, smtp.password,\n"
+    "          smtp.outbox (the outbox folder; beside a SQLite file unless set)\n"
     "  zelkora-server --help | --version\n";
 
 // Read by people and by help2man, which makes the manual page from it.

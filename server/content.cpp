@@ -11,6 +11,7 @@
 #include "server/database.h"
 #include "server/png.h"
 #include "server/security.h"
+#include "server/sql_dialect.h"
 
 namespace Server {
 
@@ -68,8 +69,9 @@ bool HasPicture(Database& db, const std::string& name) {
 }
 
 std::string StorePicture(Database& db, const std::string& name, const std::string& bytes) {
-  Statement* insert =
-      db.Prepare("INSERT OR REPLACE INTO question_images(file_name, data) VALUES (?, ?)");
+  Statement* insert = db.Prepare(
+      "INSERT INTO question_images(file_name, data) VALUES (?, ?) "
+      "ON CONFLICT(file_name) DO UPDATE SET data = excluded.data");
   return insert && insert->Bind(1, name).BindBlob(2, bytes).Run() ? "" : "database error";
 }
 
@@ -85,7 +87,7 @@ std::string ResolvePicture(Database& db, const std::string& file, const std::str
 }
 
 std::int64_t SubjectId(Database& db, const std::string& name) {
-  Statement* insert = db.Prepare("INSERT OR IGNORE INTO subjects(name) VALUES (?)");
+  Statement* insert = db.Prepare("INSERT INTO subjects(name) VALUES (?) ON CONFLICT DO NOTHING");
   Statement* find = db.Prepare("SELECT id FROM subjects WHERE name = ?");
   if (!insert || !find || !insert->Bind(1, name).Run()) return 0;
   return find->Bind(1, name).Step() ? find->Int(0) : 0;
@@ -234,12 +236,13 @@ std::string AddLessonEvent(Database& db, const std::string& class_code, const st
 std::optional<Lesson> OpenLesson(Database& db, std::int64_t class_id) {
   Statement* start = db.Prepare(
       "SELECT id, created_at FROM tovra WHERE class_id = ? AND type = 'start' "
-      "AND created_at >= datetime('now', 'localtime', '-1 day') ORDER BY id DESC LIMIT 1");
+      "AND created_at >= " +
+      LocalTimeSql(db, "-1 day") + " ORDER BY id DESC LIMIT 1");
   if (!start || !start->Bind(1, class_id).Step()) return std::nullopt;
   Lesson lesson{start->Int(0), start->Text(1), start->Int(0)};
   Statement* after = db.Prepare(
-      "SELECT IFNULL(MAX(CASE WHEN type = 'finish' THEN id END), 0), "
-      "IFNULL(MAX(CASE WHEN type = 'request' THEN id END), 0) FROM tovra "
+      "SELECT COALESCE(MAX(CASE WHEN type = 'finish' THEN id END), 0), "
+      "COALESCE(MAX(CASE WHEN type = 'request' THEN id END), 0) FROM tovra "
       "WHERE class_id = ? AND id > ?");
   if (!after || !after->Bind(1, class_id).Bind(2, lesson.start_id).Step()) return std::nullopt;
   if (after->Int(0) > 0) return std::nullopt;
@@ -270,13 +273,15 @@ std::string SetSetting(Database& db, const std::string& name, const std::string&
       return "a feature takes on or off[:message]";
     Statement* upsert = db.Prepare(
         "INSERT INTO features(name, message, value) VALUES (?1, ?2, ?3) ON CONFLICT(name) DO "
-        "UPDATE SET value = ?3, message = CASE WHEN ?2 <> '' THEN ?2 ELSE message END");
+        "UPDATE SET value = ?3, message = CASE WHEN ?2 <> '' THEN ?2 ELSE features.message END");
     return upsert && upsert->Bind(1, feature).Bind(2, message).Bind(3, state == "off" ? 1 : 0).Run()
                ? ""
                : "database error";
   }
   if (name.rfind("link.", 0) == 0 && name.size() > 5) {
-    Statement* upsert = db.Prepare("INSERT OR REPLACE INTO links(name, value) VALUES (?, ?)");
+    Statement* upsert = db.Prepare(
+        "INSERT INTO links(name, value) VALUES (?, ?) "
+        "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
     return upsert && upsert->Bind(1, name.substr(5)).Bind(2, value).Run() ? "" : "database error";
   }
   if (name.rfind("smtp.", 0) == 0) return SetMailSetting(db, name, value);
@@ -284,7 +289,9 @@ std::string SetSetting(Database& db, const std::string& name, const std::string&
                                        "privacy_policy", "quiz_layout",     "analytics_send"};
   if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames))
     return "unknown setting " + name;
-  Statement* upsert = db.Prepare("INSERT OR REPLACE INTO settings(name, value) VALUES (?, ?)");
+  Statement* upsert = db.Prepare(
+      "INSERT INTO settings(name, value) VALUES (?, ?) "
+      "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
   return upsert && upsert->Bind(1, name).Bind(2, value).Run() ? "" : "database error";
 }
 

@@ -89,7 +89,7 @@ bool Database::InTransaction() const {
 }
 
 bool Database::Begin(bool write) {
-  return engine_->Exec(engine_->BeginSql(write));
+  return engine_->Begin(write);
 }
 
 bool Database::LastFailureRetryable() const {

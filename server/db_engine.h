@@ -19,7 +19,7 @@ class Engine {
   virtual std::int64_t LastInsertId() = 0;
   virtual int Changes() const = 0;
   virtual bool InTransaction() const = 0;
-  virtual const char* BeginSql(bool write) const = 0;
+  virtual bool Begin(bool write) = 0;
   virtual bool LastFailureRetryable() const { return false; }
   virtual void DisableAutoCheckpoint() {}
   virtual void SetLogLimit(std::uintmax_t) {}

@@ -77,7 +77,8 @@ std::string SeedStudents(Database& db, const Json& demo, const DemoHashes& hashe
     if (std::string error = AddUser(db, user, &id, hashes.at(password)); !error.empty())
       return error;
     Statement* update = db.Prepare(
-        "UPDATE users SET username = ?, magic_power = ?, experience = ?, answers = ?, right = ?, "
+        "UPDATE users SET username = ?, magic_power = ?, experience = ?, answers = ?, \"right\" = "
+        "?, "
         "wrong = ?, combo = ?, combo_max = ?, combo_times = ?, likes = ?, avatar_parts = ?, "
         "avatar_colors = ?, mission_daily = '2020-01-01 00:00:00' WHERE id = ?");
     if (!update) return "database error";
@@ -140,14 +141,14 @@ std::string SeedSchool(Database& db, const Json& demo) {
 // Kings, class counters, feed, badges, boss and settings follow from the seeded players.
 std::string SeedWorld(Database& db, const Json& demo) {
   bool ok = Run(db.Prepare(
-      "UPDATE classes SET king_id = IFNULL((SELECT u.id FROM memberships m JOIN users u ON "
+      "UPDATE classes SET king_id = COALESCE((SELECT u.id FROM memberships m JOIN users u ON "
       "u.id = m.user_id WHERE m.class_id = classes.id AND u.role_id = 2 ORDER BY "
       "u.magic_power DESC, u.id LIMIT 1), 0), "
-      "score = (SELECT IFNULL(SUM(u.magic_power), 0) FROM memberships m JOIN users u ON "
+      "score = (SELECT COALESCE(SUM(u.magic_power), 0) FROM memberships m JOIN users u ON "
       "u.id = m.user_id WHERE m.class_id = classes.id AND u.role_id = 2), "
-      "right = (SELECT IFNULL(SUM(u.right), 0) FROM memberships m JOIN users u ON "
+      "\"right\" = (SELECT COALESCE(SUM(u.right), 0) FROM memberships m JOIN users u ON "
       "u.id = m.user_id WHERE m.class_id = classes.id), "
-      "wrong = (SELECT IFNULL(SUM(u.wrong), 0) FROM memberships m JOIN users u ON "
+      "wrong = (SELECT COALESCE(SUM(u.wrong), 0) FROM memberships m JOIN users u ON "
       "u.id = m.user_id WHERE m.class_id = classes.id)"));
   ok = ok && Run(db.Prepare("UPDATE users SET king_times = 1 WHERE id IN "
                             "(SELECT king_id FROM classes)"));

@@ -13,7 +13,37 @@ bool RunCached(Database& db, const char* sql) {
   return statement && statement->Run();
 }
 
+std::optional<Reply> TryOnce(Database& db, const std::function<Reply(Database&)>& work) {
+  std::optional<Reply> reply;
+  try {
+    reply = work(db);
+  } catch (...) {
+    LogError("A write request failed with an exception; its changes are undone");
+  }
+  db.ReleaseStatements();
+  return reply;
+}
+
+constexpr int kTries = 5;
+
 }  // namespace
+
+std::optional<Reply> RunInOwnTransaction(Database& db,
+                                         const std::function<Reply(Database&)>& work) {
+  std::lock_guard<std::recursive_mutex> lock(db.Mutex());
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    db.ReleaseStatements();
+    if (!db.Begin(true)) return std::nullopt;
+    std::optional<Reply> reply = TryOnce(db, work);
+    const bool keep = reply && reply->commit && !db.LastFailureRetryable();
+    if (db.Exec(keep ? "COMMIT" : "ROLLBACK") && (keep || !db.LastFailureRetryable())) return reply;
+    if (!db.LastFailureRetryable()) break;
+    if (attempt == kTries)
+      LogError("A write request lost to other connections " + std::to_string(kTries) +
+               " times; it was undone");
+  }
+  return std::nullopt;
+}
 
 GroupCommit::GroupCommit(Database& db) : db_(db), writer_([this] { WriterLoop(); }) {
   pthread_setname_np(writer_.native_handle(), "db-writer");  // named in profilers and top
@@ -63,13 +93,8 @@ void GroupCommit::WriterLoop() {
 
 bool GroupCommit::RunInSavepoint(Job& job) {
   if (!RunCached(db_, "SAVEPOINT request")) return false;
-  std::optional<Reply> reply;
-  try {
-    reply = (*job.work)(db_);
-  } catch (...) {
-    LogError("A write request failed with an exception; its changes are undone");
-  }
-  db_.ReleaseStatements();  // no statement may stay open across the savepoint's end
+  // No statement may stay open across the savepoint's end: TryOnce releases them.
+  std::optional<Reply> reply = TryOnce(db_, *job.work);
   // An I/O error can make SQLite end the whole transaction on its own: then nothing of the
   // batch so far is kept.
   if (!db_.InTransaction()) return false;

@@ -19,6 +19,12 @@ namespace Server {
 
 class Database;
 
+// PostgreSQL's way, where several servers write one database: the work alone in a transaction
+// of its own on `db`, run again (at most a few times) when it lost a race with another
+// connection (a deadlock, a serialization failure). std::nullopt (logged) when it threw or
+// could not be committed.
+std::optional<Reply> RunInOwnTransaction(Database& db, const std::function<Reply(Database&)>& work);
+
 class GroupCommit {
  public:
   using Work = std::function<Reply(Database&)>;

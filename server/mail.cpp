@@ -30,9 +30,12 @@ std::string MailSetting(Database& db, const char* name) {
   return query && query->Bind(1, name).Step() ? query->Text(0) : "";
 }
 
-std::string DatabaseFile(Database& db) {
+// The folder set by smtp.outbox, else the one beside a SQLite file; PostgreSQL has no file.
+std::string OutboxFolder(Database& db) {
+  if (std::string set = MailSetting(db, "smtp.outbox"); !set.empty()) return set;
+  if (db.IsPostgres()) return "";
   Statement* query = db.Prepare("SELECT file FROM pragma_database_list WHERE name = 'main'");
-  return query && query->Step() ? query->Text(0) : "";
+  return query && query->Step() && !query->Text(0).empty() ? OutboxOf(query->Text(0)) : "";
 }
 
 std::string Base64(const std::string& bytes) {
@@ -116,14 +119,17 @@ void SendBySmtp(Smtp smtp, std::string to, std::filesystem::path file, std::stri
 }  // namespace
 
 std::string SetMailSetting(Database& db, const std::string& name, const std::string& value) {
-  static const char* const kNames[] = {"smtp.url", "smtp.from", "smtp.user", "smtp.password"};
+  static const char* const kNames[] = {"smtp.url", "smtp.from", "smtp.user", "smtp.password",
+                                       "smtp.outbox"};
   if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames))
     return "unknown setting " + name;
   if (name == "smtp.url" && !value.empty() && value.rfind("smtp://", 0) != 0 &&
       value.rfind("smtps://", 0) != 0)
     return "smtp.url must start with smtp:// or smtps://";
   if (!EnsureTable(db)) return "database error";
-  Statement* upsert = db.Prepare("INSERT OR REPLACE INTO mail_settings(name, value) VALUES (?, ?)");
+  Statement* upsert = db.Prepare(
+      "INSERT INTO mail_settings(name, value) VALUES (?, ?) "
+      "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
   return upsert && upsert->Bind(1, name).Bind(2, value).Run() ? "" : "database error";
 }
 
@@ -167,9 +173,9 @@ std::string OutboxOf(const std::string& db_path) {
 }
 
 bool SendMail(Database& db, const Mail& mail) {
-  const std::string db_file = DatabaseFile(db);
-  if (db_file.empty()) {
-    LogError("Mail: the database has no file, so no outbox", mail.to);
+  const std::string outbox_folder = OutboxFolder(db);
+  if (outbox_folder.empty()) {
+    LogError("Mail: no outbox (set smtp.outbox, needed on PostgreSQL)", mail.to);
     return false;
   }
   Smtp smtp{MailSetting(db, "smtp.url"), MailSetting(db, "smtp.from"), MailSetting(db, "smtp.user"),
@@ -177,7 +183,7 @@ bool SendMail(Database& db, const Mail& mail) {
   if (smtp.from.empty()) smtp.from = kDefaultFrom;
   const long long now = std::time(nullptr);
   const std::string text = MailText(mail, smtp.from, now);
-  const std::filesystem::path outbox = OutboxOf(db_file);
+  const std::filesystem::path outbox = outbox_folder;
   char stamp[32];
   std::tm local{};
   const std::time_t t = now;

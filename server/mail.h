@@ -27,7 +27,8 @@ bool SendRegistrationMail(Database& db, bool minor, const std::string& email,
                           const std::string& guardian, const std::string& full_name);
 // Confirms the account of an e-mail by hand; "" when done, else the error.
 std::string ConfirmUser(Database& db, const std::string& email);
-// The outbox folder of a database file.
+// The outbox folder of a SQLite database file (the setting smtp.outbox names another one, and
+// is needed on PostgreSQL).
 std::string OutboxOf(const std::string& db_path);
 
 }  // namespace Server

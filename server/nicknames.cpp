@@ -54,7 +54,7 @@ bool StaffTitle(const std::string& folded) {
 
 bool NamesStaff(Database& db, std::int64_t self, const std::string& folded) {
   Statement* staff = db.Prepare(
-      "SELECT nickname, IFNULL(name, ''), IFNULL(username, '') FROM users WHERE role_id <> ? "
+      "SELECT nickname, COALESCE(name, ''), COALESCE(username, '') FROM users WHERE role_id <> ? "
       "AND id <> ?");
   if (!staff) return true;  // when in doubt, refuse
   staff->Bind(1, static_cast<std::int64_t>(kRolePlayer)).Bind(2, self);

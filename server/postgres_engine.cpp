@@ -20,6 +20,7 @@ constexpr Oid kByteaOid = 17;
 constexpr Oid kInt8Oid = 20;
 constexpr Oid kInt2Oid = 21;
 constexpr Oid kInt4Oid = 23;
+constexpr Oid kTextOid = 25;
 constexpr Oid kNumericOid = 1700;
 
 struct ResultDeleter {
@@ -37,13 +38,12 @@ struct Session {
   // Notes whether a failed command lost a race that a new try may win.
   bool Check(const Result& result, const std::string& sql) {
     const ExecStatusType status = PQresultStatus(result.get());
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-      retryable = false;
-      return true;
-    }
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return true;
     const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
     const std::string code = state ? state : "";
-    // 40001: serialization failure; 40P01: deadlock detected.
+    // 40001: serialization failure; 40P01: deadlock detected. The statements after one in the
+    // same transaction fail too (25P02) and keep the verdict until the next Begin.
+    if (code == "25P02") return false;
     retryable = code == "40001" || code == "40P01";
     const char* message = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn);
     if (!retryable) LogError(std::string("SQL failed: ") + message, sql.substr(0, 200));
@@ -175,14 +175,26 @@ class PostgresEngine final : public Engine {
 
   std::unique_ptr<Statement> Compile(const std::string& sql) override {
     int params = 0;
-    const std::string text = PostgresPlaceholders(sql, &params);
+    std::vector<bool> used;
+    const std::string text = PostgresPlaceholders(sql, &params, &used);
+    // The server infers each parameter's type from where it stands; one the SQL leaves out
+    // (SQLite accepts that) has no place to infer from, and is taken as text.
+    std::vector<Oid> types(params, 0);
+    for (int i = 1; i <= params; ++i)
+      if (i >= int(used.size()) || !used[i]) types[i - 1] = kTextOid;
     std::string name = "z" + std::to_string(++session_.next_name);
-    Result prepared(PQprepare(session_.conn, name.c_str(), text.c_str(), 0, nullptr));
+    Result prepared(PQprepare(session_.conn, name.c_str(), text.c_str(), params, types.data()));
     if (!session_.Check(prepared, sql)) return nullptr;
     return std::make_unique<PostgresStatement>(session_, std::move(name), sql, params);
   }
 
   bool Exec(const std::string& sql) override {
+    // After a failed statement PostgreSQL only rolls back: a COMMIT then keeps nothing.
+    if (sql == "COMMIT" && PQtransactionStatus(session_.conn) == PQTRANS_INERROR) {
+      Result rollback(PQexec(session_.conn, "ROLLBACK"));
+      LogError("A transaction with a failed statement was rolled back");
+      return false;
+    }
     Result result(PQexec(session_.conn, sql.c_str()));
     if (!session_.Check(result, sql)) return false;
     session_.changes = std::atoi(PQcmdTuples(result.get()));
@@ -197,9 +209,10 @@ class PostgresEngine final : public Engine {
 
   int Changes() const override { return session_.changes; }
   bool InTransaction() const override { return PQtransactionStatus(session_.conn) != PQTRANS_IDLE; }
-  const char* BeginSql(bool write) const override {
+  bool Begin(bool write) override {
+    session_.retryable = false;
     // Read routes see one snapshot, as a SQLite read transaction does.
-    return write || !read_only_ ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+    return Exec(write || !read_only_ ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   }
   bool LastFailureRetryable() const override { return session_.retryable; }
 
@@ -225,7 +238,7 @@ std::string LocalZoneSql() {
 
 }  // namespace
 
-std::string PostgresPlaceholders(std::string_view sql, int* count) {
+std::string PostgresPlaceholders(std::string_view sql, int* count, std::vector<bool>* used) {
   std::string out;
   out.reserve(sql.size() + 8);
   int largest = 0;
@@ -248,6 +261,10 @@ std::string PostgresPlaceholders(std::string_view sql, int* count) {
                        ? std::atoi(std::string(sql.substr(i + 1, digits - i - 1)).c_str())
                        : largest + 1;
       largest = std::max(largest, number);
+      if (used) {
+        used->resize(std::max<size_t>(used->size(), number + 1));
+        (*used)[number] = true;
+      }
       out += '$' + std::to_string(number);
       i = digits - 1;
     } else {

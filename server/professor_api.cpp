@@ -29,7 +29,7 @@ constexpr int kLargestBonus = 1000;
 // The name a teacher knows a student by.
 constexpr char kNameSql[] =
     "CASE WHEN u.name <> '' THEN u.name WHEN u.nickname <> '' THEN u.nickname "
-    "ELSE IFNULL(u.username, u.email) END";
+    "ELSE COALESCE(u.username, u.email) END";
 
 Reply JsonReply(const Json& body, int status = 200) {
   Reply reply(status, body.dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -287,8 +287,8 @@ Reply NewStudentPassword(Call& call) {
     Database& db = call.api.Reader();
     Transaction snapshot(db, false);
     Statement* find = db.Prepare(
-        "SELECT role_id, CASE WHEN IFNULL(username, '') <> '' THEN username ELSE "
-        "IFNULL(email, '') END FROM users WHERE id = ?");
+        "SELECT role_id, CASE WHEN COALESCE(username, '') <> '' THEN username ELSE "
+        "COALESCE(email, '') END FROM users WHERE id = ?");
     if (!find || !find->Bind(1, *id).Step()) return Erro(404, "Aluno não encontrado.");
     if (find->Int(0) != kRolePlayer) return Erro(403, "Só é possível trocar a senha de alunos.");
     login = find->Text(1);

@@ -4,17 +4,17 @@
 
 #include "server/database.h"
 #include "server/security.h"
+#include "server/sql_dialect.h"
 
 namespace Server {
 
 NewPageSession OpenPageSession(Database& db, std::int64_t user_id) {
   // Expired sessions go as new ones come, so the table holds only live ones.
   Statement* sweep =
-      db.Prepare("DELETE FROM professor_sessions WHERE expires_at <= datetime('now', 'localtime')");
+      db.Prepare("DELETE FROM professor_sessions WHERE expires_at <= " + LocalTimeSql(db));
   Statement* insert = db.Prepare(
-      "INSERT INTO professor_sessions(hash, user_id, csrf, expires_at) VALUES (?, ?, ?, "
-      "datetime('now', 'localtime', '+" +
-      std::to_string(kProfessorSessionSeconds) + " seconds'))");
+      "INSERT INTO professor_sessions(hash, user_id, csrf, expires_at) VALUES (?, ?, ?, " +
+      LocalTimeSql(db, "+" + std::to_string(kProfessorSessionSeconds) + " seconds") + ")");
   NewPageSession session{NewToken(), NewToken()};
   if (!sweep || !insert || !sweep->Run() ||
       !insert->Bind(1, TokenDigest(session.cookie)).Bind(2, user_id).Bind(3, session.csrf).Run())
@@ -26,9 +26,10 @@ std::optional<PageSession> FindPageSession(Database& db, const std::string& cook
   if (cookie.empty() || cookie.size() > 64) return std::nullopt;
   Statement* find = db.Prepare(
       "SELECT u.id, u.role_id, CASE WHEN u.name <> '' THEN u.name WHEN u.nickname <> '' THEN "
-      "u.nickname ELSE IFNULL(u.username, u.email) END, s.csrf FROM professor_sessions s "
+      "u.nickname ELSE COALESCE(u.username, u.email) END, s.csrf FROM professor_sessions s "
       "JOIN users u ON u.id = s.user_id WHERE s.hash = ? "
-      "AND s.expires_at > datetime('now', 'localtime')");
+      "AND s.expires_at > " +
+      LocalTimeSql(db));
   if (!find || !find->Bind(1, TokenDigest(cookie)).Step()) return std::nullopt;
   return PageSession{find->Int(0), static_cast<int>(find->Int(1)), find->Text(2), find->Text(3)};
 }

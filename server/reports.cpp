@@ -56,12 +56,20 @@ bool ReadSubjects(Database& db, ClassResults& out, std::map<std::int64_t, size_t
 }
 
 bool ReadStudents(Database& db, ClassResults& out, std::map<std::int64_t, size_t>& row_of) {
+  // The last activity: the newest answer, or the newest sign-in (its token's end, moved back).
   Statement* students = db.Prepare(
-      "SELECT u.id, u.name, IFNULL(u.username, ''), u.magic_power, u.experience, "
-      "MAX(IFNULL((SELECT MAX(created_at) FROM answers WHERE user_id = u.id), ''), "
-      "IFNULL((SELECT datetime(MAX(expires_at), ?2) FROM tokens WHERE user_id = u.id), '')) "
-      "FROM memberships m JOIN users u ON u.id = m.user_id "
-      "WHERE m.class_id = ?1 AND u.role_id = 2 ORDER BY u.name COLLATE NOCASE, u.id");
+      db.IsPostgres()
+          ? "SELECT u.id, u.name, COALESCE(u.username, ''), u.magic_power, u.experience, "
+            "GREATEST(COALESCE((SELECT MAX(created_at) FROM answers WHERE user_id = u.id), ''), "
+            "COALESCE((SELECT to_char(MAX(expires_at)::timestamp + ?2::interval, "
+            "'YYYY-MM-DD HH24:MI:SS') FROM tokens WHERE user_id = u.id), '')) "
+            "FROM memberships m JOIN users u ON u.id = m.user_id "
+            "WHERE m.class_id = ?1 AND u.role_id = 2 ORDER BY u.name COLLATE NOCASE, u.id"
+          : "SELECT u.id, u.name, COALESCE(u.username, ''), u.magic_power, u.experience, "
+            "MAX(COALESCE((SELECT MAX(created_at) FROM answers WHERE user_id = u.id), ''), "
+            "COALESCE((SELECT datetime(MAX(expires_at), ?2) FROM tokens WHERE user_id = u.id), "
+            "'')) FROM memberships m JOIN users u ON u.id = m.user_id "
+            "WHERE m.class_id = ?1 AND u.role_id = 2 ORDER BY u.name COLLATE NOCASE, u.id");
   if (!students) return false;
   // A sign-in sets the token's end this many days ahead.
   students->Bind(1, out.summary.id).Bind(2, "-" + std::to_string(kTokenDays) + " days");
@@ -83,7 +91,8 @@ bool ReadStudents(Database& db, ClassResults& out, std::map<std::int64_t, size_t
 bool ReadTallies(Database& db, ClassResults& out, const std::map<std::int64_t, size_t>& column,
                  const std::map<std::int64_t, size_t>& row_of) {
   Statement* tallies = db.Prepare(
-      "SELECT a.user_id, q.subject_id, SUM(a.score > 0), SUM(a.score <= 0) FROM answers a "
+      "SELECT a.user_id, q.subject_id, SUM(CASE WHEN a.score > 0 THEN 1 ELSE 0 END), "
+      "SUM(CASE WHEN a.score <= 0 THEN 1 ELSE 0 END) FROM answers a "
       "JOIN questions q ON q.id = a.question_id JOIN memberships m ON m.user_id = a.user_id "
       "WHERE m.class_id = ? GROUP BY a.user_id, q.subject_id");
   if (!tallies) return false;
@@ -136,7 +145,8 @@ std::string ListClassMembers(Database& db, const std::string& class_code,
   ClassSummary summary;
   if (!LookUpClass(db, class_code, summary)) return NoClassMessage(class_code);
   Statement* list = db.Prepare(
-      "SELECT u.id, u.name, IFNULL(u.username, ''), IFNULL(u.email, ''), u.nickname, u.role_id, "
+      "SELECT u.id, u.name, COALESCE(u.username, ''), COALESCE(u.email, ''), u.nickname, "
+      "u.role_id, "
       "u.verified, u.is_guest FROM memberships m JOIN users u ON u.id = m.user_id "
       "WHERE m.class_id = ? ORDER BY u.role_id = 2, u.name COLLATE NOCASE, u.id");
   if (!list) return kDatabaseError;
@@ -179,9 +189,9 @@ std::string ReportQuestions(Database& db, const std::string& subject,
       "(SELECT MAX(r.id) FROM question_reports r WHERE r.question_id = q.id) AS newest "
       "FROM questions q JOIN subjects s ON s.id = q.subject_id "
       "WHERE ?1 = '' OR s.name = ?1 COLLATE NOCASE "
-      "ORDER BY newest IS NULL, newest DESC, s.name, q.id");
+      "ORDER BY newest DESC NULLS LAST, s.name, q.id");
   Statement* faults = db.Prepare(
-      "SELECT r.created_at, IFNULL(NULLIF(u.name, ''), IFNULL(u.username, '?')), r.note, r.id, "
+      "SELECT r.created_at, COALESCE(NULLIF(u.name, ''), COALESCE(u.username, '?')), r.note, r.id, "
       "r.resolved "
       "FROM question_reports r LEFT JOIN users u ON u.id = r.user_id "
       "WHERE r.question_id = ? ORDER BY r.id DESC");

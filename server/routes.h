@@ -93,6 +93,10 @@ Json UserJson(Database& db, std::int64_t user_id);
 Json UserClassesJson(Database& db, std::int64_t user_id);
 std::vector<std::int64_t> UserClassIds(Database& db, std::int64_t user_id);
 bool IsMember(Database& db, std::int64_t user_id, std::int64_t class_id);
+// Holds the account's row until the transaction ends, so that a request of the same player
+// through another server waits and then sees this one's changes (a check, then a write). Only
+// PostgreSQL needs it: a SQLite write transaction has the whole database to itself.
+bool LockUser(Database& db, std::int64_t user_id);
 // A token lives this long after it was issued or last renewed by "user/login".
 constexpr int kTokenDays = 30;
 constexpr int kTokensPerAccount = 20;

@@ -10,6 +10,7 @@
 #include "server/nicknames.h"
 #include "server/routes.h"
 #include "server/security.h"
+#include "server/sql_dialect.h"
 #include "server/user_columns.h"
 
 namespace Server {
@@ -162,16 +163,17 @@ Reply ClassSign(Session& s, const Form& form) {
   if (!found) return Fail(kGameError, "Código de turma não existe.");
   if (found->require_verification && !IsVerified(s.db, s.user_id) && !s.IsStaff())
     return Fail(kGameError, "Esta turma exige um cadastro confirmado.");
-  Statement* insert =
-      s.db.Prepare("INSERT OR IGNORE INTO memberships(user_id, class_id) VALUES (?, ?)");
+  Statement* insert = s.db.Prepare(
+      "INSERT INTO memberships(user_id, class_id) VALUES (?, ?) ON CONFLICT DO NOTHING");
   if (!insert || !insert->Bind(1, s.user_id).Bind(2, found->id).Run()) return InternalError();
   return Ok();
 }
 
 // The automatic sign-in of a known device starts here: its token lives on.
 Reply UserLogin(Session& s, const Form&) {
-  Statement* renew = s.db.Prepare("UPDATE tokens SET expires_at = datetime('now', 'localtime', '+" +
-                                  std::to_string(kTokenDays) + " days') WHERE hash = ?");
+  Statement* renew = s.db.Prepare("UPDATE tokens SET expires_at = " +
+                                  LocalTimeSql(s.db, "+" + std::to_string(kTokenDays) + " days") +
+                                  " WHERE hash = ?");
   if (renew) renew->Bind(1, s.token_digest).Run();
   return Ok({{"info", UserJson(s.db, s.user_id)}, {"classes", UserClassesJson(s.db, s.user_id)}});
 }
@@ -266,7 +268,7 @@ Reply UserSet(Session& s, const Form& form) {
   }
   for (const FieldAssignment& field : parsed.fields) {
     // The column name comes from the fixed whitelist, never from the request text.
-    Statement* update = s.db.Prepare("UPDATE users SET " + field.column + " = ? WHERE id = ?");
+    Statement* update = s.db.Prepare("UPDATE users SET \"" + field.column + "\" = ? WHERE id = ?");
     if (!update) return InternalError();
     if (auto number = std::get_if<long long>(&field.value))
       update->Bind(1, static_cast<std::int64_t>(*number));
@@ -297,7 +299,7 @@ void VerifySignIn(Database& db, SignInGuard& guard, Form& form) {
   {
     Transaction transaction(db, false);
     Statement* find = db.Prepare(
-        "SELECT id, IFNULL(password_hash, '') FROM users WHERE email = ? COLLATE NOCASE "
+        "SELECT id, COALESCE(password_hash, '') FROM users WHERE email = ? COLLATE NOCASE "
         "OR username = ? COLLATE NOCASE");
     if (find && find->Bind(1, *login).Bind(2, *login).Step()) {
       id = find->Int(0);

@@ -6,6 +6,7 @@
 #include "server/rate_limit.h"
 #include "server/routes.h"
 #include "server/security.h"
+#include "server/sql_dialect.h"
 
 namespace Server {
 
@@ -96,9 +97,10 @@ const char* const kUserTextColumns[] = {
 
 std::string UserSelect() {
   std::string sql = "SELECT hunt_seconds, max_hunt_seconds";
-  for (const char* c : kUserIntColumns) sql += std::string(", ") + c;
+  // Quoted: "right" is a reserved word of PostgreSQL.
+  for (const char* c : kUserIntColumns) sql += std::string(", \"") + c + "\"";
   for (const char* c : kUserBoolColumns) sql += std::string(", ") + c;
-  for (const char* c : kUserTextColumns) sql += std::string(", IFNULL(") + c + ", '')";
+  for (const char* c : kUserTextColumns) sql += std::string(", COALESCE(") + c + ", '')";
   return sql + " FROM users WHERE id = ?";
 }
 
@@ -108,6 +110,12 @@ bool Exists(Database& db, const char* sql, std::int64_t id) {
 }
 
 }  // namespace
+
+bool LockUser(Database& db, std::int64_t user_id) {
+  if (!db.IsPostgres()) return true;
+  Statement* lock = db.Prepare("SELECT id FROM users WHERE id = ? FOR UPDATE");
+  return lock && lock->Bind(1, user_id).Run();
+}
 
 Json UserJson(Database& db, std::int64_t user_id) {
   static const std::string sql = UserSelect();
@@ -132,7 +140,7 @@ Json UserClassesJson(Database& db, std::int64_t user_id) {
   Statement* query = db.Prepare(
       "SELECT c.name AS name, c.code AS code, c.id AS id, s.hq_id AS hq_id, "
       "c.school_id AS school_id, c.grade AS grade, c.king_id AS king_id, c.score AS score, "
-      "c.right AS right, c.wrong AS wrong, c.short_name AS short_name FROM memberships m "
+      "c.right AS \"right\", c.wrong AS wrong, c.short_name AS short_name FROM memberships m "
       "JOIN classes c ON c.id = m.class_id JOIN schools s ON s.id = c.school_id "
       "WHERE m.user_id = ? ORDER BY c.id");
   if (!query) return Json::array();
@@ -156,10 +164,9 @@ bool IsMember(Database& db, std::int64_t user_id, std::int64_t class_id) {
 
 std::string IssueToken(Database& db, std::int64_t user_id) {
   std::string token = NewToken();
-  Statement* insert = db.Prepare(
-      "INSERT INTO tokens(hash, user_id, expires_at) VALUES (?, ?, datetime('now', 'localtime', "
-      "'+" +
-      std::to_string(kTokenDays) + " days'))");
+  Statement* insert =
+      db.Prepare("INSERT INTO tokens(hash, user_id, expires_at) VALUES (?, ?, " +
+                 LocalTimeSql(db, "+" + std::to_string(kTokenDays) + " days") + ")");
   if (!insert || !insert->Bind(1, TokenDigest(token)).Bind(2, user_id).Run()) return {};
   // Beyond the newest few, an account's oldest sessions end.
   Statement* trim = db.Prepare(
@@ -183,7 +190,7 @@ void AddFeedEvent(Database& db, std::int64_t user_id, const std::string& type,
 
 std::string DisplayName(Database& db, std::int64_t user_id) {
   Statement* query = db.Prepare(
-      "SELECT CASE WHEN nickname <> '' THEN nickname WHEN IFNULL(username, '') <> '' THEN "
+      "SELECT CASE WHEN nickname <> '' THEN nickname WHEN COALESCE(username, '') <> '' THEN "
       "username ELSE 'Mago ' || id END FROM users WHERE id = ?");
   if (!query || !query->Bind(1, user_id).Step()) return "?";
   return query->Text(0);

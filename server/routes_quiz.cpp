@@ -85,7 +85,8 @@ Reply QuizReply(std::vector<QuizRow> rows) {
 std::vector<std::int64_t> DrawQuestions(Database& db, std::int64_t user_id,
                                         std::optional<std::int64_t> subject, int count) {
   Statement* query = db.Prepare(
-      "SELECT q.id FROM questions q WHERE (?1 IS NULL OR q.subject_id = ?1) AND NOT EXISTS "
+      "SELECT q.id FROM questions q WHERE (CAST(?1 AS BIGINT) IS NULL OR q.subject_id = ?1) "
+      "AND NOT EXISTS "
       "(SELECT 1 FROM answers a WHERE a.user_id = ?2 AND a.question_id = q.id)");
   std::vector<std::int64_t> ids;
   if (!query) return ids;
@@ -102,6 +103,7 @@ std::vector<std::int64_t> DrawQuestions(Database& db, std::int64_t user_id,
 }
 
 Reply QuizGet(Session& s, const Form& form) {
+  if (!LockUser(s.db, s.user_id)) return InternalError();  // one quiz for two requests at once
   std::vector<QuizRow> current = CurrentQuiz(s.db, s.user_id);
   if (!current.empty()) return QuizReply(std::move(current));  // resume the quiz in progress
   auto quiz_text = FormText(form, "quiz_id", 16);
@@ -129,13 +131,15 @@ Reply QuizGet(Session& s, const Form& form) {
 void CountAnswer(Database& db, std::int64_t user_id, bool right, int score) {
   // Counters move inside the database, so concurrent answers never overwrite each other.
   Statement* user = db.Prepare(
-      "UPDATE users SET answers = answers + 1, right = right + ?1, wrong = wrong + (1 - ?1), "
+      "UPDATE users SET answers = answers + 1, \"right\" = \"right\" + ?1, wrong = wrong + (1 - "
+      "?1), "
       "combo = CASE WHEN ?1 = 1 THEN combo ELSE 0 END WHERE id = ?2");
   if (user) user->Bind(1, right ? 1 : 0).Bind(2, user_id).Run();
   // Class by class: an IN (SELECT ...) would build a temporary table on every answer.
   for (std::int64_t class_id : UserClassIds(db, user_id)) {
     Statement* classes = db.Prepare(
-        "UPDATE classes SET right = right + ?1, wrong = wrong + (1 - ?1), score = score + ?2 "
+        "UPDATE classes SET \"right\" = \"right\" + ?1, wrong = wrong + (1 - ?1), score = score + "
+        "?2 "
         "WHERE id = ?3");
     if (classes) classes->Bind(1, right ? 1 : 0).Bind(2, score).Bind(3, class_id).Run();
   }
@@ -156,12 +160,17 @@ Reply QuizAnswer(Session& s, const Form& form) {
   if (item->Int(0) != 0) return Fail(kSkipQuestion, "Esta pergunta já foi respondida.");
   bool right = *answer == item->Int(1);
   int score = right ? (searched ? kSearchedScore : kRightScore) : 0;
+  // Marked only if still open: of two answers at once (other servers) only one scores.
   Statement* mark = s.db.Prepare(
-      "UPDATE quiz_items SET answered = 1, score = ? WHERE user_id = ? AND question_id = ?");
+      "UPDATE quiz_items SET answered = 1, score = ? WHERE user_id = ? AND question_id = ? "
+      "AND answered = 0");
   Statement* record = s.db.Prepare(
-      "INSERT OR REPLACE INTO answers(user_id, question_id, score, searched) VALUES (?, ?, ?, ?)");
+      "INSERT INTO answers(user_id, question_id, score, searched) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT(user_id, question_id) DO UPDATE SET score = excluded.score, "
+      "searched = excluded.searched, created_at = excluded.created_at");
   if (!mark || !record) return InternalError();
-  mark->Bind(1, score).Bind(2, s.user_id).Bind(3, *question).Run();
+  if (!mark->Bind(1, score).Bind(2, s.user_id).Bind(3, *question).Run()) return InternalError();
+  if (s.db.Changes() != 1) return Fail(kSkipQuestion, "Esta pergunta já foi respondida.");
   record->Bind(1, s.user_id).Bind(2, *question).Bind(3, score).Bind(4, searched ? 1 : 0).Run();
   CountAnswer(s.db, s.user_id, right, score);
   return Ok({{"score", score}});
@@ -187,8 +196,10 @@ bool UpdateKings(Database& db, std::int64_t user_id) {
 }
 
 Reply QuizSubmit(Session& s, const Form&) {
+  if (!LockUser(s.db, s.user_id)) return InternalError();  // one reward for two submits at once
   Statement* summary = s.db.Prepare(
-      "SELECT COUNT(*), IFNULL(SUM(score), 0), IFNULL(SUM(score > 0), 0) FROM quiz_items "
+      "SELECT COUNT(*), COALESCE(SUM(score), 0), COALESCE(SUM(CASE WHEN score > 0 THEN 1 ELSE 0 "
+      "END), 0) FROM quiz_items "
       "WHERE user_id = ?");
   if (!summary || !summary->Bind(1, s.user_id).Step()) return InternalError();
   std::int64_t count = summary->Int(0), total = summary->Int(1), right = summary->Int(2);
@@ -198,7 +209,8 @@ Reply QuizSubmit(Session& s, const Form&) {
       "UPDATE users SET magic_power = magic_power + ?1, experience = experience + ?1, "
       "combo = CASE WHEN ?2 THEN 0 ELSE combo + 1 END, "
       "combo_times = combo_times + CASE WHEN ?2 THEN 0 ELSE 1 END, "
-      "combo_max = MAX(combo_max, CASE WHEN ?2 THEN 0 ELSE combo + 1 END) WHERE id = ?3");
+      "combo_max = CASE WHEN ?2 OR combo_max > combo + 1 THEN combo_max ELSE combo + 1 END "
+      "WHERE id = ?3");
   Statement* clear = s.db.Prepare("DELETE FROM quiz_items WHERE user_id = ?");
   if (!user || !clear) return InternalError();
   user->Bind(1, total).Bind(2, combo_break ? 1 : 0).Bind(3, s.user_id).Run();

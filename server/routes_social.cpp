@@ -3,6 +3,7 @@
 
 #include "server/clock.h"
 #include "server/routes.h"
+#include "server/sql_dialect.h"
 
 namespace Server {
 namespace {
@@ -158,7 +159,9 @@ Reply SocialFeed(Session& s, const Form&) {
       "EXISTS (SELECT 1 FROM classes k WHERE k.king_id = u.id) AS is_king, "
       "(SELECT COUNT(*) FROM feed_likes l WHERE l.feed_id = f.id) AS likes, "
       "EXISTS (SELECT 1 FROM feed_likes l WHERE l.feed_id = f.id AND l.user_id = ?1) AS my_like, "
-      "IFNULL((SELECT group_concat(fc.class_id) FROM feed_classes fc WHERE fc.feed_id = f.id), "
+      "COALESCE((SELECT " +
+      ListSql(s.db, "fc.class_id") +
+      " FROM feed_classes fc WHERE fc.feed_id = f.id), "
       "'') AS class_ids "
       "FROM feed f JOIN users u ON u.id = f.user_id WHERE f.id IN (SELECT fc.feed_id FROM "
       "feed_classes fc JOIN memberships m ON m.class_id = fc.class_id WHERE m.user_id = ?1) "
@@ -181,7 +184,7 @@ Reply SocialLike(Session& s, const Form& form) {
   if (!FeedVisible(s.db, *event, s.user_id)) return Fail(kGameError, "Evento não encontrado.");
   if (!WithinQuota(s, Quota::Like)) return TooManyRequests();
   Statement* like =
-      s.db.Prepare("INSERT OR IGNORE INTO feed_likes(feed_id, user_id) VALUES (?, ?)");
+      s.db.Prepare("INSERT INTO feed_likes(feed_id, user_id) VALUES (?, ?) ON CONFLICT DO NOTHING");
   if (!like || !like->Bind(1, *event).Bind(2, s.user_id).Run()) return InternalError();
   if (s.db.Changes() == 0) return Fail(kGameError, "Você já curtiu este evento.");
   Statement* author = s.db.Prepare(
@@ -205,6 +208,7 @@ Reply SocialPoke(Session& s, const Form& form) {
   if (*target == s.user_id) return Fail(kGameError, "Você não pode cutucar a si mesmo.");
   if (!ShareClass(s.db, s.user_id, *target))
     return Fail(kGameError, "Só é possível cutucar colegas da sua turma.");
+  if (!LockUser(s.db, s.user_id)) return InternalError();  // one poke for two at once
   std::time_t now = Now();
   if (auto last = LastPoke(s.db, s.user_id, *target); last && now - *last < kPokeCooldownSeconds)
     return Fail(kGameError, "Você já cutucou este jogador. Tente novamente mais tarde.");

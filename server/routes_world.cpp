@@ -9,6 +9,7 @@
 #include "server/clock.h"
 #include "server/content.h"
 #include "server/routes.h"
+#include "server/sql_dialect.h"
 
 namespace Server {
 namespace {
@@ -124,8 +125,10 @@ Reply AnalyticsEvent(Session& s, const Form& form) {
   if (!WithinQuota(s, Quota::Analytics)) return TooManyRequests();
   Statement* add = s.db.Prepare(
       "INSERT INTO analytics_counts(day, event, name, count) "
-      "VALUES (date('now', 'localtime'), ?1, ?2, ?3) "
-      "ON CONFLICT(day, event, name) DO UPDATE SET count = count + ?3");
+      "VALUES (" +
+      LocalDateSql(s.db) +
+      ", ?1, ?2, ?3) "
+      "ON CONFLICT(day, event, name) DO UPDATE SET count = analytics_counts.count + ?3");
   if (!add) return InternalError();
   for (const auto& [name, count] : *counts) {
     if (count == 0) continue;
@@ -180,14 +183,24 @@ Reply BossUpdate(Session& s, const Form& form) {
   if (!class_id || (has_damage ? !damage || *damage < 0 : !health))
     return MissingField("class/damage");
   if (!IsMember(s.db, s.user_id, *class_id)) return Fail(kGameError, "Masmorra não encontrada.");
-  Statement* update =
-      s.db.Prepare(has_damage ? "UPDATE classes SET boss_hp = MAX(0, boss_hp - ?1), "
-                                "boss_time = CASE WHEN ?1 > 0 THEN ?2 ELSE boss_time END "
-                                "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"
-                              : "UPDATE classes SET boss_hp = MAX(0, MIN(boss_hp, ?1)), "
-                                "boss_time = CASE WHEN MAX(0, MIN(boss_hp, ?1)) <> boss_hp "
-                                "THEN ?2 ELSE boss_time END "
-                                "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp");
+  // One statement, so that blows from other requests at once are all subtracted. The two
+  // engines name the larger and smaller of two values differently.
+  const bool pg = s.db.IsPostgres();
+  Statement* update = s.db.Prepare(
+      has_damage ? (pg ? "UPDATE classes SET boss_hp = GREATEST(0, boss_hp - ?1), "
+                         "boss_time = CASE WHEN ?1 > 0 THEN ?2 ELSE boss_time END "
+                         "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"
+                       : "UPDATE classes SET boss_hp = MAX(0, boss_hp - ?1), "
+                         "boss_time = CASE WHEN ?1 > 0 THEN ?2 ELSE boss_time END "
+                         "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp")
+                 : (pg ? "UPDATE classes SET boss_hp = GREATEST(0, LEAST(boss_hp, ?1)), "
+                         "boss_time = CASE WHEN GREATEST(0, LEAST(boss_hp, ?1)) <> boss_hp "
+                         "THEN ?2 ELSE boss_time END "
+                         "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"
+                       : "UPDATE classes SET boss_hp = MAX(0, MIN(boss_hp, ?1)), "
+                         "boss_time = CASE WHEN MAX(0, MIN(boss_hp, ?1)) <> boss_hp "
+                         "THEN ?2 ELSE boss_time END "
+                         "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"));
   if (!update) return InternalError();
   update->Bind(1, has_damage ? *damage : *health).Bind(2, NowText()).Bind(3, *class_id);
   const bool felled = update->Step() && update->Int(0) == 0;
@@ -226,7 +239,8 @@ Reply TovraActivities(Session& s, const Form&) {
   Statement* query = s.db.Prepare(
       "SELECT id, user_id, class_id, target, type, value, created_at FROM tovra "
       "WHERE class_id IN (SELECT class_id FROM memberships WHERE user_id = ?) "
-      "AND created_at >= datetime('now', 'localtime', '-1 day') ORDER BY id");
+      "AND created_at >= " +
+      LocalTimeSql(s.db, "-1 day") + " ORDER BY id");
   if (!query) return InternalError();
   query->Bind(1, s.user_id);
   return Ok({{"data", RowsJson(*query)}});
@@ -281,8 +295,8 @@ Reply SetClasses(Session& s, std::int64_t user_id, const std::string& codes) {
   if (!RunWithId(s.db, "DELETE FROM memberships WHERE user_id = ?", user_id))
     return InternalError();
   for (std::int64_t id : ids) {
-    Statement* insert =
-        s.db.Prepare("INSERT OR IGNORE INTO memberships(user_id, class_id) VALUES (?, ?)");
+    Statement* insert = s.db.Prepare(
+        "INSERT INTO memberships(user_id, class_id) VALUES (?, ?) ON CONFLICT DO NOTHING");
     if (!insert || !insert->Bind(1, user_id).Bind(2, id).Run()) return InternalError();
   }
   return Ok();

@@ -152,7 +152,8 @@ CREATE TABLE users (
   hunt_seconds BIGINT NOT NULL DEFAULT 0, max_hunt_seconds BIGINT NOT NULL DEFAULT 3600,
   hunt_date TEXT NOT NULL DEFAULT '',
   created_at TEXT NOT NULL DEFAULT (to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')));
-CREATE TABLE tokens (hash TEXT PRIMARY KEY,
+-- rowid: SQLite numbers rows by itself, and the newest tokens are found by that number.
+CREATE TABLE tokens (hash TEXT PRIMARY KEY, rowid BIGSERIAL NOT NULL,
   user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
   created_at TEXT NOT NULL DEFAULT (to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')));
 CREATE TABLE memberships (

@@ -126,7 +126,7 @@ class SqliteEngine final : public Engine {
   std::int64_t LastInsertId() override { return sqlite3_last_insert_rowid(db_); }
   int Changes() const override { return sqlite3_changes(db_); }
   bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
-  const char* BeginSql(bool write) const override { return write ? "BEGIN IMMEDIATE" : "BEGIN"; }
+  bool Begin(bool write) override { return Exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
 
   void DisableAutoCheckpoint() override { Exec("PRAGMA wal_autocheckpoint=0"); }
 

@@ -227,9 +227,9 @@ std::string ResetPassword(Database& db, const std::string& login, std::string& n
   {
     Transaction snapshot(db, false);
     Statement* find = db.Prepare(
-        "SELECT id, is_guest OR IFNULL(password_hash, '') = '' FROM users "
-        "WHERE (INSTR(?1, '@') > 0 AND email = ?1 COLLATE NOCASE) "
-        "OR (INSTR(?1, '@') = 0 AND username = ?1 COLLATE NOCASE)");
+        "SELECT id, is_guest <> 0 OR COALESCE(password_hash, '') = '' FROM users "
+        "WHERE (?1 LIKE '%@%' AND email = ?1 COLLATE NOCASE) "
+        "OR (?1 NOT LIKE '%@%' AND username = ?1 COLLATE NOCASE)");
     if (!find) return kDatabaseError;
     if (login.empty() || !find->Bind(1, login).Step())
       return "nenhuma conta tem o usuário ou e-mail " + login;

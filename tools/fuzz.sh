@@ -34,9 +34,10 @@ case "$TARGET" in
   server_form)
     sources=(server/form.cpp server/routes_common.cpp server/rate_limit.cpp server/security.cpp
              server/argon2id.cpp server/database.cpp server/clock.cpp server/log.cpp
-             server/schema.cpp)
-    flags=()
-    libs=($(pkg-config --libs libsodium libargon2 sqlite3) -lz -lpthread)
+             server/schema.cpp server/sqlite_engine.cpp server/postgres_engine.cpp
+             server/sql_dialect.cpp)
+    flags=($(pkg-config --cflags libpq))
+    libs=($(pkg-config --libs libsodium libargon2 sqlite3 libpq) -lz -lpthread)
     seeds=() ;;
   picture_size)
     sources=(engine/http/image.cpp engine/core/log.cpp)

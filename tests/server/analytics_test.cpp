@@ -31,8 +31,10 @@ TEST_F(AnalyticsTest, OffByDefaultThenCountsAddUp) {
   EXPECT_EQ(Count("Screen Views", "Batalha"), 5);
   EXPECT_EQ(Count("Button Press", "logout"), 4);
   EXPECT_EQ(Rows(), 3) << "a zero count adds no row";
-  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM pragma_table_info('analytics_counts') "
-                   "WHERE name = 'user_id'"),
+  EXPECT_EQ(SqlInt(db_.IsPostgres() ? "SELECT COUNT(*) FROM information_schema.columns WHERE "
+                                      "table_name = 'analytics_counts' AND column_name = 'user_id'"
+                                    : "SELECT COUNT(*) FROM pragma_table_info('analytics_counts') "
+                                      "WHERE name = 'user_id'"),
             0)
       << "the totals name no account";
 

@@ -14,6 +14,7 @@
 #include "server/content.h"
 #include "server/database.h"
 #include "server/log.h"
+#include "server/mail.h"
 #include "server/security.h"
 #include "server/server.h"
 #include "support/fresh_folder.h"
@@ -47,6 +48,10 @@ class ServerFixture : public ::testing::Test {
       ASSERT_EQ(postgres_->Error(), "");
     }
     ASSERT_TRUE(db_.Open(DbPath()));
+    // The outbox where a SQLite file would have it.
+    if (postgres_) {
+      ASSERT_EQ(Server::SetMailSetting(db_, "smtp.outbox", (dir_ / "outbox").string()), "");
+    }
     Seed();
     Server::ServerOptions options;
     options.db_path = DbPath();

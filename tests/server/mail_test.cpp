@@ -102,7 +102,7 @@ class SmtpStandIn {
 
 class MailTest : public ServerFixture {
  protected:
-  std::filesystem::path Outbox() const { return Server::OutboxOf(DbPath()); }
+  std::filesystem::path Outbox() const { return dir_ / "outbox"; }
   // A new guest of class T6A completes the registration.
   Answer Register(bool minor, const std::string& number = "11987654321") {
     Answer guest = Post("guest/create", {{"username", ""}});

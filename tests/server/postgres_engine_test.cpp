@@ -35,6 +35,9 @@ TEST(PostgresSqlTest, PlaceholdersAreNumberedOutsideLiteralsNamesAndComments) {
     EXPECT_EQ(Server::PostgresPlaceholders(c.sqlite, &count), c.postgres) << c.sqlite;
     EXPECT_EQ(count, c.count) << c.sqlite;
   }
+  std::vector<bool> used;
+  Server::PostgresPlaceholders("SELECT ?3, ?1", nullptr, &used);
+  EXPECT_EQ(used, (std::vector<bool>{false, true, false, true}));
 }
 
 TEST(PostgresSqlTest, UrisWithPasswordsAreFoundAndHiddenInLogs) {

@@ -5,6 +5,7 @@
 #include "fixture.h"
 #include "server/reports.h"
 #include "server/sign_in_guard.h"
+#include "server/sql_dialect.h"
 #include "server/teacher_commands.h"
 #include "support/raw_socket.h"
 
@@ -110,9 +111,9 @@ TEST_F(ProfessorTest, SignInOpensASessionKeptOnlyAsADigest) {
   ASSERT_TRUE(stored->Step());
   EXPECT_EQ(stored->Int(0), 0) << "the cookie value is not stored";
   db_.ReleaseStatements();
-  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM professor_sessions WHERE expires_at BETWEEN "
-                   "datetime('now', 'localtime', '+479 minutes') AND "
-                   "datetime('now', 'localtime', '+481 minutes')"),
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM professor_sessions WHERE expires_at BETWEEN " +
+                   Server::LocalTimeSql(db_, "+479 minutes") + " AND " +
+                   Server::LocalTimeSql(db_, "+481 minutes")),
             1);
 
   PageSession session{cookie.substr(0, cookie.find(';')), answer.body.value("csrf", "")};
@@ -207,10 +208,8 @@ const RouteCase kRoutes[] = {
 TEST_F(ProfessorTest, EveryRouteRefusesCallersWithoutAValidSession) {
   PageSession live = PageSignIn("prof@escola.test");
   PageSession expired = PageSignIn("prof@escola.test");
-  ASSERT_TRUE(
-      Sql("UPDATE professor_sessions SET expires_at = datetime('now', 'localtime', "
-          "'-1 second') WHERE csrf = '" +
-          expired.csrf + "'"));
+  ASSERT_TRUE(Sql("UPDATE professor_sessions SET expires_at = " +
+                  Server::LocalTimeSql(db_, "-1 second") + " WHERE csrf = '" + expired.csrf + "'"));
   const PageSession forged{"zk_professor=AAAAAAAAAAAAAAAAAAAAAAAA", live.csrf};
   const PageSession none{"", live.csrf};
   const PageSession expired_copy = expired;

@@ -111,7 +111,7 @@ TEST_F(QuizTest, AnswersAreScoredFromTheOptionBits) {
   EXPECT_EQ(info["answers"], 3);
   EXPECT_EQ(info["right"], 2);
   EXPECT_EQ(info["wrong"], 1);
-  EXPECT_EQ(SqlInt("SELECT right FROM classes WHERE code = 'T6A' AND ?", 1), 2);
+  EXPECT_EQ(SqlInt("SELECT \"right\" FROM classes WHERE code = 'T6A' AND ?", 1), 2);
   EXPECT_EQ(SqlInt("SELECT score FROM classes WHERE code = 'T6A' AND ?", 1), 15);
 }
 
@@ -195,7 +195,8 @@ TEST_F(QuizTest, ConcurrentAnswersLoseNoCounterUpdate) {
     });
   }
   for (auto& player : players) player.join();
-  EXPECT_EQ(SqlInt("SELECT right + wrong FROM classes WHERE code = 'T6B' AND ?", 1), kPlayers * 5);
+  EXPECT_EQ(SqlInt("SELECT \"right\" + wrong FROM classes WHERE code = 'T6B' AND ?", 1),
+            kPlayers * 5);
   EXPECT_EQ(SqlInt("SELECT score FROM classes WHERE code = 'T6B' AND ?", 1), points.load());
   EXPECT_EQ(SqlInt("SELECT SUM(answers) FROM users WHERE email LIKE 'p%' AND ?", 1), kPlayers * 5);
 }

@@ -1,6 +1,7 @@
 // Token life: an expiry the automatic sign-in renews, a cap per account, and an end to every
 // session when a guest sets a password.
 #include "server/routes.h"
+#include "server/sql_dialect.h"
 #include "tests/server/fixture.h"
 
 namespace ServerTests {
@@ -16,9 +17,10 @@ class TokenTest : public ServerFixture {
     return value;
   }
   bool SetExpiry(const std::string& token, const std::string& modifier) {
-    Server::Statement* update = db_.Prepare(
-        "UPDATE tokens SET expires_at = datetime('now', 'localtime', ?) WHERE hash = ?");
-    bool ok = update && update->Bind(1, modifier).Bind(2, Server::TokenDigest(token)).Run();
+    Server::Statement* update =
+        db_.Prepare("UPDATE tokens SET expires_at = " + Server::LocalTimeSql(db_, modifier) +
+                    " WHERE hash = ?");
+    bool ok = update && update->Bind(1, Server::TokenDigest(token)).Run();
     db_.ReleaseStatements();
     return ok;
   }
@@ -32,7 +34,7 @@ TEST_F(TokenTest, ATokenExpiresUnlessTheAutomaticSignInRenewsIt) {
   EXPECT_EQ(Post("user/login", {}, token).code(), 0);  // a device signing in by its token
   EXPECT_GT(Expiry(token), soon);
   EXPECT_GT(Expiry(token),
-            SqlText("SELECT datetime('now', 'localtime', '+29 days') WHERE ? = 0", 0));
+            SqlText("SELECT " + Server::LocalTimeSql(db_, "+29 days") + " WHERE ? = 0", 0));
 
   ASSERT_TRUE(SetExpiry(token, "-1 second"));
   EXPECT_EQ(Post("user/details", {}, token).code(), 2);

@@ -42,3 +42,9 @@ std::string WithDatabase(const std::string& uri, const std::string& database);
     if (TestSupport::TestPostgres::ClusterUri().empty())                                 \
       GTEST_SKIP() << "ZELKORA_TEST_POSTGRES is not set: no PostgreSQL cluster to test"; \
   } while (0)
+
+// Skips the running test in the suite's PostgreSQL run: `why` it only concerns SQLite.
+#define ZELKORA_SQLITE_ONLY(why)                                                             \
+  do {                                                                                       \
+    if (TestSupport::TestPostgres::EngineWanted()) GTEST_SKIP() << "only SQLite: " << (why); \
+  } while (0)
