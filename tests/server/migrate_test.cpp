@@ -74,10 +74,12 @@ class MigrateTest : public ::testing::Test {
     return rows;
   }
 
-  // A table's rows as text, in an order of their own (the engines sort text differently).
-  static Rows Dump(Server::Database& db, const std::string& table) {
+  // A table's rows as text, in an order of their own (the engines sort text differently); only
+  // `columns` when given (the PostgreSQL schema may keep one of its own beside the game's).
+  static Rows Dump(Server::Database& db, const std::string& table,
+                   const std::string& columns = "*") {
     Rows rows;
-    Server::Statement* all = db.Prepare("SELECT * FROM \"" + table + "\"");
+    Server::Statement* all = db.Prepare("SELECT " + columns + " FROM \"" + table + "\"");
     while (all && all->Step()) {
       std::string row;
       for (int i = 0; i < all->ColumnCount(); ++i)
@@ -91,6 +93,15 @@ class MigrateTest : public ::testing::Test {
     db.ReleaseStatements();
     std::sort(rows.begin(), rows.end());
     return rows;
+  }
+
+  static std::string ColumnList(Server::Database& db, const std::string& table) {
+    std::string list;
+    Server::Statement* columns = db.Prepare("SELECT name FROM pragma_table_info(?)");
+    columns->Bind(1, table);
+    while (columns->Step()) list += (list.empty() ? "\"" : ", \"") + columns->Text(0) + "\"";
+    db.ReleaseStatements();
+    return list;
   }
 
   std::string Migrate() {
@@ -118,7 +129,7 @@ TEST_F(MigrateTest, EveryTableArrivesWholeWithItsIdsAndBlobs) {
     EXPECT_TRUE(std::binary_search(target_tables.begin(), target_tables.end(), table));
     const Rows rows = Dump(source, table);
     EXPECT_FALSE(rows.empty());  // else a forgotten table would pass unseen
-    EXPECT_EQ(Dump(target, table), rows);
+    EXPECT_EQ(Dump(target, table, ColumnList(source, table)), rows);
     const std::string progress =
         "Copiando tabela " + table + ": " + std::to_string(rows.size()) + " linhas";
     EXPECT_NE(std::find(lines_.begin(), lines_.end(), progress), lines_.end()) << progress;
