@@ -140,7 +140,10 @@ std::string CopyRows(Database& source, Database& target, const Table& table) {
     names += (names.empty() ? "" : ", ") + Quoted(column.name);
     marks += marks.empty() ? "?" : ", ?";
   }
-  Statement* read = source.Prepare("SELECT " + names + " FROM " + Quoted(table.name));
+  // In SQLite's own row order: a row number the target keeps beside the game's columns (as the
+  // newest token is found by) numbers the rows in the same order.
+  Statement* read =
+      source.Prepare("SELECT " + names + " FROM " + Quoted(table.name) + " ORDER BY rowid");
   Statement* write = target.Prepare("INSERT INTO " + Quoted(table.name) + " (" + names +
                                     ") VALUES (" + marks + ")");
   if (!read || !write) return "a tabela " + table.name + " não tem as mesmas colunas no destino";
