@@ -5,6 +5,8 @@
 //
 // Needs ZELKORA_TEST_POSTGRES (and PGPASSFILE) of a cluster whose role may create databases:
 //   D=$(mktemp -d); ZELKORA_PG_DURABLE=1 tools/postgres/cluster.sh start $D/pg
+// (add ZELKORA_PG_OPTIONS="-c synchronous_commit=off" for the durability of SQLite's WAL mode with
+// synchronous=NORMAL, which the single-server figures have: docs/performance.md)
 // and nginx (Debian's nginx-light or nginx); skips with a message otherwise.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -108,7 +110,7 @@ struct Network {
   int port = 0;
   std::string error;
 
-  bool Start(int students) {
+  bool Start(int students, int classes) {
     Server::SetLogEcho(false);
     std::signal(SIGPIPE, SIG_IGN);
     if (TestSupport::TestPostgres::ClusterUri().empty())
@@ -121,7 +123,7 @@ struct Network {
     if (!postgres->Error().empty()) return Fail(postgres->Error());
     {
       Server::Database db;
-      if (!db.Open(postgres->Uri()) || !Prepare(db, students, students))
+      if (!db.Open(postgres->Uri()) || !Prepare(db, students, students, classes))
         return Fail("the players' school could not be made");
     }
     int ports[kServers];
@@ -148,9 +150,10 @@ struct Network {
 
 void BM_ThreeServersBehindNginx(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
+  const int classes = static_cast<int>(state.range(1));
   for (auto _ : state) {
     Network network;
-    if (!network.Start(count)) return state.SkipWithError(network.error.c_str());
+    if (!network.Start(count, classes)) return state.SkipWithError(network.error.c_str());
     std::vector<Player> players(count);
     if (!ReadyAll(players, network.port, 64)) return state.SkipWithError("players not ready");
     Latencies answers;
@@ -159,8 +162,11 @@ void BM_ThreeServersBehindNginx(benchmark::State& state) {
     state.counters["failures"] = failures;
   }
 }
+// {players, classes}: 50 classes of 40, as in a school; one class of 2,000, where every answer
+// adds to the same class row, shows what that one row costs across three servers.
 BENCHMARK(BM_ThreeServersBehindNginx)
-    ->Arg(2000)
+    ->Args({2000, 50})
+    ->Args({2000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

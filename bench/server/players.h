@@ -55,14 +55,23 @@ inline std::string Login(int i) {
   return "aluno" + std::to_string(i) + "@carga.test";
 }
 
-// A class and `students` accounts (ids and logins 1 to students); those after `real_cost_from` get
-// a password hash of the interactive cost (one hash, copied: checking it costs the same for each).
-inline bool Prepare(Server::Database& db, int students, int real_cost_from) {
+// `classes` classes (LOAD1, LOAD2, ...) and `students` accounts shared among them in turn (ids
+// and logins 1 to students); those after `real_cost_from` get a password hash of the interactive
+// cost (one hash, copied: checking it costs the same for each).
+inline bool Prepare(Server::Database& db, int students, int real_cost_from, int classes = 1) {
   Server::SetHashCost(Server::HashCost::Minimum);
-  if (!Server::AddClass(db, "LOAD1", "Turma de carga", false).empty()) return false;
+  for (int c = 1; c <= classes; ++c)
+    if (!Server::AddClass(db, "LOAD" + std::to_string(c), "Turma de carga " + std::to_string(c),
+                          false)
+             .empty())
+      return false;
   if (!Server::ImportQuestions(db, BenchServer::LoadBank(), ".").empty()) return false;
   for (int i = 1; i <= students; ++i) {
-    Server::NewUser user{Login(i), "senha123", "student", "LOAD1", "Aluno " + std::to_string(i),
+    Server::NewUser user{Login(i),
+                         "senha123",
+                         "student",
+                         "LOAD" + std::to_string(1 + (i - 1) % classes),
+                         "Aluno " + std::to_string(i),
                          ""};
     if (!Server::AddUser(db, user).empty()) return false;
   }
