@@ -12,6 +12,7 @@
 #include "server/content.h"
 #include "server/database.h"
 #include "server/mail.h"
+#include "server/migrate.h"
 #include "server/postgres.h"
 #include "server/schema.h"
 #include "server/server.h"
@@ -35,6 +36,7 @@ const char* const kUsage =
     "  zelkora-server check --port N --db FILE [--host ADDRESS] [--cert C --key K]\n"
     "  zelkora-server backup --db FILE --to FILE\n"
     "  zelkora-server seed --demo --db FILE\n"
+    "  zelkora-server migrate --from FILE --to postgresql://...\n"
     "  zelkora-server class add --code CODE --name NAME [--verification] --db FILE\n"
     "  zelkora-server class list [--csv] --db FILE\n"
     "  zelkora-server user add --email E --password P [--role student|teacher|admin]"
@@ -68,6 +70,9 @@ const char* const kHelp =
     "                      of a serve command with the same options are usable\n"
     "  backup              copy the database to --to FILE while the server runs\n"
     "  seed --demo         load the demo school into a database without users\n"
+    "  migrate             copy the whole SQLite database --from FILE into the empty\n"
+    "                      PostgreSQL database --to URI (no password in it: libpq's\n"
+    "                      PGPASSWORD or ~/.pgpass); every table's count is checked\n"
     "  class add           add a class (--code, --name, --verification)\n"
     "  class list          the classes with their numbers of students and teachers\n"
     "  user add            add a confirmed account (--email, --password, --role,\n"
@@ -106,7 +111,9 @@ const char* const kHelp =
     "                      it, X-Forwarded-For or X-Real-IP give the player's address\n"
     "                      for limits and X-Forwarded-Proto tells HTTPS; from any other\n"
     "                      address these headers are ignored (default: none)\n"
-    "      --to FILE       where backup writes the copy (replaced only by a whole copy)\n"
+    "      --to FILE       where backup writes the copy (replaced only by a whole copy);\n"
+    "                      for migrate, the PostgreSQL database\n"
+    "      --from FILE     the SQLite database migrate copies\n"
     "      --class CODE    the class a command works on\n"
     "      --user NAME     user name or e-mail of an account\n"
     "      --subject NAME  one subject of the question bank\n"
@@ -129,6 +136,9 @@ const char* const kHelp =
     "\n"
     "  A class's results for a spreadsheet:\n"
     "    zelkora-server report class --class TURMA6A --csv --db jogo.db > turma6a.csv\n"
+    "\n"
+    "  Move a school from its SQLite file into PostgreSQL (server stopped):\n"
+    "    zelkora-server migrate --from jogo.db --to postgresql://zelkora@db.rede/escola1\n"
     "\n"
     "  A copy of the database while the server runs:\n"
     "    zelkora-server backup --db jogo.db --to copia.db\n"
@@ -251,6 +261,25 @@ int Backup(const CommandLine& p, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// The school's whole SQLite file into PostgreSQL, with the progress on standard output.
+int Migrate(const CommandLine& p, std::ostream& out, std::ostream& err) {
+  const std::string& to = p.Value("--to");
+  if (p.words.size() != 1 || p.Value("--from").empty() || !IsPostgresTarget(to)) return Usage(err);
+  if (UriHasPassword(to)) {
+    err << "erro: o endereço de --to não pode conter a senha (use PGPASSWORD ou ~/.pgpass)\n";
+    return 2;
+  }
+  std::string error = MigrateDatabase(p.Value("--from"), to, [&](const std::string& line) {
+    out << line << "\n" << std::flush;
+  });
+  if (!error.empty()) {
+    err << "erro: " << error << "\n";
+    return 1;
+  }
+  out << "migração concluída em " << UriForLog(to) << "\n";
+  return 0;
+}
+
 int Seed(Database& db, std::ostream& out, std::ostream& err) {
   std::vector<DemoSignIn> sign_ins;
   std::string error = SeedDemo(db, DefaultDemoPath(), &sign_ins);
@@ -346,8 +375,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return 0;
   }
   CommandLine parsed;
-  if (!Parse(args, parsed) || parsed.words.empty() || parsed.Value("--db").empty())
-    return Usage(err);
+  if (!Parse(args, parsed) || parsed.words.empty()) return Usage(err);
+  if (parsed.words[0] == "migrate") return Migrate(parsed, out, err);
+  if (parsed.Value("--db").empty()) return Usage(err);
   // Every user of the machine can read a command line; the password has other ways in.
   if (IsPostgresTarget(parsed.Value("--db")) && UriHasPassword(parsed.Value("--db"))) {
     err << "erro: a senha do PostgreSQL não pode ir na URI de --db (ela aparece na lista de "
