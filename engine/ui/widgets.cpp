@@ -184,8 +184,9 @@ void SortingLift::Restore() {
   canvas_ = nullptr;
   if (!canvas) return;
   if (added_) {
-    canvas->overrideSorting = false;  // at once; the component goes at the end of the frame
-    Destroy(canvas);
+    // Removed at once: lifting the element again in this frame (a tour's next page) must find
+    // no canvas that a deferred destroy would then take away from under the new lift.
+    DestroyImmediate(canvas);
     return;
   }
   canvas->overrideSorting = savedOverride_;
