@@ -108,7 +108,8 @@ void TutorialHightlightUI::OnDestroy() {
 }
 
 void TutorialHightlightUI::ActivateCondition(const std::string& s) {
-  Corvix::Prefs::B[ConditionKey(s)] = true;
+  const auto reached = Corvix::Prefs::B[ConditionKey(s)];
+  if (!reached.Get()) reached = true;  // the home page reaches it on every entry
   RetryAll(nullptr);
 }
 
