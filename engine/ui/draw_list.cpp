@@ -267,8 +267,11 @@ class DrawList::Walk {
     for (auto& c : o.components()) {
       unsigned roles = Roles(*c);
       for (; roles; roles &= roles - 1) {
-        Component*& slot = found.of[std::countr_zero(roles)];
-        if (!slot) slot = c.get();
+        const int index = std::countr_zero(roles);
+        Component*& slot = found.of[index];
+        // An enabled canvas before a disabled one (a lift put back beside one taken again).
+        if (!slot || (index == std::countr_zero(unsigned(kCanvas)) && !slot->enabled()))
+          slot = c.get();
       }
     }
     return found;

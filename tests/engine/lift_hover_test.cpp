@@ -149,6 +149,14 @@ TEST_F(LiftHoverTest, TheDrawListPaintsALiftedElementAboveTheOverlayWithWhatItIn
   lift.Restore();
   SortingLift again;
   again.Lift(*tip, 51);
+  // Until the frame ends the canvas put back stands beside the new one: drawn once, on top.
+  items = drawn();
+  EXPECT_GT(at(items, tip), at(items, overlay));
+  EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                          [&](const DrawItem& i) { return i.image == tip->GetComponent<Image>(); }),
+            1);
+  ASSERT_NE(EventSystem::Raycast(Tip()), nullptr);
+  EXPECT_TRUE(EventSystem::Raycast(Tip())->IsChildOf(tip)) << "and it takes the pointer";
   Frames(1);
   ASSERT_NE(tip->GetComponent<Canvas>(), nullptr);
   EXPECT_TRUE(tip->GetComponent<Canvas>()->Lifted());

@@ -336,4 +336,21 @@ TEST_F(TutorialTest, TheControlsMoveToTheTopWhenAnElementLiesUnderThem) {
   EXPECT_TRUE(bottom()) << "and both come back down";
 }
 
+TEST_F(TutorialTest, OneTourPlaysAtATimeAndTheNextBeginsWhenItEnds) {
+  BuildScreen();
+  GameObject* second = Engine::Instantiate(*screen->Find("tour"), screen);
+  second->GetComponent<TutorialHightlightUI>()->tutoName = "depois";
+  Frames(1);
+  TutorialHightlightUI::ActivateCondition("policy acepted");
+  auto* first = Tour();
+  auto* later = second->GetComponent<TutorialHightlightUI>();
+  ASSERT_TRUE(first->Playing());
+  EXPECT_FALSE(later->Playing()) << "the screen has one overlay";
+  EXPECT_FALSE(Corvix::Prefs::B[TutorialHightlightUI::ShownKey("depois")].Get());
+  first->Close();
+  Frames(1);
+  EXPECT_TRUE(later->Playing());
+  EXPECT_EQ(TutorialHightlightUI::tutorial.get(), later->overlay());
+}
+
 }  // namespace
