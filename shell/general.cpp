@@ -25,6 +25,7 @@
 #include "shell/log_console.h"
 #include "shell/sfx.h"
 #include "shell/sign_out.h"
+#include "shell/tutorial_highlight.h"
 #include "shell/version_text.h"
 
 namespace Zelkora {
@@ -355,6 +356,7 @@ void RegisterShellComponents() {
   RegisterWidgetComponents();
   RegisterLanguageComponents();
   RegisterConnectionState();
+  RegisterTutorialComponents();
   Engine::Registry::Type<General>("General")
       .Field("waitText", &General::waitText)
       .Field("logText", &General::logText)

@@ -25,6 +25,7 @@
 #include "net/web_server.h"
 #include "shell/analytics.h"
 #include "shell/general.h"
+#include "shell/tutorial_highlight.h"
 #include "social/badges.h"
 #include "social/feed.h"
 #include "social/ranking.h"
@@ -268,6 +269,8 @@ Engine::Routine scr_scene_profile::Messages() {
     co_await policy;
     Corvix::Prefs::B["policy acepted"] = true;
   }
+  // Whether or not the panel was shown: the home page's tour waits for this.
+  TutorialHightlightUI::ActivateCondition("policy acepted");
   if (DailyRewardDue(UserInfo::User, Corvix::LocalNow())) {
     Engine::Routine reward = DailyReward();
     co_await reward;

@@ -52,7 +52,8 @@ enum Role : unsigned {
   kSprite = 1 << 6,
   kMesh = 1 << 7,
   kSortingGroup = 1 << 8,
-  kRoleCount = 9,
+  kCanvas = 1 << 9,
+  kRoleCount = 10,
 };
 
 template <class T>
@@ -64,7 +65,8 @@ unsigned RolesOf(const Component& c) {
   return RoleIf<Image>(c, kImage) | RoleIf<Text>(c, kText) | RoleIf<ParticleSystem>(c, kParticles) |
          RoleIf<RectMask2D>(c, kMask) | RoleIf<CanvasGroup>(c, kGroup) |
          RoleIf<Shadow>(c, kShadow) | RoleIf<SpriteRenderer>(c, kSprite) |
-         RoleIf<MeshRenderer>(c, kMesh) | RoleIf<SortingGroup>(c, kSortingGroup);
+         RoleIf<MeshRenderer>(c, kMesh) | RoleIf<SortingGroup>(c, kSortingGroup) |
+         RoleIf<Canvas>(c, kCanvas);
 }
 
 unsigned Roles(const Component& c) {
@@ -229,39 +231,72 @@ class DrawList::Walk {
     screen_ = {0, 0, float(Screen::width), float(Screen::height)};
   }
 
-  void Visit(GameObject& o, const Inherited& up) {
+  // `root`: the object starts a drawing layer of its own (a scene root or a lifted canvas).
+  void Visit(GameObject& o, const Inherited& up, bool root = false) {
     if (!o.activeInHierarchy()) return;
-    Found found;
-    for (auto& c : o.components()) {
-      unsigned roles = Roles(*c);
-      for (; roles; roles &= roles - 1) {
-        Component*& slot = found.of[std::countr_zero(roles)];
-        if (!slot) slot = c.get();
-      }
-    }
-    Inherited here = up;
-    RectTransform* rect = RectOf(o);
-    here.area = rect ? rect->RectIn(up.area) : Screen::CanvasRect();
-    if (auto* group = found.Get<CanvasGroup>(kGroup); group && group->enabled())
-      here.alpha = group->ignoreParentGroups ? group->alpha : group->alpha * up.alpha;
+    Found found = FoundOn(o);
+    // A lifted canvas is drawn in its own place of the order, not inside its parent.
+    if (auto* canvas = found.Get<Canvas>(kCanvas); !root && canvas && canvas->Lifted()) return;
+    Inherited here;
     Rect box;
-    if (rect) box = RectTransform::CanvasToScreen(here.area);
-    if (auto* mask = found.Get<RectMask2D>(kMask); mask && mask->enabled() && rect) {
-      here.clip = up.clipped ? Intersect(box, up.clip) : box;
-      here.clipped = true;
-      // Everything below is clipped to nothing.
-      if (here.clip.width <= 0 || here.clip.height <= 0) return;
-    }
-    if (auto* sorting = found.Get<SortingGroup>(kSortingGroup)) here.sorting = sorting;
-    here.rotation = up.rotation + o.transform().localRotation;
-    if (rect)
+    if (!Enter(o, up, found, here, box)) return;
+    if (RectOf(o))
       AddCanvasItems(o, box, here, found);
     else if (camera_)
       AddWorldItems(o, here, found);
     for (auto& child : o.children()) Visit(*child, here);
   }
 
+  // What the ancestors of a lifted canvas hand down to it; false when they clip it away.
+  bool Above(const GameObject& o, const Inherited& top, Inherited& out) {
+    std::vector<GameObject*> chain;
+    for (GameObject* a = o.parent(); a; a = a->parent()) chain.push_back(a);
+    out = top;
+    Rect box;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      Inherited next;
+      if (!Enter(**it, out, FoundOn(**it), next, box)) return false;
+      out = next;
+    }
+    return true;
+  }
+
  private:
+  static Found FoundOn(const GameObject& o) {
+    Found found;
+    for (auto& c : o.components()) {
+      unsigned roles = Roles(*c);
+      for (; roles; roles &= roles - 1) {
+        const int index = std::countr_zero(roles);
+        Component*& slot = found.of[index];
+        // An enabled canvas before a disabled one (a lift put back beside one taken again).
+        if (!slot || (index == std::countr_zero(unsigned(kCanvas)) && !slot->enabled()))
+          slot = c.get();
+      }
+    }
+    return found;
+  }
+
+  // The state `o` passes down, and its window box; false when it is clipped to nothing.
+  bool Enter(const GameObject& o, const Inherited& up, const Found& found, Inherited& here,
+             Rect& box) {
+    here = up;
+    RectTransform* rect = RectOf(o);
+    here.area = rect ? rect->RectIn(up.area) : Screen::CanvasRect();
+    if (auto* group = found.Get<CanvasGroup>(kGroup); group && group->enabled())
+      here.alpha = group->ignoreParentGroups ? group->alpha : group->alpha * up.alpha;
+    if (rect) box = RectTransform::CanvasToScreen(here.area);
+    if (auto* mask = found.Get<RectMask2D>(kMask); mask && mask->enabled() && rect) {
+      here.clip = up.clipped ? Intersect(box, up.clip) : box;
+      here.clipped = true;
+      // Everything below is clipped to nothing.
+      if (here.clip.width <= 0 || here.clip.height <= 0) return false;
+    }
+    if (auto* sorting = found.Get<SortingGroup>(kSortingGroup)) here.sorting = sorting;
+    here.rotation = up.rotation + o.transform().localRotation;
+    return true;
+  }
+
   bool OnScreen(const Rect& r) const {
     constexpr float kMargin = 2;  // the painters' rounding
     return r.x - kMargin < screen_.x + screen_.width && r.x + r.width + kMargin > screen_.x &&
@@ -406,13 +441,21 @@ void DrawList::Build() {
       auto* canvas = Find<Canvas>(*root);
       roots_.push_back({canvas ? canvas->sortingOrder : 0, root.get()});
     }
+  // Lifted ones after the trees of the same order: lifting puts an element on top.
+  for (Canvas* canvas : Canvas::Enabled())
+    if (canvas->Lifted() && canvas->gameObject()->activeInHierarchy())
+      roots_.push_back({canvas->sortingOrder, canvas->gameObject(), true});
   auto below = [](const Root& a, const Root& b) { return a.order < b.order; };
   if (!std::is_sorted(roots_.begin(), roots_.end(), below))
     std::stable_sort(roots_.begin(), roots_.end(), below);
   Walk walk(*this);
   Inherited top;
   top.area = Screen::CanvasRect();
-  for (const Root& root : roots_) walk.Visit(*root.object, top);
+  for (const Root& root : roots_) {
+    Inherited above = top;
+    if (root.lifted && !walk.Above(*root.object, top, above)) continue;
+    walk.Visit(*root.object, above, true);
+  }
   if (world_.empty()) return;
   // The world's sprites under the canvases.
   std::stable_sort(world_.begin(), world_.end(), [](const Sorted& a, const Sorted& b) {

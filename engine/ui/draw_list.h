@@ -65,6 +65,7 @@ struct DrawList {
   struct Root {
     int order;  // its canvas's sorting order
     GameObject* object;
+    bool lifted = false;  // a nested canvas drawn in its own place (an element over an overlay)
   };
   std::vector<Root> roots_;
 };

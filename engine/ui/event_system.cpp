@@ -28,8 +28,11 @@ bool BlocksRaycasts(const GameObject& object) {
 
 // A lifted canvas's subtree is visited in its own place of the order, not inside its parent's.
 bool LiftedHere(const GameObject& object) {
-  auto* canvas = object.GetComponent<Canvas>();
-  return canvas && canvas->Lifted();
+  // Any of its canvases: one put back and one lifted again stand side by side for a frame.
+  for (auto& c : object.components())
+    if (auto* canvas = dynamic_cast<const Canvas*>(c.get()); canvas && canvas->Lifted())
+      return true;
+  return false;
 }
 
 void Visit(GameObject& object, const std::function<void(GameObject&)>& visit, bool top) {

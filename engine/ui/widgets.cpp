@@ -167,7 +167,13 @@ const std::vector<Canvas*>& Canvas::Enabled() {
 
 void SortingLift::Lift(GameObject& element, int sortingOrder) {
   Restore();
-  Canvas* canvas = element.GetComponent<Canvas>();
+  // A canvas that a lift put back in this frame goes at its end: lifting again needs another.
+  Canvas* canvas = nullptr;
+  for (Canvas* own : element.GetComponents<Canvas>())
+    if (!own->PendingDestroy()) {
+      canvas = own;
+      break;
+    }
   added_ = !canvas;
   if (!canvas) canvas = element.AddComponent<Canvas>();
   savedOverride_ = canvas->overrideSorting;
@@ -184,7 +190,10 @@ void SortingLift::Restore() {
   canvas_ = nullptr;
   if (!canvas) return;
   if (added_) {
-    canvas->overrideSorting = false;  // at once; the component goes at the end of the frame
+    // Out of the order at once; the component goes at the end of the frame (a restore may run
+    // while its element is being destroyed).
+    canvas->overrideSorting = false;
+    canvas->SetEnabled(false);
     Destroy(canvas);
     return;
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/draw_list.h"
 #include "support/ui_test.h"
 
 using namespace Engine;
@@ -114,6 +115,53 @@ TEST_F(LiftHoverTest, AnOwnCanvasGetsItsSettingsBackAndALiftEndsWithItsOwner) {
   DestroyImmediate(page);
   gone.Restore();  // the element went first: nothing to put back, nothing touched
   EXPECT_FALSE(gone.lifted());
+}
+
+TEST_F(LiftHoverTest, TheDrawListPaintsALiftedElementAboveTheOverlayWithWhatItInherits) {
+  GameObject* overlay = Build(kOverlay, "overlay.json");
+  GameObject* tip = page->Find("panel/tip");
+  page->Find("panel")->AddComponent<CanvasGroup>()->alpha = 0.5f;
+  auto drawn = [] {
+    DrawList list;
+    list.Build();
+    return list.items;
+  };
+  auto at = [](const std::vector<DrawItem>& items, GameObject* o) {
+    const Image* image = o->GetComponent<Image>();
+    return std::find_if(items.begin(), items.end(),
+                        [&](const DrawItem& i) { return i.image == image; }) -
+           items.begin();
+  };
+  SortingLift lift;
+  lift.Lift(*tip, 51);
+  Frames(1);
+  std::vector<DrawItem> items = drawn();
+  EXPECT_GT(at(items, tip), at(items, overlay));
+  EXPECT_GT(at(items, tip->Find("icon")), at(items, overlay)) << "with its children";
+  EXPECT_LT(at(items, page->Find("panel/other")), at(items, overlay));
+  EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                          [&](const DrawItem& i) { return i.image == tip->GetComponent<Image>(); }),
+            1)
+      << "drawn once, not also in its old place";
+  EXPECT_FLOAT_EQ(items[size_t(at(items, tip))].color.a, 0.5f) << "the group above still fades it";
+
+  // Put back and lifted again in one frame (a tour turning to a page that lifts it too).
+  lift.Restore();
+  SortingLift again;
+  again.Lift(*tip, 51);
+  // Until the frame ends the canvas put back stands beside the new one: drawn once, on top.
+  items = drawn();
+  EXPECT_GT(at(items, tip), at(items, overlay));
+  EXPECT_EQ(std::count_if(items.begin(), items.end(),
+                          [&](const DrawItem& i) { return i.image == tip->GetComponent<Image>(); }),
+            1);
+  ASSERT_NE(EventSystem::Raycast(Tip()), nullptr);
+  EXPECT_TRUE(EventSystem::Raycast(Tip())->IsChildOf(tip)) << "and it takes the pointer";
+  Frames(1);
+  ASSERT_NE(tip->GetComponent<Canvas>(), nullptr);
+  EXPECT_TRUE(tip->GetComponent<Canvas>()->Lifted());
+  items = drawn();
+  EXPECT_GT(at(items, tip), at(items, overlay));
 }
 
 }  // namespace
