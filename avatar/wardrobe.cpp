@@ -94,7 +94,9 @@ void scr_scene_wardobe::OnEnable() {
     }
     (void)StartRoutine(RandomNickname());
   }
-  if (backButton) backButton->SetActive(hasNick);
+  // Without a saved avatar the home page sends the player straight back here: "Voltar" would
+  // lead nowhere, so it shows once the player has a nickname and an avatar.
+  if (backButton) backButton->SetActive(hasNick && !WebServer::noAvatar);
   const bool canSave = CanSave(user.nickname, WebServer::noAvatar);
   if (saveButton) {
     saveButton->interactable = canSave;

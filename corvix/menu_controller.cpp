@@ -28,10 +28,12 @@ void MenuController::Open(Engine::GameObject* page, bool sound) {
 void MenuController::OpenDontTrace(Engine::GameObject* page, bool sound) {
   if (!page) return;
   if (sound && !pageSound.empty() && playSound) playSound(pageSound, transform().position());
-  if (Engine::GameObject* current = currentPage.get(); current && current != page)
-    current->SetActive(false);
-  page->SetActive(true);
+  Engine::GameObject* current = currentPage.get();
+  // The page is current before it is shown: a page that opens another as it is shown (the home
+  // page sending a new player to the wardrobe) must find itself current, or both stay shown.
   currentPage = page;
+  if (current && current != page) current->SetActive(false);
+  page->SetActive(true);
 }
 
 void MenuController::Back(bool sound) {

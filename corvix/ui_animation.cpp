@@ -92,7 +92,8 @@ void RectData::Paste(Engine::RectTransform& target) const {
 void RegisterUiAnimationComponents() {
   Engine::Registry::Type<Anima_FillRect>("Anima_FillRect")
       .Field("rectA", &Anima_FillRect::rectA)
-      .Field("rectB", &Anima_FillRect::rectB);
+      .Field("rectB", &Anima_FillRect::rectB)
+      .Field("anima", &Anima_FillRect::anima);
 }
 
 }  // namespace Corvix

@@ -14,6 +14,10 @@ namespace Corvix {
 struct Curve {
   std::vector<Engine::Vector2> keys{{0, 0}, {1, 1}};
   float Evaluate(float x) const;
+  template <class Fields>
+  static void LayoutFields(Fields& f) {
+    f.Field("keys", &Curve::keys);
+  }
 };
 
 class Anima {
@@ -25,6 +29,15 @@ class Anima {
   bool isPlaying = false;
   float Time = 0;
   float step = 0;
+
+  // What a layout sets ("anima": {"duration": 1, "loop": true, ...}); the rest is play state.
+  template <class Fields>
+  static void LayoutFields(Fields& f) {
+    f.Field("duration", &Anima::duration)
+        .Field("curve", &Anima::curve)
+        .Field("loop", &Anima::loop)
+        .Field("playOnStart", &Anima::playOnStart);
+  }
 
   float Progress() const { return duration > 0 ? Time / duration : 0; }
   float Evaluate() const { return curve.Evaluate(Progress()); }

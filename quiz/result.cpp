@@ -103,8 +103,10 @@ void scr_scene_result::BuildRows() {
     const bool right = questions[i].score > 0;
     ShowAt(row, "correctbg", right);
     ShowAt(row, "icon/img/correct", right);
+    ShowAt(row, "icon/img/wrong", !right);
+    // Players count from 1; a wrong row carries a mark of its own, not only a missing one.
     if (auto* number = Corvix::Extensions::Find<Engine::Text>(row, "icon/img/text"))
-      number->text = std::to_string(i);
+      number->text = std::to_string(i + 1);
     if (auto* text = Corvix::Extensions::Find<Engine::Text>(row, "text"))
       text->text = questions[i].text;
     if (auto* report = row->Find("report"))

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/registry.h"
+#include "engine/ui/text_fields.h"
 #include "shell/custom_ui_skin.h"
 
 namespace Zelkora {
@@ -102,6 +103,7 @@ void RegisterWidgetComponents() {
       .Field("anim", &ChangeSetActive::anim)
       .Field("parametro", &ChangeSetActive::parametro);
   Engine::Registry::Type<scr_scene_background>("scr_scene_background");
+  Engine::TextFields(Engine::Registry::Type<TMPROCustom>("TMPROCustom"));
 }
 
 }  // namespace Zelkora

@@ -1,7 +1,7 @@
 #pragma once
 // Small components of the screens' layouts: a scroll item that fades near the edges of its
-// view, press and hold detectors, a panel switched on and off through its animator, and the
-// background that follows the skin.
+// view, press and hold detectors, a panel switched on and off through its animator, the
+// background that follows the skin, and the game's own rich-text label.
 
 #include <string>
 #include <vector>
@@ -85,6 +85,13 @@ class scr_scene_background : public Engine::Behaviour<scr_scene_background> {
 
  private:
   Engine::Event<void(const std::string&)>::Id listener_ = 0;
+};
+
+// The game's rich-text label: a label like any other, with the same layout fields, under a
+// type name of the game's own (so a later look of its own changes one type, not every label).
+class TMPROCustom : public Engine::Behaviour<TMPROCustom, Engine::Text> {
+ public:
+  std::string_view TypeName() const override { return "TMPROCustom"; }
 };
 
 void RegisterWidgetComponents();

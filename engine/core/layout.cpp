@@ -161,6 +161,12 @@ bool ReadInt(const json& v, int& out) {
 void Builder::SetField(Component& c, const TypeInfo& type, const std::string& key,
                        const json& value, const std::string& where) {
   const FieldInfo* field = type.FindField(key);
+  // A struct member's fields may come grouped: "fade": {"duration": 1}.
+  if (!field && value.is_object() && type.HasGroup(key)) {
+    for (auto& [inner, inner_value] : value.items())
+      SetField(c, type, key + "." + inner, inner_value, where);
+    return;
+  }
   if (!field) {
     Warn(where, "Unknown field \"" + key + "\" of " + type.name);
     return;
@@ -203,6 +209,10 @@ void Builder::SetField(Component& c, const TypeInfo& type, const std::string& ke
       break;
     case FieldKind::FloatList:
       ok = ReadList(value, *static_cast<std::vector<float>*>(field->address(c)), ReadFloat);
+      break;
+    case FieldKind::Vector2List:
+      ok = ReadList(value, *static_cast<std::vector<Vector2>*>(field->address(c)),
+                    [](const json& v, Vector2& p) { return ReadVector(v, &p.x, 2, 2); });
       break;
     case FieldKind::Reference:
     case FieldKind::ReferenceList: {

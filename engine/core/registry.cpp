@@ -28,6 +28,14 @@ const FieldInfo* TypeInfo::FindField(std::string_view field) const {
   return nullptr;
 }
 
+bool TypeInfo::HasGroup(std::string_view group) const {
+  for (auto& f : fields)
+    if (f.name.size() > group.size() && f.name.compare(0, group.size(), group) == 0 &&
+        f.name[group.size()] == '.')
+      return true;
+  return false;
+}
+
 TypeInfo& Registry::Add(const std::string& name, const std::type_info& type,
                         std::function<std::unique_ptr<Component>()> make) {
   auto& tables = TablesOf();

@@ -5,6 +5,19 @@
 //   Engine::Registry::Type<Button>("Button")
 //       .Field("interactable", &Button::interactable)
 //       .Field("target", &Button::target);
+//
+// A member that is a struct of its own (a timer, an easing cursor) lists its fields once, in a
+// static member function template, and every owner's Field takes them all, as "member.field":
+//
+//   struct Fade {
+//     float duration = 0.5f;
+//     template <class Fields> static void LayoutFields(Fields& f) {
+//       f.Field("duration", &Fade::duration);
+//     }
+//   };
+//   Engine::Registry::Type<Panel>("Panel").Field("fade", &Panel::fade);  // sets "fade.duration"
+//
+// A layout gives them as "fade": {"duration": 1} or as "fade.duration": 1.
 
 #include <functional>
 #include <memory>
@@ -32,6 +45,7 @@ enum class FieldKind {
   StringList,
   IntList,
   FloatList,
+  Vector2List,
   ReferenceList,
 };
 
@@ -116,11 +130,26 @@ constexpr FieldKind KindOf() {
     return FieldKind::IntList;
   else if constexpr (std::is_same_v<V, std::vector<float>>)
     return FieldKind::FloatList;
+  else if constexpr (std::is_same_v<V, std::vector<Vector2>>)
+    return FieldKind::Vector2List;
   else {
     static_assert(IsRef<typename V::value_type>::value, "unsupported layout field type");
     return FieldKind::ReferenceList;
   }
 }
+
+// Stands in for a builder to tell whether a struct lists its layout fields.
+struct FieldsProbe {
+  template <class V, class Owner>
+  FieldsProbe& Field(std::string, V Owner::*) {
+    return *this;
+  }
+};
+
+template <class V>
+concept LayoutStruct = requires(FieldsProbe& probe) {
+  V::LayoutFields(probe);
+};
 
 }  // namespace detail
 
@@ -135,6 +164,8 @@ struct TypeInfo {
       reference_slots;
 
   const FieldInfo* FindField(std::string_view field) const;
+  // Whether some field is named "group.something" (a struct member's fields).
+  bool HasGroup(std::string_view group) const;
 };
 
 class Registry {
@@ -146,49 +177,79 @@ class Registry {
     // `member` may belong to a base class of T.
     template <class V, class Owner>
     requires std::is_base_of_v<Owner, T> Builder& Field(std::string name, V Owner::*member) {
-      constexpr FieldKind kind = detail::KindOf<V>();
-      if constexpr (std::is_enum_v<V>) {
-        // The layout reader stores an enum field through an int*.
-        static_assert(sizeof(V) == sizeof(int) && alignof(V) == alignof(int),
-                      "an enum layout field must have the size of int");
-      }
-      if constexpr (kind == FieldKind::Reference) {
-        info_.reference_slots[name] = [member](Component& c, size_t) {
-          auto& ref = static_cast<T&>(c).*member;
-          return std::vector<ReferenceSlot>{{[&ref](GameObject* o) {
-            detail::AssignRef(ref, o);
-            return !o || bool(ref);
-          }}};
-        };
-        info_.remappers.push_back([member](Component& c, const ObjectMap& map) {
-          detail::RemapRef(static_cast<T&>(c).*member, map);
-        });
-        info_.fields.push_back({std::move(name), kind, nullptr});
-      } else if constexpr (kind == FieldKind::ReferenceList) {
-        info_.reference_slots[name] = [member](Component& c, size_t count) {
-          auto& list = static_cast<T&>(c).*member;
-          list.assign(count, {});
-          std::vector<ReferenceSlot> slots;
-          for (auto& ref : list)
-            slots.push_back({[&ref](GameObject* o) {
-              detail::AssignRef(ref, o);
-              return !o || bool(ref);
-            }});
-          return slots;
-        };
-        info_.remappers.push_back([member](Component& c, const ObjectMap& map) {
-          for (auto& ref : static_cast<T&>(c).*member) detail::RemapRef(ref, map);
-        });
-        info_.fields.push_back({std::move(name), kind, nullptr});
-      } else {
-        info_.fields.push_back({std::move(name), kind, [member](Component& c) -> void* {
-                                  return &(static_cast<T&>(c).*member);
-                                }});
-      }
+      Member(std::move(name), [member](T& owner) -> V& { return owner.*member; });
       return *this;
     }
 
    private:
+    // The fields of a struct member, named "prefix.field", reached through `get`.
+    template <class S, class Get>
+    class Within {
+     public:
+      Within(Builder& builder, std::string prefix, Get get)
+          : builder_(builder), prefix_(std::move(prefix)), get_(get) {}
+      template <class V, class Owner>
+      requires std::is_base_of_v<Owner, S> Within& Field(std::string name, V Owner::*member) {
+        builder_.Member(prefix_ + "." + name,
+                        [get = get_, member](T& owner) -> V& { return get(owner).*member; });
+        return *this;
+      }
+
+     private:
+      Builder& builder_;
+      std::string prefix_;
+      Get get_;
+    };
+
+    // A field whose value `get` reaches from the component.
+    template <class Get>
+    void Member(std::string name, Get get) {
+      using V = std::remove_reference_t<std::invoke_result_t<Get, T&>>;
+      auto of = [](Component& c) -> T& { return static_cast<T&>(c); };
+      if constexpr (detail::LayoutStruct<V>) {
+        Within<V, Get> fields(*this, std::move(name), get);
+        V::LayoutFields(fields);
+      } else {
+        constexpr FieldKind kind = detail::KindOf<V>();
+        if constexpr (std::is_enum_v<V>) {
+          // The layout reader stores an enum field through an int*.
+          static_assert(sizeof(V) == sizeof(int) && alignof(V) == alignof(int),
+                        "an enum layout field must have the size of int");
+        }
+        if constexpr (kind == FieldKind::Reference) {
+          info_.reference_slots[name] = [get, of](Component& c, size_t) {
+            auto& ref = get(of(c));
+            return std::vector<ReferenceSlot>{{[&ref](GameObject* o) {
+              detail::AssignRef(ref, o);
+              return !o || bool(ref);
+            }}};
+          };
+          info_.remappers.push_back(
+              [get, of](Component& c, const ObjectMap& map) { detail::RemapRef(get(of(c)), map); });
+          info_.fields.push_back({std::move(name), kind, nullptr});
+        } else if constexpr (kind == FieldKind::ReferenceList) {
+          info_.reference_slots[name] = [get, of](Component& c, size_t count) {
+            auto& list = get(of(c));
+            list.assign(count, {});
+            std::vector<ReferenceSlot> slots;
+            for (auto& ref : list)
+              slots.push_back({[&ref](GameObject* o) {
+                detail::AssignRef(ref, o);
+                return !o || bool(ref);
+              }});
+            return slots;
+          };
+          info_.remappers.push_back([get, of](Component& c, const ObjectMap& map) {
+            for (auto& ref : get(of(c))) detail::RemapRef(ref, map);
+          });
+          info_.fields.push_back({std::move(name), kind, nullptr});
+        } else {
+          info_.fields.push_back(
+              {std::move(name), kind, [get, of](Component& c) -> void* { return &get(of(c)); }});
+        }
+      }
+    }
+
     TypeInfo& info_;
   };
 

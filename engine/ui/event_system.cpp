@@ -92,6 +92,19 @@ static GameObject* HandlerObject(GameObject* object) {
   return nullptr;
 }
 
+// Calls `act` on every active pointer handler of `object` (a button and a hold detector beside
+// it both hear a press); a handler that an earlier one switched off is left out.
+template <class Act>
+static void TellAll(GameObject* object, Act&& act) {
+  if (!object) return;
+  std::vector<Component*> handlers;
+  for (auto& c : object->components())
+    if (dynamic_cast<PointerHandler*>(c.get()) && c->isActiveAndEnabled())
+      handlers.push_back(c.get());
+  for (Component* c : handlers)
+    if (c->isActiveAndEnabled()) act(*dynamic_cast<PointerHandler*>(c));
+}
+
 void EventSystem::SetFocus(Selectable* control) {
   Selectable* previous = focused_.get();
   focused_ = control;
@@ -179,15 +192,8 @@ void EventSystem::Hover(GameObject* target) {
   if (previous == target) return;
   hovered_ = target;
   // Every handler on the object hears it (a button and a tooltip beside it).
-  auto tell = [](GameObject* o, bool enter) {
-    if (!o) return;
-    for (auto& c : o->components())
-      if (auto* handler = dynamic_cast<PointerHandler*>(c.get());
-          handler && c->isActiveAndEnabled())
-        enter ? handler->OnPointerEnter() : handler->OnPointerExit();
-  };
-  tell(previous, false);
-  tell(target, true);
+  TellAll(previous, [](PointerHandler& h) { h.OnPointerExit(); });
+  TellAll(target, [](PointerHandler& h) { h.OnPointerEnter(); });
 }
 
 void EventSystem::PointerDown(Vector2 at) {
@@ -203,7 +209,7 @@ void EventSystem::PointerDown(Vector2 at) {
     return;
   }
   if (focused_ && !focused_->gameObject()->IsChildOf(target)) SetFocus(nullptr);
-  HandlerFor(target)->OnPointerDown();
+  TellAll(target, [](PointerHandler& h) { h.OnPointerDown(); });
 }
 
 void EventSystem::PointerMove(Vector2 at) {
@@ -231,12 +237,10 @@ void EventSystem::PointerUp(Vector2 at) {
   pressed_ = nullptr;
   if (Component* taker = dragging_.get()) AsHandler(taker)->OnEndDrag(at);
   dragging_ = nullptr;
-  if (pressed) {
-    if (auto* handler = HandlerFor(pressed)) handler->OnPointerUp();
-  }
+  TellAll(pressed, [](PointerHandler& h) { h.OnPointerUp(); });
   // A click is a press and a release on the same control, unless a drag took the gesture.
   if (pressed && pressed == target && !click_cancelled_)
-    if (auto* handler = HandlerFor(target)) handler->OnPointerClick();
+    TellAll(target, [](PointerHandler& h) { h.OnPointerClick(); });
 }
 
 void EventSystem::Wheel(Vector2 at, float delta) {

@@ -1,7 +1,8 @@
 #pragma once
 // Delivers pointer and keyboard input to the user interface: the pointer reaches the top-most
 // active graphic under it that takes raycasts (covers and blocking canvas groups stop it), and
-// the event bubbles up to the first handler; Tab moves the focus, Return submits it.
+// the event bubbles up to the first object with a pointer handler, where every handler hears it;
+// Tab moves the focus, Return submits it.
 
 #include <functional>
 #include <vector>

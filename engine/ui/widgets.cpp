@@ -8,6 +8,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/input.h"
 #include "engine/ui/selectable_fields.h"
+#include "engine/ui/text_fields.h"
 #include "engine/ui/type_cache.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/world2d.h"
@@ -339,19 +340,7 @@ void RegisterUiComponents() {
       .Field("color", &SpriteRenderer::color)
       .Field("sortingOrder", &SpriteRenderer::sortingOrder)
       .Field("flipX", &SpriteRenderer::flipX);
-  Registry::Type<Text>("Text")
-      .Field("text", &Text::text)
-      .Field("color", &Text::color)
-      .Field("raycastTarget", &Text::raycastTarget)
-      .Field("font", &Text::font)
-      .Field("fontSize", &Text::fontSize)
-      .Field("fontStyle", &Text::fontStyle)
-      .Field("lineSpacing", &Text::lineSpacing)
-      .Field("alignment", &Text::alignment)
-      .Field("richText", &Text::richText)
-      .Field("resizeTextForBestFit", &Text::resizeTextForBestFit)
-      .Field("resizeTextMinSize", &Text::resizeTextMinSize)
-      .Field("resizeTextMaxSize", &Text::resizeTextMaxSize);
+  TextFields(Registry::Type<Text>("Text"));
   Registry::Type<Shadow>("Shadow")
       .Field("effectColor", &Shadow::effectColor)
       .Field("effectDistance", &Shadow::effectDistance);

@@ -97,6 +97,29 @@ TEST_F(Wardrobe, StepsWrapAndAMissingPieceStartsOnTheFirst) {
   EXPECT_FLOAT_EQ(page->CurrentSet().matParams[0].x, 0.25f);
 }
 
+// A first sign-in with a nickname but no saved avatar (a teacher's): the home page sends the
+// player to the wardrobe, which offers no way back until the avatar is saved; then only the
+// home page is shown.
+TEST_F(Wardrobe, WithoutASavedAvatarTheHomePageSendsToTheWardrobeUntilTheSave) {
+  WebServer::noAvatar = true;
+  Menu().Open("Vestiario");
+  Menu().Back();  // to the home page, which sends the player back
+  ASSERT_TRUE(RunUntil([&] { return PageShown("Vestiario"); }));
+  auto* page = Page("Vestiario")->GetComponent<scr_scene_wardobe>();
+  ASSERT_TRUE(RunUntil([&] { return page->loading && page->loading.IsDone(); }));
+  EXPECT_FALSE(Page("Perfil")->activeSelf());
+  EXPECT_FALSE(Page("Vestiario")->Find("Voltar")->activeSelf());
+  EXPECT_TRUE(At<Engine::Button>("Vestiario", "Salvar")->interactable);
+  page->SubmitAvatar();
+  ASSERT_TRUE(RunUntil([&] { return page->saving && page->saving.IsDone(); }));
+  EXPECT_FALSE(WebServer::noAvatar);
+  ASSERT_TRUE(RunUntil([&] { return PageShown("Perfil"); }));
+  EXPECT_FALSE(Page("Vestiario")->activeSelf());
+  Menu().Open("Vestiario");
+  ASSERT_TRUE(RunUntil([&] { return page->loading && page->loading.IsDone(); }));
+  EXPECT_TRUE(Page("Vestiario")->Find("Voltar")->activeSelf());
+}
+
 TEST_F(Wardrobe, TypedBackslashesAreRemoved) {
   UserInfo::User.nickname = "";
   scr_scene_wardobe* page = Open();

@@ -78,4 +78,24 @@ TEST_F(MenuControllerTest, BackToAMissingPageEmptiesTheTraceAndKeepsTheCurrentPa
   EXPECT_TRUE(menu->backTrace.empty());
 }
 
+// A home page that sends the player elsewhere each time it is shown, as the profile sends a
+// player without an avatar to the wardrobe.
+class Redirect : public Engine::Behaviour<Redirect> {
+ public:
+  void OnEnable() override {
+    if (auto* menu = MenuController::instance.get()) menu->Open("Temas");
+  }
+};
+
+TEST_F(MenuControllerTest, APageThatOpensAnotherAsItIsShownLeavesOnlyThatOneShown) {
+  menu->Open("Temas");
+  root->Find("Home")->AddComponent<Redirect>();  // Home is hidden now: it redirects when shown
+  menu->Back();
+  EXPECT_TRUE(Shown("Temas"));
+  EXPECT_FALSE(Shown("Home"));
+  EXPECT_EQ(menu->currentPage.get(), root->Find("Temas"));
+  ASSERT_EQ(menu->backTrace.size(), 1u);
+  EXPECT_EQ(menu->backTrace[0].get(), root->Find("Home"));
+}
+
 }  // namespace

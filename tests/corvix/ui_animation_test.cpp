@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/layout.h"
 #include "support/engine_test.h"
 
 using namespace Engine;
@@ -118,6 +119,23 @@ TEST_F(FillRectTest, GotoAFromTheMiddleRunsBackWithoutAJump) {
   EXPECT_NEAR(Now().x, middle.x - 200.0f / 30, 0.5f);  // one frame back, not a jump
   Frames(40);
   EXPECT_EQ(Now(), a->WorldRect());
+}
+
+TEST_F(FillRectTest, TheLayoutSetsTheCursorsDurationCurveLoopAndStart) {
+  Corvix::RegisterUiAnimationComponents();
+  GameObject* mover = Layouts::InstantiateText(R"({"name": "mover", "rect": {},
+      "components": [{"type": "Anima_FillRect", "anima": {"duration": 1, "loop": true, "playOnStart": true,
+                                "curve": {"keys": [[0, 0], [0.5, 0.9], [1, 1]]}}}]})",
+                                               "mover.json");
+  ASSERT_NE(mover, nullptr);
+  mover->SetParent(canvas);
+  auto& anima = mover->GetComponent<Corvix::Anima_FillRect>()->anima;
+  Frames(1, 0.25);  // started playing by itself: a quarter of its second
+  EXPECT_TRUE(anima.isPlaying);
+  EXPECT_NEAR(anima.Evaluate(), 0.45f, 1e-4);
+  Frames(3, 0.25);  // past its end it starts over instead of stopping
+  EXPECT_TRUE(anima.isPlaying);
+  EXPECT_LT(anima.Time, 0.5f);
 }
 
 TEST_F(FillRectTest, SnapshotPastesTheSameLayout) {

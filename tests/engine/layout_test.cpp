@@ -33,6 +33,33 @@ class Screen1 : public Behaviour<Screen1> {
   void Awake() override { title_seen_in_awake = bool(title); }
 };
 
+// A struct member of a component, with a struct inside it and a reference.
+struct Easing {
+  std::vector<Vector2> keys{{0, 0}, {1, 1}};
+  template <class Fields>
+  static void LayoutFields(Fields& f) {
+    f.Field("keys", &Easing::keys);
+  }
+};
+struct Fade {
+  float duration = 0.5f;
+  bool loop = false;
+  Easing curve;
+  Ref<Text> label;
+  template <class Fields>
+  static void LayoutFields(Fields& f) {
+    f.Field("duration", &Fade::duration)
+        .Field("loop", &Fade::loop)
+        .Field("curve", &Fade::curve)
+        .Field("label", &Fade::label);
+  }
+};
+class Panel1 : public Behaviour<Panel1> {
+ public:
+  Fade open, close;
+  int count = 0;
+};
+
 class LayoutTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -48,6 +75,10 @@ class LayoutTest : public EngineTest {
         .Field("label", &Screen1::label)
         .Field("tint", &Screen1::tint)
         .Field("words", &Screen1::words);
+    Registry::Type<Panel1>("Panel1")
+        .Field("open", &Panel1::open)
+        .Field("close", &Panel1::close)
+        .Field("count", &Panel1::count);
     log.Clear();  // only what the test itself does counts
   }
   // Warnings and errors, each as "message @ context".
@@ -101,6 +132,64 @@ TEST_F(LayoutTest, CloneOfBuiltLayoutPointsIntoTheCopy) {
   auto* screen = copy->GetComponent<Screen1>();
   EXPECT_EQ(screen->title->gameObject(), copy->Find("panel/title"));
   EXPECT_EQ(screen->buttons[0]->gameObject(), copy->Find("panel/a"));
+}
+
+TEST_F(LayoutTest, AStructMembersFieldsAreSetGroupedOrDottedAndItsReferencesFollowAClone) {
+  struct Case {
+    const char* fields;
+  } cases[] = {
+      {R"("open": {"duration": 2, "loop": true, "curve": {"keys": [[0, 0], [0.5, 0.8], [1, 1]]},
+                   "label": "@title"})"},
+      {R"("open.duration": 2, "open.loop": true, "open.curve.keys": [[0, 0], [0.5, 0.8], [1, 1]],
+          "open.label": "@title")"},
+      {R"("open": {"duration": 2, "loop": true, "curve.keys": [[0, 0], [0.5, 0.8], [1, 1]]},
+          "open.label": "@title")"},
+  };
+  for (auto& c : cases) {
+    log.Clear();
+    const std::string layout = std::string(R"({"name": "p", "components": [{"type": "Panel1", )") +
+                               c.fields + R"(, "count": 4}],
+        "children": [{"name": "title", "components": [{"type": "Text"}]}]})";
+    GameObject* root = Layouts::InstantiateText(layout, "panel.json");
+    ASSERT_NE(root, nullptr) << c.fields;
+    auto* panel = root->GetComponent<Panel1>();
+    EXPECT_FLOAT_EQ(panel->open.duration, 2) << c.fields;
+    EXPECT_TRUE(panel->open.loop) << c.fields;
+    EXPECT_EQ(panel->open.curve.keys, (std::vector<Vector2>{{0, 0}, {0.5f, 0.8f}, {1, 1}}));
+    EXPECT_EQ(panel->open.label.get(), root->Find("title")->GetComponent<Text>()) << c.fields;
+    // The other member of the same struct type keeps its defaults.
+    EXPECT_FLOAT_EQ(panel->close.duration, 0.5f);
+    EXPECT_FALSE(panel->close.loop);
+    EXPECT_EQ(panel->close.label.get(), nullptr);
+    EXPECT_EQ(panel->count, 4);
+    EXPECT_TRUE(Logged().empty()) << c.fields << ": " << Logged()[0];
+    GameObject* copy = Instantiate(*root);
+    EXPECT_EQ(copy->GetComponent<Panel1>()->open.label->gameObject(), copy->Find("title"));
+  }
+}
+
+TEST_F(LayoutTest, AStructMembersWrongFieldsAreWarnedByTheirFullName) {
+  struct Case {
+    const char* fields;
+    const char* expected;
+  } cases[] = {
+      {R"("open": {"durashon": 2})", "Unknown field \"open.durashon\" of Panel1"},
+      {R"("open": {"duration": "long"})", "Wrong value for field \"open.duration\""},
+      {R"("open": {"curve": {"keys": [[0, 0, 0]]}})", "Wrong value for field \"open.curve.keys\""},
+      {R"("open": 3)", "Unknown field \"open\" of Panel1"},
+      {R"("count": {"duration": 2})", "Wrong value for field \"count\""},
+  };
+  for (auto& c : cases) {
+    log.Clear();
+    const std::string layout =
+        std::string(R"({"name": "p", "components": [{"type": "Panel1", )") + c.fields + "}]}";
+    GameObject* root = Layouts::InstantiateText(layout, "panel.json");
+    ASSERT_NE(root, nullptr);
+    const auto logged = Logged();
+    ASSERT_EQ(logged.size(), 1u) << c.fields;
+    EXPECT_NE(logged[0].find(c.expected), std::string::npos) << logged[0];
+    EXPECT_FLOAT_EQ(root->GetComponent<Panel1>()->open.duration, 0.5f) << c.fields;
+  }
 }
 
 TEST_F(LayoutTest, BadInputGivesOneClearLineAndNoCrash) {

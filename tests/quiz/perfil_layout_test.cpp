@@ -83,6 +83,9 @@ std::string FieldText(Engine::Component& c, const Engine::FieldInfo& field) {
     case FieldKind::FloatList:
       for (float v : *static_cast<std::vector<float>*>(at)) out << Number(v) << ";";
       break;
+    case FieldKind::Vector2List:
+      for (auto& v : *static_cast<std::vector<Engine::Vector2>*>(at)) out << Vector(&v.x, 2);
+      break;
     case FieldKind::Reference:
     case FieldKind::ReferenceList:
       out << "ref";

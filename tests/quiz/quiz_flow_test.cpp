@@ -93,14 +93,18 @@ TEST_F(QuizFlow, AWholeSubjectQuizMatchesTheServerAfterwards) {
   ASSERT_TRUE(PageShown("Resultado"));
   ASSERT_TRUE(RunUntil([&] { return result->submitting.IsDone() && result->animation.IsDone(); }));
 
-  // One row per question, right ones marked, numbered from 0.
+  // One row per question, numbered from 1, right ones and wrong ones each with their mark.
   Engine::GameObject* rows = Page("Resultado")->Find("panel/body/questions");
   ASSERT_EQ(rows->childCount(), 5u);
   int marked = 0;
   for (size_t i = 0; i < 5; ++i) {
     Engine::GameObject* row = rows->child(i);
-    marked += row->Find("correctbg")->activeSelf() ? 1 : 0;
-    EXPECT_EQ(row->Find("icon/img/text")->GetComponent<Engine::Text>()->text, std::to_string(i));
+    const bool right = row->Find("correctbg")->activeSelf();
+    marked += right ? 1 : 0;
+    EXPECT_EQ(row->Find("icon/img/correct")->activeSelf(), right) << i;
+    EXPECT_EQ(row->Find("icon/img/wrong")->activeSelf(), !right) << i;
+    EXPECT_EQ(row->Find("icon/img/text")->GetComponent<Engine::Text>()->text,
+              std::to_string(i + 1));
     EXPECT_EQ(row->Find("text")->GetComponent<Engine::Text>()->text, questions[i].text);
   }
   EXPECT_EQ(marked, rights);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quiz/quiz.h"
 #include "support/game_test.h"
 
 namespace {
@@ -11,6 +12,13 @@ using Zelkora::scr_scene_quiz_text_style;
 class TextStyle : public GameTest {};
 
 TEST_F(TextStyle, CyclesThroughTheFourStylesOnTheQuizTexts) {
+  // A question to show, or the page would go on to the result at once.
+  Zelkora::Question question;
+  question.id = 1;
+  question.text = "Pergunta";
+  question.opt0 = "a", question.opt1 = "b";
+  question.ConvertOptionsToArray();
+  Zelkora::scr_scene_quiz::questions = {question};
   LoadPerfil();
   Menu().Open("Quiz");
   Frames(2);
@@ -32,6 +40,7 @@ TEST_F(TextStyle, CyclesThroughTheFourStylesOnTheQuizTexts) {
     EXPECT_FLOAT_EQ(cycler->titles[0]->color.r, e.red);
   }
   EXPECT_EQ(cycler->current, 0);
+  Zelkora::scr_scene_quiz::questions.clear();
 }
 
 }  // namespace

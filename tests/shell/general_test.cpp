@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "corvix/audio.h"
@@ -265,18 +266,33 @@ TEST_F(Manager, ServerLinksAreOpenedByName) {
   Device::ResetForTests();
 }
 
-TEST_F(Manager, ThePrivacyPolicyPanelShowsTheTextAndEndsWhenClosed) {
+TEST_F(Manager, ThePrivacyPolicyPanelShowsTheTextAndEndsOnFecharOrEscape) {
+  Engine::EventSystem::Install();  // keys reach the frame through it
   Zelkora::WebServer::privacy_policy = "Linha 1\nLinha 2";
-  Engine::Routine shown = General::ShowPrivacyPolicy();
-  Frames(1);
-  EXPECT_FALSE(shown.IsDone());
-  Engine::GameObject* panel = Engine::World::Get().FindPath("pref_privacy_policy/panel");
-  ASSERT_NE(panel, nullptr);
-  EXPECT_EQ(panel->Find("text")->GetComponent<Engine::Text>()->text, "Linha 1\nLinha 2");
-  panel->Find("close")->GetComponent<Engine::Button>()->Press();
-  Frames(3);
-  EXPECT_TRUE(shown.IsDone());
-  EXPECT_EQ(Engine::World::Get().FindPath("pref_privacy_policy"), nullptr);
+  const std::function<void(Engine::GameObject*)> closers[] = {
+      [](Engine::GameObject* panel) {
+        panel->Find("close")->GetComponent<Engine::Button>()->Press();
+      },
+      [](Engine::GameObject*) {
+        Engine::Input::FeedKey("Escape", true);
+        Frames(1);
+        Engine::Input::FeedKey("Escape", false);
+      },
+  };
+  for (const auto& close : closers) {
+    Engine::Routine shown = General::ShowPrivacyPolicy();
+    Frames(1);
+    EXPECT_FALSE(shown.IsDone());
+    Engine::GameObject* panel = Engine::World::Get().FindPath("pref_privacy_policy/panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Find("text")->GetComponent<Engine::Text>()->text, "Linha 1\nLinha 2");
+    Frames(2);
+    EXPECT_FALSE(shown.IsDone());  // it waits for the player
+    close(panel);
+    Frames(3);
+    EXPECT_TRUE(shown.IsDone());
+    EXPECT_EQ(Engine::World::Get().FindPath("pref_privacy_policy"), nullptr);
+  }
   Zelkora::WebServer::privacy_policy.clear();
 }
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "engine/core/layout.h"
 #include "engine/core/resources.h"
+#include "engine/ui/draw_list.h"
 #include "shell/custom_ui_skin.h"
 #include "shell/general.h"
 #include "support/ui_test.h"
@@ -111,6 +113,77 @@ TEST_F(WidgetsTest, PressActsOnTheWayDownAndHoldLastsUntilReleaseOrLeaving) {
   Engine::Input::FeedPointer({Engine::PointerEvent::Kind::Move, At("press")});
   Frames(1);
   EXPECT_FALSE(hold->IsHolding) << "the pointer left while still down";
+}
+
+// Press and hold detectors beside a button on one object: every one of them hears the press,
+// and the button still clicks once on release.
+TEST_F(WidgetsTest, DetectorsBesideAButtonHearThePressAndTheButtonStillClicks) {
+  Engine::GameObject* root = Build(R"({"name": "Held", "rect": {"stretch": true},
+      "components": [{"type": "Canvas", "sortingOrder": 5}],
+      "children": [{"name": "power", "rect": {"anchorMin": [0, 0], "anchorMax": [0.5, 0.5],
+                    "sizeDelta": [0, 0]},
+                    "components": [{"type": "Image"}, {"type": "Button"}, {"type": "UIHold"},
+                                   {"type": "PressHandler"}]}]})",
+                                   "held.json");
+  Engine::GameObject* power = root->Find("power");
+  auto* hold = power->GetComponent<Zelkora::UIHold>();
+  int presses = 0, clicks = 0;
+  power->GetComponent<Zelkora::PressHandler>()->OnPress += [&] { ++presses; };
+  power->GetComponent<Engine::Button>()->onClick += [&] { ++clicks; };
+  const Engine::Vector2 at = CenterOf(power);
+  Engine::Input::FeedPointer({Engine::PointerEvent::Kind::Down, at});
+  Frames(1);
+  EXPECT_TRUE(hold->IsHolding);
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(clicks, 0) << "a click waits for the release";
+  Engine::Input::FeedPointer({Engine::PointerEvent::Kind::Up, at});
+  Frames(1);
+  EXPECT_FALSE(hold->IsHolding);
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(clicks, 1);
+  // A detector switched off hears nothing; the others still do.
+  hold->SetEnabled(false);
+  Click(at);
+  EXPECT_EQ(presses, 2);
+  EXPECT_EQ(clicks, 2);
+}
+
+// The game's rich-text label reads the label's fields and is drawn exactly as a label.
+TEST_F(WidgetsTest, TheGamesRichTextLabelIsALabelUnderItsOwnName) {
+  auto digestOf = [&](const char* type) {
+    const std::string layout = std::string(R"({"name": "Label", "rect": {"stretch": true},
+        "components": [{"type": "Canvas", "sortingOrder": 9}],
+        "children": [{"name": "t", "components": [{"type": ")") +
+                               type + R"(", "text": "<b>Olá</b> <color=#FF0000>turma</color>",
+                         "fontSize": 31, "color": "#102030FF", "alignment": "UpperLeft"}]}]})";
+    Engine::GameObject* root = Build(layout.c_str(), "label.json");
+    Engine::DrawList list;
+    list.Build();
+    const auto* label = root->Find("t")->GetComponent<Engine::Text>();
+    EXPECT_EQ(std::count_if(list.items.begin(), list.items.end(),
+                            [&](const Engine::DrawItem& item) { return item.text == label; }),
+              1)
+        << type;
+    const std::uint64_t digest = list.Digest();
+    Engine::Destroy(root);
+    Frames(1);
+    return digest;
+  };
+  Engine::GameObject* root = Build(R"({"name": "Rich", "rect": {"stretch": true},
+      "children": [{"name": "t", "components": [{"type": "TMPROCustom", "text": "<i>Oi</i>",
+                                                 "fontSize": 31}]}]})",
+                                   "rich.json");
+  auto* label = root->Find("t")->GetComponent<Engine::Text>();
+  ASSERT_NE(label, nullptr) << "screens find it as a label";
+  EXPECT_EQ(label->TypeName(), "TMPROCustom");
+  EXPECT_EQ(label->fontSize, 31);
+  EXPECT_EQ(label->PlainText(), "Oi");
+  Engine::GameObject* copy = Engine::Instantiate(*root);
+  EXPECT_EQ(copy->Find("t")->GetComponent<Engine::Text>()->TypeName(), "TMPROCustom");
+  Engine::Destroy(root);
+  Engine::Destroy(copy);
+  Frames(1);
+  EXPECT_EQ(digestOf("TMPROCustom"), digestOf("Text"));
 }
 
 TEST_F(WidgetsTest, TheToggleOpensThePanelAndTheClosingAnimationHidesIt) {
