@@ -87,6 +87,8 @@ void HuntElementChoice::ShowChoices() {
       if (Engine::GameObject* owned = choice->Find("owned")) owned->SetActive(!open);
       if (auto* toggle = choice->GetComponent<Engine::Toggle>()) {
         toggle->SetIsOnWithoutNotify(false);
+        // A panel just opened draws before its toggles start: no card may look chosen then.
+        if (Engine::Graphic* chosen = toggle->graphic.get()) chosen->SetEnabled(false);
         toggle->interactable = open;
       }
     }
@@ -94,7 +96,9 @@ void HuntElementChoice::ShowChoices() {
 }
 
 void HuntElementChoice::ShowConfirm() {
-  if (confirm) confirm->interactable = !sending_ && ChosenElement(container.get()) > 0;
+  if (!confirm) return;
+  confirm->interactable = !sending_ && ChosenElement(container.get()) > 0;
+  confirm->ApplyState();  // dimmed from the first frame the panel is drawn
 }
 
 void HuntElementChoice::SelectElement(const Engine::GameObject* group) {

@@ -375,6 +375,7 @@ TEST_F(ElementPanel, OffersEachElementOnceAsTheLevelUnlocksIt) {
       EXPECT_TRUE(Choice(e)->activeSelf()) << e;
       EXPECT_EQ(Choice(e)->Find("owned")->activeSelf(), UserInfo::User.ElementUnlocked(e)) << e;
       EXPECT_FALSE(Toggle(e)->isOn()) << e;
+      EXPECT_FALSE(Choice(e)->Find("selected")->GetComponent<Engine::Image>()->enabled()) << e;
     }
     EXPECT_EQ(Marked(), c.marked);
     EXPECT_EQ(Pickable(), c.marked);

@@ -219,7 +219,9 @@ def elements_panel():
                      [{"type": "ToggleGroup", "allowSwitchOff": True}, {"type": "ToggleKeys"}],
                      choices),
                   ui("confirm", rect((0.27, 0.04), (0.73, 0.17)),
-                     [image(color="#59D86BFF"), {"type": "Button", "interactable": False},
+                     [image(color="#2E8540FF"),
+                      {"type": "Button", "interactable": False,
+                       "targetGraphic": f"@{ELEMENTS}/confirm"},
                       {"type": "KeyButton", "key": "Return"}],
                      [ui("Text", STRETCH, [text("Confirmar", 28, fontStyle=1)])])], active=False)
 
