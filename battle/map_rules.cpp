@@ -73,7 +73,7 @@ bool MonsterMind::Think(Corvix::Vector2 self, Corvix::Vector2 player, int power,
                         float dt) {
   const Corvix::Vector2 to = player - self;
   const float d = to.Length();
-  const bool seen = d < kVision;
+  const bool seen = d < vision;
   bool alert = false;
   timer += dt;
   if (timer >= kPeriod) {

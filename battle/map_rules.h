@@ -37,6 +37,7 @@ struct MonsterMind {
   static constexpr float kPeriod = 2, kVision = 4, kWander = 1.0f / 5;
   Corvix::Vector2 direction;  // times the monster's speed: its velocity
   float timer = 0;            // seconds since the last change of mind
+  float vision = kVision;     // how near the player must come to be noticed
 
   MonsterMind();
   // One frame of `dt` seconds for a monster of `power` at `self`; true when it has just noticed

@@ -7,6 +7,7 @@
 #include "hunt/battle_power_many.h"
 #include "hunt/battle_status.h"
 #include "hunt/boss_portal.h"
+#include "hunt/element_choice.h"
 #include "hunt/enemy_ai.h"
 #include "hunt/hunt_map.h"
 #include "hunt/hunt_notes.h"
@@ -22,6 +23,7 @@ void RegisterHuntComponents() {
   RegisterEnemyComponents();
   RegisterMapGround();
   RegisterBattleStatusComponents();
+  RegisterElementChoiceComponents();
   RegisterHuntNoteComponents();
   RegisterPowerManyComponents();
   RegisterBossPortalComponents();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "battle/battle_extensions.h"
 #include "battle/database.h"
@@ -16,7 +17,7 @@
 #include "engine/ui/input.h"
 #include "engine/ui/world2d.h"
 #include "hunt/battle_controller.h"
-#include "hunt/battle_status.h"
+#include "hunt/element_choice.h"
 #include "hunt/enemy_ai.h"
 #include "hunt/hunt_notes.h"
 #include "hunt/scene_map.h"
@@ -188,20 +189,27 @@ void HuntPlayer::OnTriggerEnter2D(Engine::Collider2D& other) {
   if (auto* monster = other.GetComponent<MapMonster>()) monster->Fight(this);
 }
 
-bool MapMonster::Fight(HuntPlayer* player) {
-  if (BattleController::IsInBattle) return false;
+std::optional<BattleEngine::Battler> MapMonster::Fighter() {
   BattleEngine::Database::Monster entry = BattleEngine::Database::GetMonster(monster);
   if (!entry) {
     Engine::LogError("mob does not exist", monster);
-    return false;
+    return std::nullopt;
   }
   BattleEngine::Battler enemy = entry.ToBattler(int(std::trunc(strength)));
-  if (auto* sprite = GetComponent<Engine::SpriteRenderer>()) enemy.sprite = sprite->sprite;
+  if (auto* sprite = Sprite()) enemy.sprite = sprite->sprite;
+  return enemy;
+}
+
+bool MapMonster::Fight(HuntPlayer* player) {
+  if (BattleController::IsInBattle) return false;
+  const std::optional<BattleEngine::Battler> enemy = Fighter();
+  if (!enemy) return false;
   Engine::Ref<Engine::GameObject> self(gameObject());
   Engine::Ref<HuntPlayer> hunter(player);
-  EnemyKill::KillData kill{entry.id, int(std::trunc(strength))};
+  EnemyKill::KillData kill{BattleEngine::Database::GetMonster(monster).id,
+                           int(std::trunc(strength))};
   return BattleController::StartBattle(
-      enemy, {}, [self, hunter, kill](BattleController::BattleEndStatus status) {
+      *enemy, {}, [self, hunter, kill](BattleController::BattleEndStatus status) {
         // The hunt missions count this kill.
         if (status == BattleController::BattleEndStatus::Win) EnemyKill::OnKill(kill);
         if (self) Engine::Destroy(self.get());

@@ -4,9 +4,11 @@
 // time spent on the map is booked against the day's hunt budget after every battle and when the
 // map is left in any way.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "battle/battler.h"
 #include "battle/battler_animator.h"
 #include "battle/map_rules.h"
 #include "corvix/dates.h"
@@ -74,6 +76,11 @@ class MapMonster : public Engine::Behaviour<MapMonster> {
   std::string monster;
   float strength = 100;
   std::string_view TypeName() const override { return "MapMonster"; }
+  // Its picture (on its child "sprite"), also the battle's picture of it.
+  Engine::SpriteRenderer* Sprite();
+  // The fighter it is in battle: the table's monster at its strength, with its picture; nothing
+  // (logged "mob does not exist") for a name not in the table.
+  std::optional<BattleEngine::Battler> Fighter();
   // Starts a battle against it; false when the monster is not in the table or a battle runs.
   // Whatever the end, the monster leaves the map and the hunt time is booked.
   bool Fight(HuntPlayer* player);

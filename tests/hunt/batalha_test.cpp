@@ -19,11 +19,12 @@
 #include "engine/core/time.h"
 #include "engine/physics/physics2d.h"
 #include "engine/storage/data_folder.h"
+#include "engine/ui/controls.h"
 #include "engine/ui/input.h"
 #include "engine/ui/world2d.h"
 #include "hunt/battle_controller.h"
 #include "hunt/battle_power_many.h"
-#include "hunt/battle_status.h"
+#include "hunt/element_choice.h"
 #include "hunt/enemy_ai.h"
 #include "hunt/hunt.h"
 #include "hunt/hunt_map.h"
@@ -31,6 +32,7 @@
 #include "hunt/scene_map.h"
 #include "net/api.h"
 #include "net/player_info.h"
+#include "shell/general.h"
 #include "shell/sign_out.h"
 #include "support/game_stand_in_test.h"
 #include "support/log_capture.h"
@@ -298,9 +300,9 @@ TEST_F(Batalha, ABattleHidesTheBubbleAndSpaceReadsNothing) {
 TEST(HuntElementChoiceHint, SaysHowManyPowersAreLeft) {
   using Zelkora::HuntElementChoice;
   const std::vector<std::tuple<int, int, std::string>> cases{
-      {2, 0, "Você pode escolher 2 poderes. Toque em um deles!"},
-      {3, 0, "Você pode escolher 3 poderes. Toque em um deles!"},
-      {1, 0, "Toque no poder que você quer usar."},
+      {2, 0, "Você pode escolher 2 poderes: escolha um e confirme."},
+      {3, 0, "Você pode escolher 3 poderes: escolha um e confirme."},
+      {1, 0, "Escolha o poder que você quer usar e confirme."},
       {1, 1, "Muito bem! Falta escolher 1 poder."},
       {2, 1, "Muito bem! Falta escolher 2 poderes."},
       {0, 2, ""}};
@@ -308,26 +310,157 @@ TEST(HuntElementChoiceHint, SaysHowManyPowersAreLeft) {
     EXPECT_EQ(HuntElementChoice::Hint(left, picked), said) << left << " " << picked;
 }
 
-TEST_F(Batalha, ThePowerPanelStaysUpWithWhatIsLeftUntilBothArePicked) {
+// The element panel, reached by its paths as a player reaches it by taps.
+class ElementPanel : public Batalha {
+ protected:
+  static Engine::GameObject* Panel() { return Find("Canvas/Overlay/Elements"); }
+  static Engine::GameObject* Choice(int element) {
+    return Find("Canvas/Overlay/Elements/container/" + std::to_string(element));
+  }
+  static Engine::Toggle* Toggle(int element) {
+    return Choice(element)->GetComponent<Engine::Toggle>();
+  }
+  static Engine::Button* Confirm() {
+    return Find("Canvas/Overlay/Elements/confirm")->GetComponent<Engine::Button>();
+  }
+  static std::string Hint() {
+    return Find("Canvas/Overlay/Elements/hint")->GetComponent<Engine::Text>()->text;
+  }
+  // The elements whose "Novo!" marker shows, and those the player may tap.
+  static std::vector<int> Marked() {
+    std::vector<int> marked;
+    for (int e : {1, 2, 4})
+      if (Choice(e)->child(0)->activeSelf()) marked.push_back(e);
+    return marked;
+  }
+  static std::vector<int> Pickable() {
+    std::vector<int> open;
+    for (int e : {1, 2, 4})
+      if (Toggle(e)->IsInteractable()) open.push_back(e);
+    return open;
+  }
+  // Taps a card, then the confirm control, and waits for the store to end.
+  void PickAndConfirm(int element) {
+    Toggle(element)->OnPointerClick();
+    Frames(1);
+    ASSERT_TRUE(Confirm()->IsInteractable());
+    const size_t sent = Sent("user/set");
+    Confirm()->Press();
+    ASSERT_TRUE(RunUntil([&] { return Sent("user/set") > sent && Zelkora::General::Idle(); }));
+    Frames(2);
+  }
+};
+
+TEST_F(ElementPanel, OffersEachElementOnceAsTheLevelUnlocksIt) {
+  struct Case {
+    int level;
+    std::vector<int> elements;
+    bool shown;
+    std::vector<int> marked;  // also the ones the player may pick
+  };
+  const Case cases[] = {{1, {}, true, {1, 2, 4}}, {1, {2}, false, {}},    {3, {2}, true, {1, 4}},
+                        {3, {4, 1}, false, {}},   {7, {1, 4}, true, {2}}, {7, {}, true, {1, 2, 4}},
+                        {7, {1, 2, 4}, false, {}}};
+  for (const Case& c : cases) {
+    UserInfo::User.level = c.level;
+    UserInfo::User.elements = c.elements;
+    LoadBatalha();
+    SCOPED_TRACE("level " + std::to_string(c.level) + ", " + std::to_string(c.elements.size()) +
+                 " elements");
+    ASSERT_EQ(Panel()->activeSelf(), c.shown);
+    EXPECT_EQ(Zelkora::scr_scene_map::pause, c.shown);
+    if (!c.shown) continue;
+    // Every element stays on the panel; the player's own are marked so and cannot be picked.
+    for (int e : {1, 2, 4}) {
+      EXPECT_TRUE(Choice(e)->activeSelf()) << e;
+      EXPECT_EQ(Choice(e)->Find("owned")->activeSelf(), UserInfo::User.ElementUnlocked(e)) << e;
+      EXPECT_FALSE(Toggle(e)->isOn()) << e;
+      EXPECT_FALSE(Choice(e)->Find("selected")->GetComponent<Engine::Image>()->enabled()) << e;
+    }
+    EXPECT_EQ(Marked(), c.marked);
+    EXPECT_EQ(Pickable(), c.marked);
+    EXPECT_FALSE(Confirm()->IsInteractable());  // nothing chosen yet
+  }
+}
+
+TEST_F(ElementPanel, TwoPicksStoreTheNewestFirstAndThePanelStaysUpUntilBothAreDone) {
   UserInfo::User.level = 3;  // two powers allowed
   UserInfo::User.elements = {};
   LoadBatalha();
-  Engine::GameObject* panel = Find("Canvas/Overlay/Elements");
-  auto* hint = Find("Canvas/Overlay/Elements/hint")->GetComponent<Engine::Text>();
-  ASSERT_TRUE(panel->activeSelf());
-  EXPECT_EQ(hint->text, "Você pode escolher 2 poderes. Toque em um deles!");
-  Find("Canvas/Overlay/Elements/container/1/image")->GetComponent<Engine::Button>()->Press();
-  ASSERT_TRUE(RunUntil([] { return UserInfo::User.elements.size() == 1; }));
-  Frames(2);
-  EXPECT_TRUE(panel->activeSelf());
-  EXPECT_FALSE(Find("Canvas/Overlay/Elements/container/1")->activeSelf());
-  EXPECT_TRUE(Find("Canvas/Overlay/Elements/container/4")->activeSelf());
-  EXPECT_EQ(hint->text, "Muito bem! Falta escolher 1 poder.");
+  ASSERT_TRUE(Panel()->activeSelf());
+  EXPECT_EQ(Hint(), "Você pode escolher 2 poderes: escolha um e confirme.");
+  // Changing one's mind before confirming: only the last card tapped counts.
+  Toggle(2)->OnPointerClick();
+  PickAndConfirm(1);
+  EXPECT_EQ(UserInfo::User.elements, (std::vector<int>{1}));
+  EXPECT_NE(LastForm("user/set").find("unlocked_elements%3D%271%27"), std::string::npos)
+      << LastForm("user/set");
+  EXPECT_TRUE(Panel()->activeSelf());
+  EXPECT_EQ(Marked(), (std::vector<int>{2, 4}));
+  EXPECT_TRUE(Choice(1)->Find("owned")->activeSelf());
+  EXPECT_FALSE(Confirm()->IsInteractable());  // the earlier choice is cleared
+  EXPECT_EQ(Hint(), "Muito bem! Falta escolher 1 poder.");
   EXPECT_TRUE(Zelkora::scr_scene_map::pause);
-  Find("Canvas/Overlay/Elements/container/4/image")->GetComponent<Engine::Button>()->Press();
-  ASSERT_TRUE(RunUntil([&] { return !panel->activeSelf(); }));
+  PickAndConfirm(4);
+  EXPECT_FALSE(Panel()->activeSelf());
   EXPECT_EQ(UserInfo::User.elements, (std::vector<int>{1, 4}));
   EXPECT_NE(LastForm("user/set").find("4%2C1"), std::string::npos) << LastForm("user/set");
+  EXPECT_EQ(Sent("user/set"), 2u);
+  EXPECT_FALSE(Zelkora::scr_scene_map::pause);
+}
+
+TEST_F(ElementPanel, AnOwnedOrMissingChoiceSendsNothing) {
+  UserInfo::User.level = 3;
+  UserInfo::User.elements = {1};
+  LoadBatalha();
+  auto* group = Find("Canvas/Overlay/Elements/container");
+  EXPECT_EQ(Zelkora::HuntElementChoice::ChosenElement(group), -1);
+  EXPECT_EQ(Zelkora::HuntElementChoice::ChosenElement(nullptr), -1);
+  // A tap on the player's own element does nothing, and confirming then sends nothing.
+  Toggle(1)->OnPointerClick();
+  Frames(1);
+  EXPECT_FALSE(Toggle(1)->isOn());
+  EXPECT_FALSE(Confirm()->IsInteractable());
+  Panel()->GetComponent<Zelkora::HuntElementChoice>()->SelectElement(group);
+  Frames(3);
+  EXPECT_EQ(Sent("user/set"), 0u);
+  EXPECT_TRUE(Panel()->activeSelf());
+}
+
+TEST_F(ElementPanel, DigitsPickAndReturnConfirms) {
+  UserInfo::User.level = 3;
+  UserInfo::User.elements = {1};
+  LoadBatalha();
+  // Return before any choice does nothing.
+  Engine::Input::FeedKey("Return", true);
+  Frames(1);
+  Engine::Input::FeedKey("Return", false);
+  Frames(1);
+  EXPECT_EQ(Sent("user/set"), 0u);
+  // The digits count the cards still to pick: 2 is water (fire is the player's already).
+  Engine::Input::FeedKey("2", true);
+  Frames(1);
+  Engine::Input::FeedKey("2", false);
+  Frames(1);
+  EXPECT_TRUE(Toggle(4)->isOn());
+  Engine::Input::FeedKey("Return", true);
+  Frames(1);
+  Engine::Input::FeedKey("Return", false);
+  ASSERT_TRUE(RunUntil([] { return !Panel()->activeSelf(); }));
+  EXPECT_EQ(UserInfo::User.elements, (std::vector<int>{1, 4}));
+  EXPECT_NE(LastForm("user/set").find("4%2C1"), std::string::npos) << LastForm("user/set");
+}
+
+TEST_F(ElementPanel, ARefusedStoreAddsNothingAndGoesHome) {
+  UserInfo::User.level = 1;
+  UserInfo::User.elements = {};
+  Reply("user/set", R"({"error_code":3,"message":"Não foi possível salvar"})");
+  LoadBatalha();
+  Toggle(2)->OnPointerClick();
+  Frames(1);
+  Confirm()->Press();
+  ASSERT_TRUE(RunUntil([] { return Engine::World::Get().ActiveScene().Name() == "Perfil"; }));
+  EXPECT_TRUE(UserInfo::User.elements.empty());
   EXPECT_FALSE(Zelkora::scr_scene_map::pause);
 }
 

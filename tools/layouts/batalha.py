@@ -182,24 +182,48 @@ def overlay():
     ])
 
 
+ELEMENTS = "/Canvas/Overlay/Elements"
+
+
+def element_choice(element, label, x):
+    """One card of the power choice: a toggle whose first child, the "Novo!" tag, marks a power
+    still to pick; "owned" marks one the player has already."""
+    return ui(str(element), rect((x, 0.02), (x + 0.26, 1)), [
+        {"type": "Toggle", "isOn": False, "graphic": "@selected", "targetGraphic": "@card",
+         "group": f"@{ELEMENTS}/container"}], [
+        ui("marker", rect((0.18, 0.89), (0.82, 1)), [image(color="#FFC83DFF", raycastTarget=False)],
+           [ui("Text", STRETCH, [text("Novo!", 20, "#2A2060FF", fontStyle=1, raycastTarget=False)])]),
+        ui("selected", rect((-0.05, -0.035), (1.05, 0.895)),
+           [image(color="#FFE27AFF", raycastTarget=False)]),
+        ui("card", rect((0, 0), (1, 0.86)), [image(color="#4A3D8FFF")]),
+        ui("image", rect((0.12, 0.36), (0.88, 0.84)),
+           [image(sprite=f"Battle/Powers/{element}", preserveAspect=True, raycastTarget=False)]),
+        ui("label", rect((0, 0.17), (1, 0.34)), [text(label, 26, fontStyle=1, raycastTarget=False)]),
+        ui("owned", rect((0, 0.02), (1, 0.16)),
+           [text("Já é seu", 20, "#9FE8A6FF", raycastTarget=False)], active=False)])
+
+
 def elements_panel():
-    choices = []
-    for i, (element, label) in enumerate([(1, "Fogo"), (2, "Natureza"), (4, "Água")]):
-        x = 0.06 + i * 0.31
-        choices.append(ui(str(element), rect((x, 0.06), (x + 0.26, 0.6)), [], [
-            ui("marker", rect((0, 0), (1, 1)), [image(color="#FFFFFF33", raycastTarget=False)]),
-            ui("image", rect((0.1, 0.28), (0.9, 1)),
-               [image(sprite=f"Battle/Powers/{element}", preserveAspect=True), {"type": "Button"}]),
-            ui("label", rect((0, 0), (1, 0.26)), [text(label, 26, fontStyle=1)])]))
-    return ui("Elements", rect((0.05, 0.28), (0.95, 0.64)),
+    choices = [element_choice(element, label, 0.06 + i * 0.31)
+               for i, (element, label) in enumerate([(1, "Fogo"), (2, "Natureza"), (4, "Água")])]
+    return ui("Elements", rect((0.05, 0.25), (0.95, 0.69)),
               [image(color="#2A2060EE"), {"type": "HuntElementChoice", "container": "@container",
-                                           "hint": "@hint"}], [
-                  ui("title", rect((0.04, 0.8), (0.96, 0.97)),
+                                           "hint": "@hint", "confirm": "@confirm"}], [
+                  ui("title", rect((0.04, 0.85), (0.96, 0.97)),
                      [text("Escolha o seu poder", 34, fontStyle=1)]),
-                  ui("hint", rect((0.04, 0.63), (0.96, 0.8)),
+                  ui("hint", rect((0.04, 0.72), (0.96, 0.85)),
                      [text("", 24, "#FFE27AFF", resizeTextForBestFit=True, resizeTextMinSize=16,
                            resizeTextMaxSize=24)]),
-                  ui("container", STRETCH, [], choices)], active=False)
+                  # Digits 1 to 3 pick a card as a tap does.
+                  ui("container", rect((0, 0.21), (1, 0.71)),
+                     [{"type": "ToggleGroup", "allowSwitchOff": True}, {"type": "ToggleKeys"}],
+                     choices),
+                  ui("confirm", rect((0.27, 0.04), (0.73, 0.17)),
+                     [image(color="#2E8540FF"),
+                      {"type": "Button", "interactable": False,
+                       "targetGraphic": f"@{ELEMENTS}/confirm"},
+                      {"type": "KeyButton", "key": "Return"}],
+                     [ui("Text", STRETCH, [text("Confirmar", 28, fontStyle=1)])])], active=False)
 
 
 def battle_ui():
