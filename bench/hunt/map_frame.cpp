@@ -1,7 +1,6 @@
 // A frame of the world map outside a battle: the player walking, the ten spawned monsters with
 // their minds, the night tint over everything and the grid-mesh ground of the whole map, drawn
-// by the software renderer headless. Goal: under 1 ms of CPU a frame (the map's own work meets
-// it; the drawing of the 10 000 ground tiles does not yet, see docs/hunt.md).
+// by the software renderer headless. Goal: under 1 ms of CPU a frame (docs/performance.md).
 
 #include <benchmark/benchmark.h>
 
