@@ -13,9 +13,11 @@ namespace Zelkora {
 
 namespace {
 
-constexpr int kColumns = 4, kRows = 2;
+// The atlas (tools/art): 16 x 18 tiles of 64 pixels, the plain tiles in the first two rows
+// (four columns), then the road tiles by their grass bits (column bits 0-3, row 2 + bits 4-7).
+constexpr int kColumns = 16, kRows = 18, kPlainColumns = 4, kRoadRow = 2;
 // Each tile's texture is taken a little inside its atlas cell, so that no neighbour bleeds in.
-constexpr float kInset = 1.5f / 256;
+constexpr float kInsetU = 1.5f / (kColumns * 64), kInsetV = 1.5f / (kRows * 64);
 // Where the boss portal stands, and how far its clearing reaches.
 constexpr Corvix::Vector2 kClearing{0, 12};
 constexpr float kClearingRadius = 4.5f;
@@ -64,7 +66,28 @@ std::shared_ptr<Engine::Mesh> ChunkOf(const Corvix::GridMesh& grid, Corvix::Vect
   return chunk;
 }
 
+// The lower-left texture corner of the atlas tile at `column`, `row` (the top row first).
+Corvix::Vector2 AtlasCorner(int column, int row) {
+  return {float(column) / kColumns + kInsetU, float(kRows - 1 - row) / kRows + kInsetV};
+}
+
+bool Grassy(MapGround::Tile t) {
+  using Tile = MapGround::Tile;
+  return t == Tile::Grass || t == Tile::DarkGrass || t == Tile::Flowers || t == Tile::TallGrass;
+}
+
 }  // namespace
+
+int MapGround::RoadEdges(Corvix::Vector2 at, float cell) {
+  // Above, right, below, left; then above right, below right, below left, above left.
+  constexpr int kAround[8][2] = {{0, 1}, {1, 0},  {0, -1},  {-1, 0},
+                                 {1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+  int bits = 0;
+  for (int i = 0; i < 8; ++i)
+    if (Grassy(TileAt({at.x + float(kAround[i][0]) * cell, at.y + float(kAround[i][1]) * cell})))
+      bits |= 1 << i;
+  return bits;
+}
 
 MapGround::Tile MapGround::TileAt(Corvix::Vector2 at) {
   const float dx = at.x - kClearing.x, dy = at.y - kClearing.y;
@@ -92,16 +115,21 @@ void MapGround::Awake() {
   const int cells = int(std::ceil(bounds.width / cellSize));
   const Corvix::Vector2 origin{bounds.x, bounds.y};
   const float size = cellSize;
-  Corvix::GridMesh grid(
-      {cells, cells}, {size, size},
-      [origin, size](int x, int y) {
-        const int tile =
-            int(TileAt({origin.x + (float(x) + 0.5f) * size, origin.y + (float(y) + 0.5f) * size}));
-        // The atlas's top row is the upper half of the texture.
-        return Corvix::Vector2{float(tile % kColumns) / kColumns + kInset,
-                               float(kRows - 1 - tile / kColumns) / kRows + kInset};
-      },
-      {1.0f / kColumns - 2 * kInset, 1.0f / kRows - 2 * kInset});
+  Corvix::GridMesh grid({cells, cells}, {size, size},
+                        [origin, size](int x, int y) {
+                          const Corvix::Vector2 centre{origin.x + (float(x) + 0.5f) * size,
+                                                       origin.y + (float(y) + 0.5f) * size};
+                          const Tile tile = TileAt(centre);
+                          // A road beside grass takes the road tile whose soft edges face that
+                          // grass; the portal's clearing is a sandy square of the road, edged the
+                          // same way.
+                          if (tile == Tile::Path || tile == Tile::Clearing) {
+                            const int edges = RoadEdges(centre, size);
+                            return AtlasCorner(edges & 15, kRoadRow + (edges >> 4));
+                          }
+                          return AtlasCorner(int(tile) % kPlainColumns, int(tile) / kPlainColumns);
+                        },
+                        {1.0f / kColumns - 2 * kInsetU, 1.0f / kRows - 2 * kInsetV});
   // Each quad reaches a hair past its cell, so that neighbours overlap instead of leaving a line
   // of background between them where the rasteriser rounds their shared edge.
   std::vector<Engine::Vector3>& v = grid.Mesh->vertices;

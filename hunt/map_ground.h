@@ -19,6 +19,10 @@ class MapGround : public Engine::Behaviour<MapGround> {
 
   // The tile of the ground at a point of the map.
   static Tile TileAt(Corvix::Vector2 at);
+  // Where grass lies around the cell at `at` (cells of `cell` units): bits 0-3 the cell above,
+  // right, below, left; bits 4-7 the one above right, below right, below left, above left. A
+  // road cell's tile softens its edges toward them.
+  static int RoadEdges(Corvix::Vector2 at, float cell);
   void Awake() override;
 };
 

@@ -307,7 +307,8 @@ void Painter::PaintImage(const DrawItem& item) {
     copy(src, box);
 }
 
-void Painter::Copy(SDL_Texture* t, SDL_FRect src, SDL_FRect dst, bool keepTint) {
+void Painter::Copy(SDL_Texture* t, SDL_FRect src, SDL_FRect dst, bool keepTint, int flip,
+                   Uint32 format) {
   if (dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0) return;
   SDL_Rect s{int(std::lround(src.x)), int(std::lround(src.y)), int(std::lround(src.w)),
              int(std::lround(src.h))};
@@ -321,7 +322,7 @@ void Painter::Copy(SDL_Texture* t, SDL_FRect src, SDL_FRect dst, bool keepTint) 
     // A tinted copy is blended without the per-pixel tint, the slow part; a tint that changes
     // each time (particles fading) keeps to the plain scaled copy.
     const SDL_Color baked = keepTint ? tint : SDL_Color{255, 255, 255, 255};
-    if (SDL_Texture* scaled = textures_.Scaled(t, s, w, h, baked)) {
+    if (SDL_Texture* scaled = textures_.Scaled(t, s, w, h, baked, flip, format)) {
       SDL_SetTextureColorMod(scaled, keepTint ? 255 : tint.r, keepTint ? 255 : tint.g,
                              keepTint ? 255 : tint.b);
       SDL_SetTextureAlphaMod(scaled, keepTint ? 255 : tint.a);
@@ -330,7 +331,10 @@ void Painter::Copy(SDL_Texture* t, SDL_FRect src, SDL_FRect dst, bool keepTint) 
       return;
     }
   }
-  SDL_RenderCopyF(renderer_, t, &s, &dst);
+  if (flip)
+    SDL_RenderCopyExF(renderer_, t, &s, &dst, 0, nullptr, SDL_RendererFlip(flip));
+  else
+    SDL_RenderCopyF(renderer_, t, &s, &dst);
 }
 
 void Painter::PaintText(const DrawItem& item) {
@@ -394,6 +398,14 @@ void Painter::PaintSprite(const DrawItem& item) {
   Tint(t->texture, item.color);
   int flip = (sprite.flipX != (item.scale.x < 0) ? SDL_FLIP_HORIZONTAL : 0) |
              (item.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
+  // Unturned, the software renderer copies a kept scaled copy; a turned one is scaled, turned
+  // and blended through a temporary picture at every draw. The copy has the pixel format of
+  // that picture, whose blending rounds a little differently from the sprite's own.
+  if (item.rotation == 0) {
+    Copy(t->texture, {0, 0, float(t->width), float(t->height)}, dst, false, flip,
+         SDL_PIXELFORMAT_ARGB8888);
+    return;
+  }
   SDL_RenderCopyExF(renderer_, t->texture, nullptr, &dst, -item.rotation, nullptr,
                     SDL_RendererFlip(flip));
 }
@@ -401,7 +413,8 @@ void Painter::PaintSprite(const DrawItem& item) {
 void Painter::PaintMesh(const DrawItem& item) {
   const Mesh& mesh = *item.mesh->mesh;
   const SpriteTexture* t = item.mesh->sprite.empty() ? nullptr : textures_.Get(item.mesh->sprite);
-  std::vector<SDL_Vertex> vertices(mesh.vertices.size());
+  std::vector<SDL_Vertex>& vertices = vertices_;
+  vertices.resize(mesh.vertices.size());
   for (size_t i = 0; i < vertices.size(); ++i) {
     const Color& c = mesh.colors[i];
     vertices[i].position = {item.points[i].x, item.points[i].y};

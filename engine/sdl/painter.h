@@ -6,6 +6,7 @@
 #include "engine/sdl/textures.h"
 
 #include <SDL_rect.h>
+#include <SDL_render.h>
 
 #include <vector>
 
@@ -42,15 +43,18 @@ class Painter {
   void PaintArea(const DrawList& list, const SDL_Rect& area, const SDL_Rect* damage);
   bool Covers(const DrawItem& item, const SDL_Rect& area);
   // Part of a texture into a box, with the texture's tint; scaled through a kept scaled copy
-  // on the software renderer, with the tint in it when `keepTint`.
-  void Copy(SDL_Texture* texture, SDL_FRect src, SDL_FRect dst, bool keepTint);
+  // on the software renderer, with the tint in it when `keepTint`; mirrored by `flip`; the copy
+  // in the pixel `format` (0: the texture's).
+  void Copy(SDL_Texture* texture, SDL_FRect src, SDL_FRect dst, bool keepTint, int flip = 0,
+            Uint32 format = 0);
   struct ItemBounds {
     SDL_Rect rect{0, 0, 0, 0};
     bool known = false;
   };
   SDL_Renderer* renderer_ = nullptr;
   bool software_ = false;
-  std::vector<ItemBounds> bounds_;  // of the items being painted by regions
+  std::vector<ItemBounds> bounds_;    // of the items being painted by regions
+  std::vector<SDL_Vertex> vertices_;  // a mesh's, kept between paints
   TextureCache textures_;
   TextRenderer texts_;
 };

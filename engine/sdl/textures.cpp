@@ -184,17 +184,16 @@ void TextureCache::Clear() {
 }
 
 SDL_Texture* TextureCache::Scaled(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
-                                  SDL_Color tint) {
+                                  SDL_Color tint, int flip, std::uint32_t format) {
   if (!renderer_ || !texture || w <= 0 || h <= 0) return nullptr;
   const std::uint32_t packed = std::uint32_t(tint.r) << 24 | std::uint32_t(tint.g) << 16 |
                                std::uint32_t(tint.b) << 8 | tint.a;
-  const ScaledKey key{texture, src.x, src.y, src.w, src.h, w, h, packed};
+  const ScaledKey key{texture, src.x, src.y, src.w, src.h, w, h, packed, flip, format};
   if (auto it = scaled_.find(key); it != scaled_.end()) {
     it->second.used = paints_;
     return it->second.texture;
   }
-  Uint32 format = 0;
-  if (SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+  if (!format && SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
   SDL_Texture* copy = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!copy) return nullptr;
   // The source's pixels times the tint, unblended, into the copy.
@@ -208,7 +207,9 @@ SDL_Texture* TextureCache::Scaled(SDL_Texture* texture, const SDL_Rect& src, int
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
   SDL_Texture* target = SDL_GetRenderTarget(renderer_);
   bool made = SDL_SetRenderTarget(renderer_, copy) == 0 &&
-              SDL_RenderCopy(renderer_, texture, &src, nullptr) == 0;
+              (flip ? SDL_RenderCopyEx(renderer_, texture, &src, nullptr, 0, nullptr,
+                                       SDL_RendererFlip(flip))
+                    : SDL_RenderCopy(renderer_, texture, &src, nullptr)) == 0;
   SDL_SetRenderTarget(renderer_, target);
   SDL_SetTextureColorMod(texture, r, g, b);
   SDL_SetTextureAlphaMod(texture, a);

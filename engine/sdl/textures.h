@@ -46,12 +46,14 @@ class TextureCache {
   size_t size() const { return textures_.size(); }
 
   // The part `src` of a texture scaled to w x h pixels by the renderer, and multiplied by
-  // `tint` (colour and opacity), made once and kept while it is drawn; null when the renderer
+  // `tint` (colour and opacity), mirrored by `flip`, in the pixel `format` (0: the texture's),
+  // made once and kept while it is drawn; null when the renderer
   // cannot make it. The software renderer scales and tints pixel by pixel at every draw, and a
   // scaled draw clipped to part of the screen rounds differently from the whole one, where a
   // copy of ready pixels is exact either way.
   SDL_Texture* Scaled(SDL_Texture* texture, const SDL_Rect& src, int w, int h,
-                      SDL_Color tint = {255, 255, 255, 255});
+                      SDL_Color tint = {255, 255, 255, 255}, int flip = 0,
+                      std::uint32_t format = 0);
   // After a paint: forgets the scaled copies not drawn for a while, and the oldest ones beyond
   // a memory budget.
   void SweepScaled();
@@ -64,7 +66,8 @@ class TextureCache {
     size_t bytes = 0;
     std::uint64_t used = 0;  // the paint that last drew it
   };
-  using ScaledKey = std::tuple<SDL_Texture*, int, int, int, int, int, int, std::uint32_t>;
+  using ScaledKey =
+      std::tuple<SDL_Texture*, int, int, int, int, int, int, std::uint32_t, int, std::uint32_t>;
   void DropScaled(std::map<ScaledKey, ScaledCopy>::iterator it);
   SDL_Renderer* renderer_ = nullptr;
   std::map<std::string, SpriteTexture, std::less<>> textures_;

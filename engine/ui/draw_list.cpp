@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -98,11 +99,23 @@ bool redraw_requested = false;
 // FNV-1a over the shown values of the items.
 class Hasher {
  public:
+  static constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t value = 14695981039346656037ull;
   Hasher& Bytes(const void* data, size_t size) {
     auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 1099511628211ull;
+    for (size_t i = 0; i < size; ++i) value = (value ^ p[i]) * kPrime;
     return *this;
+  }
+  // Long runs (a mesh's points) eight bytes a step: each step is one-to-one, so any changed
+  // word still changes the value.
+  Hasher& Words(const void* data, size_t size) {
+    auto* p = static_cast<const unsigned char*>(data);
+    for (; size >= 8; p += 8, size -= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      value = (value ^ word) * kPrime;
+    }
+    return Bytes(p, size);
   }
   template <typename T>
   Hasher& operator<<(const T& v) {
@@ -167,7 +180,8 @@ void HashItem(Hasher& h, const DrawItem& item) {
     case DrawItem::Kind::Mesh: {
       const Mesh& mesh = *item.mesh->mesh;
       h.Sprite(item.mesh->sprite) << mesh.version << mesh.triangles.size();
-      for (const Vector2& p : item.points) h << p;
+      h << item.points.size();
+      h.Words(item.points.data(), item.points.size() * sizeof(Vector2));
       break;
     }
   }
@@ -379,9 +393,9 @@ class DrawList::Walk {
     item.mesh = &m;
     item.color = Times(m.color, light_);
     item.points.reserve(m.mesh->vertices.size());
+    const Camera::ScreenMap to_screen = camera_->WorldToScreen();
     for (const Vector3& v : m.mesh->vertices)
-      item.points.push_back(
-          camera_->WorldToScreenPoint({at.x + v.x * scale.x, at.y + v.y * scale.y, at.z}));
+      item.points.push_back(to_screen({at.x + v.x * scale.x, at.y + v.y * scale.y, at.z}));
     list_.world_.push_back({{m.sortingOrder, 0, at.y}, std::move(item)});
   }
 

@@ -69,11 +69,13 @@ Vector2 Camera::ScreenToWorldPoint(Vector2 screen) const {
           at.y - (screen.y - float(Screen::height) / 2) / ppu};
 }
 
+Camera::ScreenMap Camera::WorldToScreen() const {
+  return {transform().position(), PixelsPerUnit(), float(Screen::width) / 2,
+          float(Screen::height) / 2};
+}
+
 Vector2 Camera::WorldToScreenPoint(Vector3 world) const {
-  Vector3 at = transform().position();
-  float ppu = PixelsPerUnit();
-  return {float(Screen::width) / 2 + (world.x - at.x) * ppu,
-          float(Screen::height) / 2 - (world.y - at.y) * ppu};
+  return WorldToScreen()(world);
 }
 
 Vector2 Camera::WorldToCanvasPoint(Vector3 world) const {

@@ -20,6 +20,15 @@ class Camera : public Behaviour<Camera> {
   // Window pixels (y down) to world units and back.
   Vector2 ScreenToWorldPoint(Vector2 screen) const;
   Vector2 WorldToScreenPoint(Vector3 world) const;
+  // WorldToScreenPoint with the camera's place and scale taken once, for many points.
+  struct ScreenMap {
+    Vector3 at;
+    float ppu, halfWidth, halfHeight;
+    Vector2 operator()(Vector3 world) const {
+      return {halfWidth + (world.x - at.x) * ppu, halfHeight - (world.y - at.y) * ppu};
+    }
+  };
+  ScreenMap WorldToScreen() const;
   // World units to canvas units (y up from the bottom-left), to place UI over world objects.
   Vector2 WorldToCanvasPoint(Vector3 world) const;
   // Half the width and height of the view in world units.

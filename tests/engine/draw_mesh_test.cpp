@@ -1,6 +1,8 @@
 // Meshes drawn through the camera with their vertex colours and texture.
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/sprites.h"
@@ -110,3 +112,47 @@ TEST_F(DrawMeshTest, AMeshOutsideTheViewIsLeftOut) {
 }
 
 }  // namespace
+
+// A mesh's place on the screen is in the frame's digest: any moved vertex paints anew, an
+// unchanged mesh does not.
+TEST_F(DrawMeshTest, AnyMovedVertexChangesTheFramesDigest) {
+  auto* board = TwoQuads({1, 0, 0, 1}, {0, 0, 1, 1});
+  auto digest = [] {
+    DrawList list;
+    list.Build();
+    return list.Digest();
+  };
+  const std::uint64_t first = digest();
+  EXPECT_EQ(digest(), first);
+  Transform& camera = Camera::main()->transform();
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"camera a hair right", [&] { camera.localPosition.x += 0.001f; }},
+      {"camera a hair up", [&] { camera.localPosition.y += 0.001f; }},
+      {"the board a hair down", [&] { board->transform().localPosition.y -= 0.001f; }},
+      {"the last vertex",
+       [&] {
+         board->mesh->vertices.back().y += 0.01f;
+         board->mesh->Changed();
+       }},
+      {"the first vertex",
+       [&] {
+         board->mesh->vertices.front().x -= 0.01f;
+         board->mesh->Changed();
+       }},
+      {"the renderer's tint",
+       [&] {
+         board->color = {1, 1, 1, 0.5f};
+       }},
+  };
+  std::uint64_t last = first;
+  for (const auto& c : cases) {
+    c.change();
+    const std::uint64_t now = digest();
+    EXPECT_NE(now, last) << c.what;
+    EXPECT_EQ(digest(), now) << c.what;
+    last = now;
+  }
+}

@@ -154,4 +154,54 @@ TEST(MapGround, TheClearingForThePortalIsFreeAndARoadLeadsToItFromTheStart) {
   }
 }
 
+// Road tiles soften their edges only toward grass: the bits of RoadEdges.
+TEST(MapGround, ARoadCellsEdgesFaceTheGrassAroundIt) {
+  using Zelkora::MapGround;
+  enum : int {
+    kAbove = 1,
+    kRight = 2,
+    kBelow = 4,
+    kLeft = 8,
+    kAboveRight = 16,
+    kBelowRight = 32,
+    kBelowLeft = 64
+  };
+  // The clearing's centre has clearing all around; its cell at the east rim has grass to the
+  // right, above right and below right (3.5 units from the centre, the next cells 4.5 and more).
+  EXPECT_EQ(MapGround::RoadEdges({0.5f, 12.5f}, 1), 0);
+  EXPECT_EQ(MapGround::RoadEdges({3.5f, 12.5f}, 1), kRight | kAboveRight | kBelowRight);
+  // At its lower left rim the grass lies below and to the left (the road comes in lower right).
+  EXPECT_EQ(MapGround::RoadEdges({-2.5f, 8.5f}, 1), kBelow | kLeft | kBelowLeft | kBelowRight);
+  // Along the long road the cell holding its middle line has road on all four sides.
+  for (float y = 20; y < 40; y += 1) {
+    const Vector2 at{std::floor(2 * std::sin(y / 9)) + 0.5f, y + 0.5f};
+    ASSERT_EQ(MapGround::TileAt(at), Tile::Path) << y;
+    EXPECT_EQ(MapGround::RoadEdges(at, 1) & (kAbove | kRight | kBelow | kLeft), 0) << y;
+    // Its edge cells two to the left and the right face the grass beyond.
+    EXPECT_TRUE(MapGround::RoadEdges({at.x - 1, at.y}, 1) & kLeft ||
+                MapGround::TileAt({at.x - 2, at.y}) == Tile::Path)
+        << y;
+    EXPECT_TRUE(MapGround::RoadEdges({at.x + 1, at.y}, 1) & kRight ||
+                MapGround::TileAt({at.x + 2, at.y}) == Tile::Path)
+        << y;
+  }
+  // Where the road across runs into the eastern pond, no edge faces its sandy shore.
+  int beside_shore = 0;
+  for (float x = 15.5f; x < 40; x += 1)
+    for (float y = -10.5f; y < 2; y += 1) {
+      if (MapGround::TileAt({x, y}) != Tile::Path) continue;
+      const int edges = MapGround::RoadEdges({x, y}, 1);
+      const struct {
+        Vector2 to;
+        int bit;
+      } sides[] = {{{0, 1}, kAbove}, {{1, 0}, kRight}, {{0, -1}, kBelow}, {{-1, 0}, kLeft}};
+      for (const auto& side : sides)
+        if (MapGround::TileAt({x + side.to.x, y + side.to.y}) == Tile::Shore) {
+          ++beside_shore;
+          EXPECT_EQ(edges & side.bit, 0) << x << "," << y;
+        }
+    }
+  EXPECT_GT(beside_shore, 0);
+}
+
 }  // namespace

@@ -66,6 +66,18 @@ void Canvas::Over(int x, int y, Rgba c, float coverage) {
   d.a = out;
 }
 
+Rgba Canvas::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
+  return px_[size_t(y * w_ + x)];
+}
+
+void Canvas::Paste(const Canvas& from, int fromX, int fromY, int w, int h, int x, int y) {
+  for (int dy = 0; dy < h; ++dy)
+    for (int dx = 0; dx < w; ++dx)
+      if (x + dx >= 0 && y + dy >= 0 && x + dx < w_ && y + dy < h_)
+        px_[size_t((y + dy) * w_ + x + dx)] = from.At(fromX + dx, fromY + dy);
+}
+
 void Canvas::Fill(const Sdf& shape, const std::function<Rgba(P)>& fill) {
   for (int y = 0; y < h_; ++y)
     for (int x = 0; x < w_; ++x) {

@@ -66,6 +66,9 @@ class Canvas {
   // Vertical gradient from `top` to `bottom`.
   void Fill(const Sdf& shape, Rgba top, Rgba bottom);
   void Over(int x, int y, Rgba c, float coverage);
+  // A pixel (clear outside the canvas), and the pixels of a part of another canvas put here.
+  Rgba At(int x, int y) const;
+  void Paste(const Canvas& from, int fromX, int fromY, int w, int h, int x, int y);
   bool SavePng(const std::string& file) const;
 
  private:

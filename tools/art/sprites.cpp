@@ -1,5 +1,7 @@
 #include "tools/art/sprites.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -298,6 +300,56 @@ void BattleBackdrop(const std::string& file) {
   Save(c, file);
 }
 
+// How far grass reaches into a road tile from a grass side, and the edge's gentle wave (its
+// period divides the tile, so neighbouring tiles' edges meet).
+constexpr float kRoadBand = 13;
+float RoadWave(float along) {
+  return 1.8f * std::sin(along * 6.2831853f / 32);
+}
+
+// The larger of two distances, with the corner where both reach 0 rounded by `r`.
+float RoundMax(float a, float b, float r) {
+  const float qx = a + r, qy = b + r;
+  return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+// The road's part of a 64-pixel road tile (negative inside). `mask` says where grass lies:
+// bits 0-3 the side above, right, below, left; bits 4-7 the corner above right, below right,
+// below left, above left (only seen where both sides beside it are road).
+Sdf RoadShape(int mask) {
+  return [mask](P p) {
+    const float side[4] = {kRoadBand + RoadWave(p.x) - p.y, p.x - (64 - kRoadBand - RoadWave(p.y)),
+                           p.y - (64 - kRoadBand - RoadWave(p.x)), kRoadBand + RoadWave(p.y) - p.x};
+    float d = -1e6f;
+    for (int i = 0; i < 4; ++i)
+      if (mask & (1 << i)) d = RoundMax(d, side[i], 12);
+    const P corner[4] = {{64, 0}, {64, 64}, {0, 64}, {0, 0}};
+    const int beside[4][2] = {{0, 1}, {2, 1}, {2, 3}, {0, 3}};
+    for (int i = 0; i < 4; ++i) {
+      const bool road_beside = !(mask & (1 << beside[i][0])) && !(mask & (1 << beside[i][1]));
+      if (road_beside && (mask & (16 << i))) d = std::max(d, -Circle(p, corner[i], kRoadBand));
+    }
+    return d;
+  };
+}
+
+// A road cell with grass around it as `mask` says: the plain grass tile's pixels, the plain
+// road tile's pixels inside its shape, a soft rim of darker sand along the edge and a faint
+// shadow on the grass beside it.
+Canvas RoadTile(const Canvas& tiles, int mask) {
+  Canvas t(64, 64);
+  t.Paste(tiles, 0, 0, 64, 64, 0, 0);
+  const Sdf road = RoadShape(mask);
+  t.Fill([road](P p) { return road(p) - 5; },
+         [road](P p) {
+           const float d = std::clamp(road(p), 0.0f, 5.0f);
+           return Rgba{0.24f, 0.45f, 0.22f, 0.22f * (1 - d / 5)};
+         });
+  t.Fill(road, [&tiles](P p) { return tiles.At(192 + int(p.x), int(p.y)); });
+  t.Fill(Ring(Grow(road, -1.2f), 2.4f), Hex(0xC9A56A, 0.55f));
+  return t;
+}
+
 void HuntingGround(const std::string& dir) {
   Canvas ground(520, 520);
   ground.Fill([](P) { return -1.0f; }, Hex(0x74C66A), Hex(0x5CB25C));
@@ -312,7 +364,7 @@ void HuntingGround(const std::string& dir) {
   ground.Fill(Ring([](P p) { return RoundBox(p, {260, 260}, {256, 256}, 30); }, 6), Hex(0x3F8A48));
   Save(ground, dir + "/ground.png");
 
-  // The map's ground tiles, 64 pixels each in a 4 x 2 atlas (columns left to right, the top row
+  // The map's plain ground tiles, 64 pixels each, 4 x 2 (columns left to right, the top row
   // first): grass, darker grass, flowers, path / water, shore, clearing, tall grass. Details keep
   // off the edges so that neighbours join without a seam.
   Canvas tiles(256, 128);
@@ -362,7 +414,14 @@ void HuntingGround(const std::string& dir) {
   }
   tile(2, 1, Hex(0xF0DDA8), Hex(0xE8D29A));  // the clearing: smooth, bright, free
   tufts(tile(3, 1, Hex(0x58A852), Hex(0x4E9C4A)), Hex(0x2F7A3A, 0.8f), 3);
-  Save(tiles, dir + "/tiles.png");
+  // The atlas: the plain tiles at the top left, then a road tile for each way grass can lie
+  // around a road cell, by its neighbour bits (see RoadTile): column = bits 0-3, row = 2 + bits
+  // 4-7.
+  Canvas atlas(16 * 64, 18 * 64);
+  atlas.Paste(tiles, 0, 0, 256, 128, 0, 0);
+  for (int mask = 0; mask < 256; ++mask)
+    atlas.Paste(RoadTile(tiles, mask), 0, 0, 64, 64, (mask & 15) * 64, (2 + (mask >> 4)) * 64);
+  Save(atlas, dir + "/tiles.png");
 
   Canvas tree(160, 200);
   tree.Fill([](P p) { return Ellipse(p, {80, 188}, {44, 9}); }, Rgba{0, 0, 0, 0.22f});
