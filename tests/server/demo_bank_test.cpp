@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/fresh_folder.h"
 #include "tools/art/question_pictures.h"
 
 namespace ServerTests {
@@ -129,9 +130,7 @@ std::set<std::string> PngsIn(const std::filesystem::path& folder) {
 
 // The committed pictures are the generator's output: none is stale, missing or edited by hand.
 TEST_F(DemoBankTest, CommittedPicturesAreWhatTheGeneratorDraws) {
-  const std::filesystem::path scratch =
-      std::filesystem::path(ZELKORA_BINARY_DIR) / "tests" / "demo_pictures_check";
-  std::filesystem::remove_all(scratch);
+  const std::filesystem::path scratch = TestSupport::TestFolder("demo_pictures_check", false);
   ASSERT_TRUE(Art::MakeQuestionPictures(scratch.string()));
   const std::set<std::string> drawn = PngsIn(scratch);
   EXPECT_EQ(PngsIn(kDemo), drawn);
