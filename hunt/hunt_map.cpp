@@ -6,7 +6,6 @@
 
 #include "battle/battle_extensions.h"
 #include "battle/database.h"
-#include "battle/enemy_kill.h"
 #include "corvix/interactable.h"
 #include "corvix/prompts.h"
 #include "engine/core/log.h"
@@ -206,15 +205,12 @@ bool MapMonster::Fight(HuntPlayer* player) {
   if (!enemy) return false;
   Engine::Ref<Engine::GameObject> self(gameObject());
   Engine::Ref<HuntPlayer> hunter(player);
-  EnemyKill::KillData kill{BattleEngine::Database::GetMonster(monster).id,
-                           int(std::trunc(strength))};
-  return BattleController::StartBattle(
-      *enemy, {}, [self, hunter, kill](BattleController::BattleEndStatus status) {
-        // The hunt missions count this kill.
-        if (status == BattleController::BattleEndStatus::Win) EnemyKill::OnKill(kill);
-        if (self) Engine::Destroy(self.get());
-        if (hunter) hunter->UpdateBattleTime();
-      });
+  // A win is reported to the hunt missions by the battle itself (the fighter's kill id).
+  return BattleController::StartBattle(*enemy, {},
+                                       [self, hunter](BattleController::BattleEndStatus) {
+                                         if (self) Engine::Destroy(self.get());
+                                         if (hunter) hunter->UpdateBattleTime();
+                                       });
 }
 
 void MapMonster::Update() {

@@ -393,8 +393,7 @@ TEST_F(ElementPanel, TwoPicksStoreTheNewestFirstAndThePanelStaysUpUntilBothAreDo
   Toggle(2)->OnPointerClick();
   PickAndConfirm(1);
   EXPECT_EQ(UserInfo::User.elements, (std::vector<int>{1}));
-  EXPECT_NE(LastForm("user/set").find("unlocked_elements%3D%271%27"), std::string::npos)
-      << LastForm("user/set");
+  EXPECT_EQ(LastForm("user/set"), "fields_values=unlocked_elements%20%3D%20%271%27");
   EXPECT_TRUE(Panel()->activeSelf());
   EXPECT_EQ(Marked(), (std::vector<int>{2, 4}));
   EXPECT_TRUE(Choice(1)->Find("owned")->activeSelf());
@@ -404,7 +403,8 @@ TEST_F(ElementPanel, TwoPicksStoreTheNewestFirstAndThePanelStaysUpUntilBothAreDo
   PickAndConfirm(4);
   EXPECT_FALSE(Panel()->activeSelf());
   EXPECT_EQ(UserInfo::User.elements, (std::vector<int>{1, 4}));
-  EXPECT_NE(LastForm("user/set").find("4%2C1"), std::string::npos) << LastForm("user/set");
+  // The newest first, then the one held before: the list the server stores as it is.
+  EXPECT_EQ(LastForm("user/set"), "fields_values=unlocked_elements%20%3D%20%274%2C1%27");
   EXPECT_EQ(Sent("user/set"), 2u);
   EXPECT_FALSE(Zelkora::scr_scene_map::pause);
 }
