@@ -142,11 +142,17 @@ bool HuntPlayer::Walk() {
   BattleEngine::BattleExtensions::MapBounds(transform());
   Engine::SpriteRenderer* sprite =
       fighter && fighter->picture ? fighter->picture.get() : GetComponent<Engine::SpriteRenderer>();
-  if (sprite) {
-    if (d.x < 0) sprite->flipX = true;
-    if (d.x > 0) sprite->flipX = false;
-  }
+  if (sprite && d.x != 0) Face(*sprite, d.x < 0);
   return true;
+}
+
+void HuntPlayer::Face(Engine::SpriteRenderer& picture, bool left) {
+  picture.flipX = left;
+  // The avatar's pieces turn together: its holder is mirrored.
+  if (Engine::GameObject* avatar = picture.gameObject()->Find("avatar")) {
+    Engine::Vector3& scale = avatar->transform().localScale;
+    scale.x = left ? -std::abs(scale.x) : std::abs(scale.x);
+  }
 }
 
 void HuntPlayer::Interact() {

@@ -53,6 +53,8 @@ class HuntPlayer : public Engine::Behaviour<HuntPlayer>, public Engine::TriggerH
 
  private:
   bool Walk();
+  // Turns the player's picture (and the avatar on it) to the left or to the right.
+  static void Face(Engine::SpriteRenderer& picture, bool left);
   void Interact();
   void ShowHealth();
   void Pose(const std::string& state);

@@ -223,6 +223,42 @@ TEST_F(Batalha, KeysAndAPointerHeldOnTheGroundMoveThePlayer) {
   EXPECT_FLOAT_EQ(player.position().y, -50);
 }
 
+// The player walks the map as the avatar of the account, its pieces turning together; a player
+// without an avatar is the wizard.
+TEST_F(Batalha, ThePlayerWalksTheMapAsTheirOwnAvatar) {
+  UserInfo& user = UserInfo::User;
+  user.avatar_parts = "0&0&0&0&0&0&0&0";
+  user.avatar_colors = "0:1:1&0:1:1&0:1:1&0:1:1&0:1:1&0:1:1&0:1:1&0:1:1";
+  user.is_king = true;
+  Zelkora::ParseValues(user);
+  LoadBatalha();
+  Engine::GameObject* avatar = Find("World/Player/sprite/avatar");
+  ASSERT_TRUE(avatar->activeSelf());
+  auto* wizard = Find("World/Player/sprite")->GetComponent<Engine::SpriteRenderer>();
+  EXPECT_FALSE(wizard->enabled());
+  Engine::GameObject* parts = avatar->Find("parts");
+  ASSERT_EQ(parts->childCount(), 8u);
+  auto* body = parts->Find("body")->GetComponent<Engine::SpriteRenderer>();
+  auto* hair = parts->Find("hair")->GetComponent<Engine::SpriteRenderer>();
+  EXPECT_EQ(body->sprite, "Avatar/body/0");
+  EXPECT_EQ(hair->sprite, "Avatar/hair/0");
+  EXPECT_LT(body->sortingOrder, hair->sortingOrder);  // the hair over the body
+  EXPECT_TRUE(parts->Find("crown")->activeSelf());
+  // Walking left turns the whole avatar, and walking right turns it back.
+  for (auto [key, mirrored] : {std::pair{"Left", true}, std::pair{"Right", false}}) {
+    Engine::Input::FeedKey(key, true);
+    Frames(5);
+    Engine::Input::FeedKey(key, false);
+    EXPECT_EQ(avatar->transform().localScale.x < 0, mirrored) << key;
+    EXPECT_EQ(wizard->flipX, mirrored) << key;
+  }
+  // Without an avatar the wizard walks.
+  user.avatar_parts.clear();
+  LoadBatalha();
+  EXPECT_FALSE(Find("World/Player/sprite/avatar")->activeSelf());
+  EXPECT_TRUE(Find("World/Player/sprite")->GetComponent<Engine::SpriteRenderer>()->enabled());
+}
+
 TEST_F(Batalha, TheBackButtonLeadsHome) {
   LoadBatalha();
   auto* back = Find("Canvas/Overlay/back")->GetComponent<Engine::Button>();
