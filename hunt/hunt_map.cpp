@@ -70,7 +70,10 @@ void HuntPlayer::OnDestroy() {
 }
 
 std::string HuntPlayer::HuntTimeText(const UserInfo& user) {
-  return user.id == 0 && !ApiZelkora::IsLogged() ? "no time" : Corvix::TimeSpanText(user.huntTime);
+  if (user.id == 0 && !ApiZelkora::IsLogged()) return "no time";
+  // Whole seconds: a fraction of seven digits after each booking only blurs the clock for a
+  // child (the server still gets the span in full).
+  return Corvix::TimeSpanText(std::chrono::floor<std::chrono::seconds>(user.huntTime));
 }
 
 bool HuntPlayer::Book() {

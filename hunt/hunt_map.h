@@ -38,7 +38,7 @@ class HuntPlayer : public Engine::Behaviour<HuntPlayer>, public Engine::TriggerH
 
   // The direction the player asks for this frame (length 0 or 1).
   static Engine::Vector2 InputDirection(Engine::Vector2 playerOnScreen);
-  // "[d.]hh:mm:ss[.fffffff]", or "no time" when nobody is signed in.
+  // "[d.]hh:mm:ss" in whole seconds, or "no time" when nobody is signed in.
   static std::string HuntTimeText(const UserInfo& user);
   // Books the time since `huntStart` and sends the day's total; past the budget, tells the
   // player so and goes home.

@@ -708,7 +708,8 @@ TEST(HuntTimeText, ShowsTheSpanOrNoTimeWithoutAnAccount) {
   const std::pair<Corvix::TimeSpan, std::string> cases[] = {
       {std::chrono::seconds(58), "00:00:58"},
       {std::chrono::hours(26) + std::chrono::minutes(3), "1.02:03:00"},
-      {std::chrono::milliseconds(1500), "00:00:01.5000000"}};
+      {std::chrono::milliseconds(1500), "00:00:01"},
+      {std::chrono::milliseconds(68835), "00:01:08"}};
   for (const auto& [span, text] : cases) {
     user.huntTime = span;
     EXPECT_EQ(Zelkora::HuntPlayer::HuntTimeText(user), text);
