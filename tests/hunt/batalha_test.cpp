@@ -678,6 +678,15 @@ TEST_F(Batalha, APotionHealsAQuarterAndIsGoneFromTheAccountFile) {
   EXPECT_EQ(user.Health(), 1200);
   Zelkora::UserData::users.clear();
   Zelkora::UserData::path.clear();
+  // A server that blocks the potion hides it from the map.
+  Zelkora::features_status blocked;
+  blocked.name = "potion";
+  blocked.value = true;
+  blocked.message = "Em manutenção";
+  Zelkora::WebServer::features = {blocked};
+  LoadBatalha();
+  EXPECT_FALSE(Find("Canvas/Overlay/Potion")->activeSelf());
+  Zelkora::WebServer::features.clear();
 }
 
 TEST_F(Batalha, TheMapSpawnsTenMonstersThatMoveAndStandStillWhilePaused) {
