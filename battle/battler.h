@@ -26,6 +26,10 @@ struct Battler {
   float velocity = 0;  // projectile speed factor
   int element = Element::gray;
   std::string sprite;  // resource name of the fighter's picture
+  // Who fell when the player wins, for the kill report: the monster table's id (or the class
+  // boss's) and the level it fought at; -1 for a fighter no mission counts.
+  int kill_id = -1;
+  int kill_level = 0;
 
   Battler() = default;
   Battler(int hp, int power, int element, float cast, float velocity)

@@ -8,9 +8,11 @@ namespace Zelkora::BattleEngine {
 
 using namespace std::chrono;
 
-Battler BossBattler() {
+Battler BossBattler(int level) {
   Battler boss(kBossMaxHp, 700, Element::black, 2.5f, 1);
   boss.sprite = "Battle/Enemy/Gosma Boss";
+  boss.kill_id = kBossKillId;
+  boss.kill_level = level;
   return boss;
 }
 

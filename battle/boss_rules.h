@@ -11,10 +11,12 @@
 namespace Zelkora::BattleEngine {
 
 inline constexpr int kBossMaxHp = 300000;
+// The class boss in kill reports: an id no monster of the table has.
+inline constexpr int kBossKillId = 1000;
 
 // The giant slime every class shares: 300000 health, power 700, a random primary each shot
-// (black), a shot every 2.5 s at the usual projectile speed.
-Battler BossBattler();
+// (black), a shot every 2.5 s at the usual projectile speed; reported as kBossKillId at `level`.
+Battler BossBattler(int level = 1);
 
 // The Monday on or after `update`, at the same time of day (`update` itself on a Monday).
 Corvix::DateTime BossReopenTime(Corvix::DateTime update);

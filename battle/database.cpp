@@ -67,8 +67,11 @@ int Grow(float mult, float strength, int add) {
 
 Battler Database::Monster::ToBattler(int playerPower) const {
   float s = float(playerPower);
-  return Battler(Grow(hp_mult, s, hp_add), Grow(pow_mult, s, pow_add), element, castSpeed,
-                 powerSpeed);
+  Battler fighter(Grow(hp_mult, s, hp_add), Grow(pow_mult, s, pow_add), element, castSpeed,
+                  powerSpeed);
+  fighter.kill_id = id;
+  fighter.kill_level = playerPower;
+  return fighter;
 }
 
 Database::Equipment::Equipment(int id_, std::string name_, int slot_, std::string description_)

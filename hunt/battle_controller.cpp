@@ -4,6 +4,7 @@
 
 #include "accounts/user_info.h"
 #include "avatar/avatar.h"
+#include "battle/enemy_kill.h"
 #include "corvix/prefs.h"
 #include "corvix/prompts.h"
 #include "corvix/random.h"
@@ -105,6 +106,7 @@ bool BattleController::Begin(const Battler& enemy, Reward reward, AfterBattle af
     for (auto& sibling : parent->children())
       if (sibling.get() != gameObject()) sibling->SetActive(sibling->name() == "BattleUI");
   if (enemySprite) enemySprite->sprite = enemy.sprite;
+  ScaleEnemy(1);  // a battle that enlarged its enemy leaves the next one at its own size
   if (enemyCharge) enemyCharge->sprite = Icon(enemy.element);
   for (int i = 0; i < 3; ++i) {
     const std::string path = "main/power" + std::to_string(i);
@@ -282,6 +284,10 @@ void BattleController::ShowBars() {
   }
 }
 
+void BattleController::ScaleEnemy(float scale) {
+  if (enemySprite) enemySprite->transform().localScale = {scale, scale, 1};
+}
+
 Engine::Vector2 BattleController::CanvasPoint(Engine::GameObject* object) const {
   if (!object || !object->rectTransform()) return {};
   return object->rectTransform()->WorldRect().Center();
@@ -306,6 +312,10 @@ Engine::Routine BattleController::Ending(BattleEndStatus status) {
     if (Engine::GameObject* overlay = parent->Find("Overlay")) overlay->SetActive(true);
   duel_.Close();
   gameObject()->SetActive(false);
+  // Every win counts for the hunt missions, the map's slimes and the class boss alike.
+  const Battler& fallen = duel_.enemy;
+  if (status == BattleEndStatus::Win && fallen.kill_id >= 0)
+    EnemyKill::OnKill({fallen.kill_id, fallen.kill_level});
   if (after_) after_(status);
   if (status == BattleEndStatus::Lose && !end_screen_) General::LoadScene("Perfil", true);
 }
@@ -330,16 +340,19 @@ Engine::Routine BattleController::DefaultEndScreen(BattleEndStatus status) {
     case BattleEndStatus::Win: {
       int gold = 0, exp = 0;
       std::map<int, int> itens;
-      std::string text;
+      std::optional<std::string> text;
       if (reward_)
         text = reward_(gold, exp, itens);
       else
         BattleEngine::Duel::DefaultRewards(duel_.enemy, gold, exp, itens);
-      if (text.empty()) text = "Inimigo Derrotado!\nExperiencia + " + std::to_string(exp);
-      reward_text_ = text;
+      if (!text) text = "Inimigo Derrotado!\nExperiencia + " + std::to_string(exp);
+      reward_text_ = *text;
       Experience(user, user.Experience() + exp);
-      auto shown = Corvix::UserInput::Popup(text, 1.5f);
-      co_await shown;
+      // An empty text means no message: no popup stands empty on the screen.
+      if (!text->empty()) {
+        auto shown = Corvix::UserInput::Popup(*text, 1.5f);
+        co_await shown;
+      }
       if (enemyAnimator) enemyAnimator->Play("clip_battleui_battle_win");
       break;
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@ class BattleController : public Engine::Behaviour<BattleController> {
  public:
   using BattleEndStatus = BattleEngine::BattleEndStatus;
   using Battler = BattleEngine::Battler;
-  // Fills the reward; returns the text to show, or "" for the default one.
-  using Reward = std::function<std::string(int& gold, int& exp, std::map<int, int>& itens)>;
+  // Fills the reward; returns the text to show, nothing for the default one, or "" for no
+  // message at all.
+  using Reward =
+      std::function<std::optional<std::string>(int& gold, int& exp, std::map<int, int>& itens)>;
   using EndScreen = std::function<Engine::Routine(BattleEndStatus)>;
   using AfterBattle = std::function<void(BattleEndStatus)>;
 
@@ -48,6 +51,7 @@ class BattleController : public Engine::Behaviour<BattleController> {
   std::string_view TypeName() const override { return "BattleController"; }
 
   // Starts a battle against `enemy` (refused while one runs); empty hooks take the defaults.
+  // Whoever started it, a won battle raises EnemyKill::OnKill for an enemy with a kill id.
   static bool StartBattle(const Battler& enemy, Reward reward = {}, AfterBattle afterBattle = {},
                           EndScreen battleEndOverride = {});
   void PowerClick(int id);
@@ -55,6 +59,8 @@ class BattleController : public Engine::Behaviour<BattleController> {
   void RunClick();
   // Sends up to seven floating icons of button `buttonId`'s power; tapping one charges it.
   void CastStart(int buttonId);
+  // Shows the enemy's picture at `scale` times its size in this battle.
+  void ScaleEnemy(float scale);
   // The places the floating icons drift to (anchors of the marks read at the start).
   const std::vector<std::array<float, 4>>& spawnRects() const { return spawn_rects_; }
   // Ends the battle (once).

@@ -93,7 +93,7 @@ void scr_scene_map_boss_portal::MakeEntry(BossDungeon& dungeon) {
   dungeon.openButton = entry->Find("open");
   dungeon.hp_slider = Corvix::Extensions::Find<Engine::Slider>(entry, "hp slider");
   if (auto* name = Corvix::Extensions::Find<Engine::Text>(entry, "name")) name->text = dungeon.name;
-  dungeon.battler = BattleEngine::BossBattler();
+  dungeon.battler = BattleEngine::BossBattler(dungeon.boss_level);
   if (auto* open = Corvix::Extensions::Find<Engine::Button>(entry, "open"))
     open->onClick += [this, &dungeon] { OpenDungeon(dungeon); };
   if (auto* button = entry->GetComponent<Engine::Button>())
@@ -169,6 +169,7 @@ Engine::Routine scr_scene_map_boss_portal::Battle(BossDungeon& dungeon) {
       if (record.id == dungeon.id) {
         dungeon.boss_hp = record.boss_hp;
         dungeon.boss_level = record.boss_level;
+        dungeon.battler.kill_level = record.boss_level;
         if (record.boss_time != dungeon.boss_time) {
           dungeon.boss_time = record.boss_time;
           dungeon.SetUpdateTime(Corvix::WebRequest::ToDateTime(record.boss_time));
@@ -193,7 +194,10 @@ Engine::Routine scr_scene_map_boss_portal::Battle(BossDungeon& dungeon) {
   if (!BattleController::StartBattle(dungeon.battler, reward, after)) {
     fighting_ = false;
     OpenUI(true);
+    co_return;
   }
+  // The giant slime stands larger than the slimes of the map (the next battle sets it back).
+  BattleController::instance->ScaleEnemy(bossScale);
 }
 
 void scr_scene_map_boss_portal::AfterBattle(BossDungeon& dungeon, int hp_before) {
@@ -219,7 +223,8 @@ void RegisterBossPortalComponents() {
   Engine::Registry::Type<scr_scene_map_boss_portal>("scr_scene_map_boss_portal")
       .Field("dungeon_template", &scr_scene_map_boss_portal::dungeon_template)
       .Field("UI", &scr_scene_map_boss_portal::UI)
-      .Field("closeButton", &scr_scene_map_boss_portal::closeButton);
+      .Field("closeButton", &scr_scene_map_boss_portal::closeButton)
+      .Field("bossScale", &scr_scene_map_boss_portal::bossScale);
 }
 
 }  // namespace Zelkora

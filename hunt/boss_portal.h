@@ -33,6 +33,7 @@ class scr_scene_map_boss_portal : public Engine::Behaviour<scr_scene_map_boss_po
   static inline scr_scene_map_boss_portal* instance = nullptr;
   Engine::Ref<Engine::GameObject> dungeon_template, UI;
   Engine::Ref<Engine::Button> closeButton;
+  float bossScale = 1.35f;  // the boss's picture in battle, against a slime's 1
   // The dungeons once loaded; none while loading or after a failed load.
   std::optional<std::vector<std::shared_ptr<BossDungeon>>> dungeons;
   std::string_view TypeName() const override { return "scr_scene_map_boss_portal"; }

@@ -115,7 +115,7 @@ Engine::Routine HuntElementChoice::Store(int element) {
   std::string list = std::to_string(element);
   for (int e : user.elements) list += "," + std::to_string(e);
   General::WaitMessage("Salvando");
-  auto request = ApiZelkora::PlayerUpdate("unlocked_elements='" + list + "'");
+  auto request = ApiZelkora::PlayerUpdate("unlocked_elements = '" + list + "'");
   Engine::Routine sending = request->Send(true, 0);
   co_await sending;
   General::DoneWaiting();

@@ -99,7 +99,7 @@ Engine::GameObject* EmojiBehaviour::Play(Emoji emoji, Engine::GameObject* target
   Engine::SpriteRenderer* mine = bubble->GetComponent<Engine::SpriteRenderer>();
   if (auto bounds = own ? Corvix::SpriteBounds(*own) : std::nullopt) {
     const auto size = mine ? Corvix::SpriteBounds(*mine) : std::nullopt;
-    at = {bounds->x + bounds->width / 2, bounds->y + bounds->height + (size ? size->height : 0) / 2,
+    at = {bounds->x + bounds->width / 2, bounds->y + bounds->height + (size ? size->height : 0),
           at.z};
   }
   bubble->transform().SetPosition(at);

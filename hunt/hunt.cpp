@@ -11,6 +11,7 @@
 #include "hunt/enemy_ai.h"
 #include "hunt/hunt_map.h"
 #include "hunt/hunt_notes.h"
+#include "hunt/map_effects.h"
 #include "hunt/map_ground.h"
 #include "hunt/scene_map.h"
 
@@ -27,6 +28,7 @@ void RegisterHuntComponents() {
   RegisterHuntNoteComponents();
   RegisterPowerManyComponents();
   RegisterBossPortalComponents();
+  RegisterMapEffectComponents();
   BattleEngine::RegisterBattlerAnimator();
   Corvix::RegisterInteractionComponents();
   Corvix::RegisterSpriteGizmo();

@@ -6,7 +6,6 @@
 
 #include "battle/battle_extensions.h"
 #include "battle/database.h"
-#include "battle/enemy_kill.h"
 #include "corvix/interactable.h"
 #include "corvix/prompts.h"
 #include "engine/core/log.h"
@@ -71,7 +70,10 @@ void HuntPlayer::OnDestroy() {
 }
 
 std::string HuntPlayer::HuntTimeText(const UserInfo& user) {
-  return user.id == 0 && !ApiZelkora::IsLogged() ? "no time" : Corvix::TimeSpanText(user.huntTime);
+  if (user.id == 0 && !ApiZelkora::IsLogged()) return "no time";
+  // Whole seconds: a fraction of seven digits after each booking only blurs the clock for a
+  // child (the server still gets the span in full).
+  return Corvix::TimeSpanText(std::chrono::floor<std::chrono::seconds>(user.huntTime));
 }
 
 bool HuntPlayer::Book() {
@@ -143,11 +145,17 @@ bool HuntPlayer::Walk() {
   BattleEngine::BattleExtensions::MapBounds(transform());
   Engine::SpriteRenderer* sprite =
       fighter && fighter->picture ? fighter->picture.get() : GetComponent<Engine::SpriteRenderer>();
-  if (sprite) {
-    if (d.x < 0) sprite->flipX = true;
-    if (d.x > 0) sprite->flipX = false;
-  }
+  if (sprite && d.x != 0) Face(*sprite, d.x < 0);
   return true;
+}
+
+void HuntPlayer::Face(Engine::SpriteRenderer& picture, bool left) {
+  picture.flipX = left;
+  // The avatar's pieces turn together: its holder is mirrored.
+  if (Engine::GameObject* avatar = picture.gameObject()->Find("avatar")) {
+    Engine::Vector3& scale = avatar->transform().localScale;
+    scale.x = left ? -std::abs(scale.x) : std::abs(scale.x);
+  }
 }
 
 void HuntPlayer::Interact() {
@@ -206,15 +214,12 @@ bool MapMonster::Fight(HuntPlayer* player) {
   if (!enemy) return false;
   Engine::Ref<Engine::GameObject> self(gameObject());
   Engine::Ref<HuntPlayer> hunter(player);
-  EnemyKill::KillData kill{BattleEngine::Database::GetMonster(monster).id,
-                           int(std::trunc(strength))};
-  return BattleController::StartBattle(
-      *enemy, {}, [self, hunter, kill](BattleController::BattleEndStatus status) {
-        // The hunt missions count this kill.
-        if (status == BattleController::BattleEndStatus::Win) EnemyKill::OnKill(kill);
-        if (self) Engine::Destroy(self.get());
-        if (hunter) hunter->UpdateBattleTime();
-      });
+  // A win is reported to the hunt missions by the battle itself (the fighter's kill id).
+  return BattleController::StartBattle(*enemy, {},
+                                       [self, hunter](BattleController::BattleEndStatus) {
+                                         if (self) Engine::Destroy(self.get());
+                                         if (hunter) hunter->UpdateBattleTime();
+                                       });
 }
 
 void MapMonster::Update() {

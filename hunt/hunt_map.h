@@ -38,7 +38,7 @@ class HuntPlayer : public Engine::Behaviour<HuntPlayer>, public Engine::TriggerH
 
   // The direction the player asks for this frame (length 0 or 1).
   static Engine::Vector2 InputDirection(Engine::Vector2 playerOnScreen);
-  // "[d.]hh:mm:ss[.fffffff]", or "no time" when nobody is signed in.
+  // "[d.]hh:mm:ss" in whole seconds, or "no time" when nobody is signed in.
   static std::string HuntTimeText(const UserInfo& user);
   // Books the time since `huntStart` and sends the day's total; past the budget, tells the
   // player so and goes home.
@@ -53,6 +53,8 @@ class HuntPlayer : public Engine::Behaviour<HuntPlayer>, public Engine::TriggerH
 
  private:
   bool Walk();
+  // Turns the player's picture (and the avatar on it) to the left or to the right.
+  static void Face(Engine::SpriteRenderer& picture, bool left);
   void Interact();
   void ShowHealth();
   void Pose(const std::string& state);

@@ -1,6 +1,7 @@
 #include "hunt/scene_map.h"
 
 #include "accounts/user_data.h"
+#include "avatar/avatar.h"
 #include "battle/map_rules.h"
 #include "corvix/dates.h"
 #include "engine/core/registry.h"
@@ -42,11 +43,29 @@ void scr_scene_map::Awake() {
 }
 
 void scr_scene_map::Start() {
+  ShowAvatar();
   if (nightFade) SetNightAlpha(nightFade->color, dayOffset);
   if (!potion) return;
   potion->SetActive(!WebServer::FeatureBlocked("potion", false));
   inventoryListener_ = UserInfo::User.inventory.OnUpdate += [this](const auto&) { ShowPotions(); };
   ShowPotions();
+}
+
+void scr_scene_map::ShowAvatar() {
+  if (!playerAvatar) return;
+  const UserInfo& user = UserInfo::User;
+  const bool own = user.avatar && !user.avatar_parts.empty();
+  playerAvatar->SetActive(own);
+  if (!own) return;
+  user.avatar->Mount(playerAvatar.get(), user.combo, user.is_king);
+  // The pieces are drawn in their order, as one picture within the avatar's sorting group.
+  if (Engine::GameObject* parts = playerAvatar->Find("parts"))
+    for (size_t i = 0; i < parts->childCount(); ++i)
+      if (auto* piece = parts->child(i)->GetComponent<Engine::SpriteRenderer>())
+        piece->sortingOrder = int(i);
+  // The wizard's sprite stays the picture the health bar is placed by, unseen.
+  if (Engine::GameObject* holder = playerAvatar->parent())
+    if (auto* wizard = holder->GetComponent<Engine::SpriteRenderer>()) wizard->SetEnabled(false);
 }
 
 void scr_scene_map::ShowPotions() {
@@ -65,7 +84,8 @@ void RegisterSceneMapComponents() {
   Engine::Registry::Type<scr_scene_map>("scr_scene_map")
       .Field("nightFade", &scr_scene_map::nightFade)
       .Field("dayOffset", &scr_scene_map::dayOffset)
-      .Field("potion", &scr_scene_map::potion);
+      .Field("potion", &scr_scene_map::potion)
+      .Field("playerAvatar", &scr_scene_map::playerAvatar);
 }
 
 }  // namespace Zelkora

@@ -15,6 +15,9 @@ class scr_scene_map : public Engine::Behaviour<scr_scene_map> {
   Engine::Ref<Engine::SpriteRenderer> nightFade;  // a full-map sprite whose alpha makes the night
   float dayOffset = 0;                            // hours added to the clock for the night
   Engine::Ref<Engine::GameObject> potion;         // "Overlay/Potion" with its "Text" and button
+  // The player's own avatar on the map (its "parts" and "auras"), in place of the wizard that
+  // stands in for a player without one (the sprite of its parent).
+  Engine::Ref<Engine::GameObject> playerAvatar;
   std::string_view TypeName() const override { return "scr_scene_map"; }
 
   // Everything that moves on the map stands still: a waiting message or a scene loading, a
@@ -32,6 +35,7 @@ class scr_scene_map : public Engine::Behaviour<scr_scene_map> {
 
  private:
   void ShowPotions();
+  void ShowAvatar();
   int inventoryListener_ = 0;
 };
 

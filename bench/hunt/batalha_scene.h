@@ -44,6 +44,10 @@ inline bool StartBatalhaScene(benchmark::State& state, bool drawn) {
   user.max_health = 1200;
   user.Health(1200);
   user.elements = {1, 2, 4};
+  // The player walks as an avatar of eight pieces, as a demo student does.
+  user.avatar_parts = "0&0&0&0&0&0&0&0";
+  user.avatar_colors = "0:1:1&0:1:1&0:1:1&0:1:1&0:1:1&0:1:1&0:1:1&0:1:1";
+  Zelkora::ParseValues(user);
   World::Get().LoadScene("Batalha");
   Loop::Step(1.0 / 60);
   return true;

@@ -214,6 +214,9 @@ void Builder::SetField(Component& c, const TypeInfo& type, const std::string& ke
       ok = ReadList(value, *static_cast<std::vector<Vector2>*>(field->address(c)),
                     [](const json& v, Vector2& p) { return ReadVector(v, &p.x, 2, 2); });
       break;
+    case FieldKind::ColorList:
+      ok = ReadList(value, *static_cast<std::vector<Color>*>(field->address(c)), ReadColor);
+      break;
     case FieldKind::Reference:
     case FieldKind::ReferenceList: {
       std::vector<std::string> paths;

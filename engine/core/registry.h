@@ -46,6 +46,7 @@ enum class FieldKind {
   IntList,
   FloatList,
   Vector2List,
+  ColorList,
   ReferenceList,
 };
 
@@ -132,6 +133,8 @@ constexpr FieldKind KindOf() {
     return FieldKind::FloatList;
   else if constexpr (std::is_same_v<V, std::vector<Vector2>>)
     return FieldKind::Vector2List;
+  else if constexpr (std::is_same_v<V, std::vector<Color>>)
+    return FieldKind::ColorList;
   else {
     static_assert(IsRef<typename V::value_type>::value, "unsupported layout field type");
     return FieldKind::ReferenceList;

@@ -129,6 +129,8 @@ class ParticleSystem : public Behaviour<ParticleSystem> {
   // Still emitting or with particles alive.
   bool IsAlive() const { return playing_ || !particles_.empty(); }
   const std::vector<Particle>& particles() const { return particles_; }
+  // For a component that steers the live particles itself.
+  std::vector<Particle>& particles() { return particles_; }
   float SizeOf(const Particle& p) const;
   Color ColorOf(const Particle& p) const;
 

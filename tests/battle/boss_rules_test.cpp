@@ -5,6 +5,8 @@
 #include <chrono>
 #include <climits>
 
+#include "battle/database.h"
+
 namespace {
 
 using namespace std::chrono;
@@ -25,6 +27,10 @@ TEST(BossBattler, IsTheClassSlime) {
   EXPECT_FLOAT_EQ(boss.cast, 2.5f);
   EXPECT_FLOAT_EQ(boss.velocity, 1);
   EXPECT_EQ(boss.sprite, "Battle/Enemy/Gosma Boss");
+  // Its fall is reported apart from every monster of the table, at the dungeon's level.
+  EXPECT_EQ(boss.kill_id, kBossKillId);
+  EXPECT_EQ(BossBattler(4).kill_level, 4);
+  for (const auto& monster : Database::monster()) EXPECT_NE(monster.id, kBossKillId);
 }
 
 // 2026-12-21 is a Monday; each day of that week and the next Sunday.

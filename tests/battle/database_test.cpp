@@ -59,6 +59,9 @@ TEST(Database, FightersGrowWithStrength) {
     EXPECT_FLOAT_EQ(b.cast, c.cast);
     EXPECT_FLOAT_EQ(b.velocity, c.velocity);
     EXPECT_EQ(b.element, Database::GetMonster(c.name).element);
+    // A win over it is reported as this monster at this strength.
+    EXPECT_EQ(b.kill_id, Database::GetMonster(c.name).id) << c.name;
+    EXPECT_EQ(b.kill_level, c.strength) << c.name;
   }
   // A huge strength saturates instead of wrapping.
   EXPECT_EQ(Database::GetMonster("Desconhecido").ToBattler(2000000000).max_hp, 2147483647);

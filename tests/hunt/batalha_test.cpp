@@ -223,6 +223,42 @@ TEST_F(Batalha, KeysAndAPointerHeldOnTheGroundMoveThePlayer) {
   EXPECT_FLOAT_EQ(player.position().y, -50);
 }
 
+// The player walks the map as the avatar of the account, its pieces turning together; a player
+// without an avatar is the wizard.
+TEST_F(Batalha, ThePlayerWalksTheMapAsTheirOwnAvatar) {
+  UserInfo& user = UserInfo::User;
+  user.avatar_parts = "0&0&0&0&0&0&0&0";
+  user.avatar_colors = "0:1:1&0:1:1&0:1:1&0:1:1&0:1:1&0:1:1&0:1:1&0:1:1";
+  user.is_king = true;
+  Zelkora::ParseValues(user);
+  LoadBatalha();
+  Engine::GameObject* avatar = Find("World/Player/sprite/avatar");
+  ASSERT_TRUE(avatar->activeSelf());
+  auto* wizard = Find("World/Player/sprite")->GetComponent<Engine::SpriteRenderer>();
+  EXPECT_FALSE(wizard->enabled());
+  Engine::GameObject* parts = avatar->Find("parts");
+  ASSERT_EQ(parts->childCount(), 8u);
+  auto* body = parts->Find("body")->GetComponent<Engine::SpriteRenderer>();
+  auto* hair = parts->Find("hair")->GetComponent<Engine::SpriteRenderer>();
+  EXPECT_EQ(body->sprite, "Avatar/body/0");
+  EXPECT_EQ(hair->sprite, "Avatar/hair/0");
+  EXPECT_LT(body->sortingOrder, hair->sortingOrder);  // the hair over the body
+  EXPECT_TRUE(parts->Find("crown")->activeSelf());
+  // Walking left turns the whole avatar, and walking right turns it back.
+  for (auto [key, mirrored] : {std::pair{"Left", true}, std::pair{"Right", false}}) {
+    Engine::Input::FeedKey(key, true);
+    Frames(5);
+    Engine::Input::FeedKey(key, false);
+    EXPECT_EQ(avatar->transform().localScale.x < 0, mirrored) << key;
+    EXPECT_EQ(wizard->flipX, mirrored) << key;
+  }
+  // Without an avatar the wizard walks.
+  user.avatar_parts.clear();
+  LoadBatalha();
+  EXPECT_FALSE(Find("World/Player/sprite/avatar")->activeSelf());
+  EXPECT_TRUE(Find("World/Player/sprite")->GetComponent<Engine::SpriteRenderer>()->enabled());
+}
+
 TEST_F(Batalha, TheBackButtonLeadsHome) {
   LoadBatalha();
   auto* back = Find("Canvas/Overlay/back")->GetComponent<Engine::Button>();
@@ -393,8 +429,7 @@ TEST_F(ElementPanel, TwoPicksStoreTheNewestFirstAndThePanelStaysUpUntilBothAreDo
   Toggle(2)->OnPointerClick();
   PickAndConfirm(1);
   EXPECT_EQ(UserInfo::User.elements, (std::vector<int>{1}));
-  EXPECT_NE(LastForm("user/set").find("unlocked_elements%3D%271%27"), std::string::npos)
-      << LastForm("user/set");
+  EXPECT_EQ(LastForm("user/set"), "fields_values=unlocked_elements%20%3D%20%271%27");
   EXPECT_TRUE(Panel()->activeSelf());
   EXPECT_EQ(Marked(), (std::vector<int>{2, 4}));
   EXPECT_TRUE(Choice(1)->Find("owned")->activeSelf());
@@ -404,7 +439,8 @@ TEST_F(ElementPanel, TwoPicksStoreTheNewestFirstAndThePanelStaysUpUntilBothAreDo
   PickAndConfirm(4);
   EXPECT_FALSE(Panel()->activeSelf());
   EXPECT_EQ(UserInfo::User.elements, (std::vector<int>{1, 4}));
-  EXPECT_NE(LastForm("user/set").find("4%2C1"), std::string::npos) << LastForm("user/set");
+  // The newest first, then the one held before: the list the server stores as it is.
+  EXPECT_EQ(LastForm("user/set"), "fields_values=unlocked_elements%20%3D%20%274%2C1%27");
   EXPECT_EQ(Sent("user/set"), 2u);
   EXPECT_FALSE(Zelkora::scr_scene_map::pause);
 }
@@ -642,6 +678,15 @@ TEST_F(Batalha, APotionHealsAQuarterAndIsGoneFromTheAccountFile) {
   EXPECT_EQ(user.Health(), 1200);
   Zelkora::UserData::users.clear();
   Zelkora::UserData::path.clear();
+  // A server that blocks the potion hides it from the map.
+  Zelkora::features_status blocked;
+  blocked.name = "potion";
+  blocked.value = true;
+  blocked.message = "Em manutenção";
+  Zelkora::WebServer::features = {blocked};
+  LoadBatalha();
+  EXPECT_FALSE(Find("Canvas/Overlay/Potion")->activeSelf());
+  Zelkora::WebServer::features.clear();
 }
 
 TEST_F(Batalha, TheMapSpawnsTenMonstersThatMoveAndStandStillWhilePaused) {
@@ -672,7 +717,8 @@ TEST(HuntTimeText, ShowsTheSpanOrNoTimeWithoutAnAccount) {
   const std::pair<Corvix::TimeSpan, std::string> cases[] = {
       {std::chrono::seconds(58), "00:00:58"},
       {std::chrono::hours(26) + std::chrono::minutes(3), "1.02:03:00"},
-      {std::chrono::milliseconds(1500), "00:00:01.5000000"}};
+      {std::chrono::milliseconds(1500), "00:00:01"},
+      {std::chrono::milliseconds(68835), "00:01:08"}};
   for (const auto& [span, text] : cases) {
     user.huntTime = span;
     EXPECT_EQ(Zelkora::HuntPlayer::HuntTimeText(user), text);

@@ -8,6 +8,9 @@
 #include <chrono>
 
 #include "accounts/user_info.h"
+#include "battle/boss_rules.h"
+#include "battle/database.h"
+#include "battle/enemy_kill.h"
 #include "corvix/interactable.h"
 #include "corvix/random.h"
 #include "corvix/templates.h"
@@ -68,6 +71,20 @@ class BossPortal : public HuntTests::HuntTest {
     EXPECT_TRUE(RunUntil([&] { return Sent("battle/boss/all") > 0; }));
     Frames(2);
     return portal;
+  }
+  // Fires the first power until the battle ends.
+  bool FireUntilTheEnd() {
+    const auto& duel = BattleController::instance->duel();
+    return RunUntil(
+        [&] {
+          if (duel.running() && !duel.ending()) BattleController::instance->PowerClick(0);
+          return duel.ending();
+        },
+        seconds(60));
+  }
+  // The enemy's picture's scale on the battle screen.
+  static float EnemyScale() {
+    return BattleController::instance->enemySprite->transform().localScale.x;
   }
   static scr_scene_map_boss_portal::BossDungeon& First(scr_scene_map_boss_portal* portal) {
     return *portal->dungeons->front();
@@ -160,6 +177,8 @@ TEST_F(BossPortal, AFightReloadsTheBossFirst) {
 // Two shots, then the student flees: the server hears the damage of this fight only, and the
 // entry shows what is left.
 TEST_F(BossPortal, AfterAFightOnlyItsDamageGoesOut) {
+  int kills = 0;
+  auto listening = Zelkora::EnemyKill::OnKill += [&](const auto&) { ++kills; };
   auto* portal = LoadWithList(All(Dungeon(1, 300000, "2026-12-21 10:00:00")));
   ASSERT_TRUE(RunUntil([&] { return portal->dungeons.has_value(); }));
   auto& dungeon = First(portal);
@@ -183,6 +202,8 @@ TEST_F(BossPortal, AfterAFightOnlyItsDamageGoesOut) {
   EXPECT_EQ(LastForm("battle/boss/update"), "class=1&damage=" + std::to_string(dealt));
   EXPECT_FALSE(Zelkora::scr_scene_map::IsPaused());
   EXPECT_NEAR(dungeon.hp_slider->value(), dungeon.boss_hp / 300000.0f, 1e-6);
+  Zelkora::EnemyKill::OnKill -= listening;
+  EXPECT_EQ(kills, 0);  // a flight is no kill
 }
 
 // A boss at 1200 felled by a last shot that overshoots: the reward and the damage sent count
@@ -190,19 +211,19 @@ TEST_F(BossPortal, AfterAFightOnlyItsDamageGoesOut) {
 TEST_F(BossPortal, FellingTheBossPaysForItsHealthOnly) {
   UserInfo::User.magic_power = 2000;
   Zelkora::Experience(UserInfo::User, 60);
-  auto* portal = LoadWithList(All(Dungeon(1, 1200, "2026-12-21 10:00:00")));
+  std::vector<Zelkora::EnemyKill::KillData> kills;
+  auto listening = Zelkora::EnemyKill::OnKill += [&](const auto& k) { kills.push_back(k); };
+  auto* portal = LoadWithList(All(Dungeon(1, 1200, "2026-12-21 10:00:00", 3)));
   ASSERT_TRUE(RunUntil([&] { return portal->dungeons.has_value(); }));
   auto& dungeon = First(portal);
   portal->OpenUI(true);
   dungeon.go->GetComponent<Engine::Button>()->Press();
   ASSERT_TRUE(RunUntil([] { return BattleController::IsInBattle; }));
   const auto& duel = BattleController::instance->duel();
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        if (duel.running() && !duel.ending()) BattleController::instance->PowerClick(0);
-        return duel.ending();
-      },
-      seconds(60)));
+  // The giant slime is drawn larger than the map's slimes.
+  EXPECT_EQ(EnemyScale(), portal->bossScale);
+  EXPECT_GT(portal->bossScale, 1);
+  ASSERT_TRUE(FireUntilTheEnd());
   ASSERT_EQ(*duel.outcome(), Zelkora::BattleEngine::BattleEndStatus::Win);
   EXPECT_LT(duel.enemy.cur_hp, 0);
   ASSERT_TRUE(ClosePrompt("Ganhou 4 de experiencia por enfraquecer o Chefe da Turma."));
@@ -210,9 +231,43 @@ TEST_F(BossPortal, FellingTheBossPaysForItsHealthOnly) {
   EXPECT_EQ(LastForm("battle/boss/update"), "class=1&damage=1200");
   EXPECT_EQ(UserInfo::User.Experience(), 64);
   EXPECT_EQ(dungeon.boss_hp, 0);
+  // The hunt missions hear of the fallen boss, at its level.
+  Zelkora::EnemyKill::OnKill -= listening;
+  ASSERT_EQ(kills.size(), 1u);
+  EXPECT_EQ(kills[0].id, Zelkora::BattleEngine::kBossKillId);
+  EXPECT_EQ(kills[0].level, 3);
   Engine::Time::SetWallClock(nullptr);
   Frames(1);
   EXPECT_TRUE(dungeon.remainingTimeText->gameObject()->activeSelf());  // until next Monday
+}
+
+// A boss felled from 200 health earns nothing (200 / 300 + 700 x 200 / 1500000 = 0): the end
+// shows no message at all rather than a slime's "Experiencia + 0", the fall still counts for
+// the missions, and the next battle shows its slime at its own size.
+TEST_F(BossPortal, FellingABossThatPaysNothingShowsNoMessage) {
+  UserInfo::User.magic_power = 2000;
+  Zelkora::Experience(UserInfo::User, 60);
+  int kills = 0;
+  auto listening = Zelkora::EnemyKill::OnKill += [&](const auto&) { ++kills; };
+  auto* portal = LoadWithList(All(Dungeon(1, 200, "2026-12-21 10:00:00")));
+  ASSERT_TRUE(RunUntil([&] { return portal->dungeons.has_value(); }));
+  portal->OpenUI(true);
+  First(portal).go->GetComponent<Engine::Button>()->Press();
+  ASSERT_TRUE(RunUntil([] { return BattleController::IsInBattle; }));
+  const auto& duel = BattleController::instance->duel();
+  ASSERT_TRUE(FireUntilTheEnd());
+  ASSERT_EQ(*duel.outcome(), Zelkora::BattleEngine::BattleEndStatus::Win);
+  // No prompt waits for a tap: the battle closes by itself.
+  ASSERT_TRUE(RunUntil([] { return !BattleController::IsInBattle; }, seconds(10)));
+  EXPECT_EQ(BattleController::instance->lastRewardText(), "");
+  EXPECT_EQ(UserInfo::User.Experience(), 60);
+  ASSERT_TRUE(RunUntil([&] { return Sent("battle/boss/update") > 0; }));
+  EXPECT_EQ(LastForm("battle/boss/update"), "class=1&damage=200");
+  Zelkora::EnemyKill::OnKill -= listening;
+  EXPECT_EQ(kills, 1);
+  auto slime = Zelkora::BattleEngine::Database::GetMonster("Gosma Azul").ToBattler(40);
+  ASSERT_TRUE(BattleController::StartBattle(slime));
+  EXPECT_EQ(EnemyScale(), 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "battle/database.h"
 #include "corvix/random.h"
+#include "corvix/sprite_gizmo.h"
 #include "engine/core/layout.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
@@ -154,9 +155,21 @@ TEST_F(EnemyTemplates, TheAlertBubblePopsOverTheMonsterAndGoesWhenItsAnimationEn
   ASSERT_NE(bubble, nullptr);
   EXPECT_EQ(bubble->parent(), o);
   EXPECT_EQ(bubble->GetComponent<Engine::SpriteRenderer>()->sprite, "Battle/Things/alert");
-  // Centred over the slime, above its top.
+  // Centred over the slime, its own height above the slime's top.
+  const auto slime =
+      Corvix::SpriteBounds(*o->Find("sprite")->GetComponent<Engine::SpriteRenderer>());
+  const auto own = Corvix::SpriteBounds(*bubble->GetComponent<Engine::SpriteRenderer>());
+  ASSERT_TRUE(slime && own);
   EXPECT_NEAR(bubble->transform().position().x, 18, 0.01f);
-  EXPECT_GT(bubble->transform().position().y, 18.3f);
+  EXPECT_GT(slime->height, 0.3f);
+  EXPECT_GT(own->height, 0.2f);
+  EXPECT_NEAR(bubble->transform().position().y, slime->y + slime->height + own->height, 0.01f);
+  // A creature without a picture keeps the bubble where it stands.
+  Engine::GameObject* bare = Engine::GameObject::Create("bare");
+  bare->transform().SetPosition({-5, 7, 0});
+  Engine::GameObject* over_bare = EmojiBehaviour::Play(EmojiBehaviour::Emoji::alert, bare);
+  ASSERT_NE(over_bare, nullptr);
+  EXPECT_EQ(over_bare->transform().position(), (Engine::Vector3{-5, 7, 0}));
   Engine::Ref<Engine::GameObject> shown(bubble);
   const auto* animator = bubble->GetComponent<Engine::Animator>();
   ASSERT_NE(animator, nullptr);

@@ -86,6 +86,9 @@ std::string FieldText(Engine::Component& c, const Engine::FieldInfo& field) {
     case FieldKind::Vector2List:
       for (auto& v : *static_cast<std::vector<Engine::Vector2>*>(at)) out << Vector(&v.x, 2);
       break;
+    case FieldKind::ColorList:
+      for (auto& v : *static_cast<std::vector<Engine::Color>*>(at)) out << Vector(&v.r, 4);
+      break;
     case FieldKind::Reference:
     case FieldKind::ReferenceList:
       out << "ref";

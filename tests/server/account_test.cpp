@@ -203,6 +203,8 @@ TEST_F(AccountTest, UserSetKeepsEveryColumnInItsGamesRange) {
       {"mission_daily='2026-01-02'", true, "mission_daily", "2026-01-02"},
       {"mission_daily='1'", false, "", nullptr},
       {"unlocked_elements='4,1'", true, "unlocked_elements", "4,1"},
+      {"unlocked_elements='1'", true, "unlocked_elements", "1"},
+      {"unlocked_elements = '4,1'", true, "unlocked_elements", "4,1"},  // as the map sends it
       {"unlocked_elements='4,,x'", false, "", nullptr},
       {"avatar_parts='<script>'", false, "", nullptr},
       {"avatar_parts='1&2&3&4&5&6&7&8&9'", false, "", nullptr},

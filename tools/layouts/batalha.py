@@ -134,13 +134,19 @@ def world_root():
             {"type": "Animator", "states": ["idle", "walk"], "lengths": [1.4, 0.32],
              "loops": [1, 1],
              "tracks": ["localScale 0=1,1 0.7=1.03,0.97 1.4=1,1",
-                        "localScale 0=1,1 0.16=0.95,1.06 0.32=1,1"]}]),
+                        "localScale 0=1,1 0.16=0.95,1.06 0.32=1,1"]}], [
+            # The player's own avatar (its 256 x 320 pieces at the wizard's height) is mounted
+            # on "parts" and drawn as one, its layers in order; the wizard stands in without one.
+            world("avatar", (0, 0, 0), [{"type": "SortingGroup", "sortingOrder": 1}], [
+                world("parts", (0, 0, 0), [], [world("body", (0, 0, 0), [sprite("Avatar/blank")])]),
+                world("auras", (0, 0, 0))], scale=(0.44, 0.44, 1))]),
         world("hp", (0, 0.9, 0), [sprite("Battle/Things/bar_back", 5)], [
             world("fill", (0, 0, 0), [sprite("Battle/Things/bar_fill", 6, color="#59D86BFF")])]),
     ]))
     return {"name": "World", "transform": {"position": [0, 0, 0]}, "children": children,
             "components": [{"type": "scr_scene_map", "nightFade": "@/Main Camera/Night", "dayOffset": 0,
-                            "potion": "@/Canvas/Overlay/Potion"}]}
+                            "potion": "@/Canvas/Overlay/Potion",
+                            "playerAvatar": "@/World/Player/sprite/avatar"}]}
 
 
 def power_button(name, r, element):
