@@ -261,14 +261,21 @@ int Backup(const CommandLine& p, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// Every user of the machine can read a command line: the password has other ways in. Says so
+// when `uri` holds one.
+bool HoldsPassword(const std::string& option, const std::string& uri, std::ostream& err) {
+  if (!UriHasPassword(uri)) return false;
+  err << "erro: o endereço de " << option
+      << " não pode conter a senha (ela aparece na lista de processos): use PGPASSFILE ou "
+         "~/.pgpass (veja docs/school-network.md)\n";
+  return true;
+}
+
 // The school's whole SQLite file into PostgreSQL, with the progress on standard output.
 int Migrate(const CommandLine& p, std::ostream& out, std::ostream& err) {
   const std::string& to = p.Value("--to");
   if (p.words.size() != 1 || p.Value("--from").empty() || !IsPostgresTarget(to)) return Usage(err);
-  if (UriHasPassword(to)) {
-    err << "erro: o endereço de --to não pode conter a senha (use PGPASSWORD ou ~/.pgpass)\n";
-    return 2;
-  }
+  if (HoldsPassword("--to", to, err)) return 2;
   std::string error = MigrateDatabase(p.Value("--from"), to, [&](const std::string& line) {
     out << line << "\n" << std::flush;
   });
@@ -378,12 +385,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   if (!Parse(args, parsed) || parsed.words.empty()) return Usage(err);
   if (parsed.words[0] == "migrate") return Migrate(parsed, out, err);
   if (parsed.Value("--db").empty()) return Usage(err);
-  // Every user of the machine can read a command line; the password has other ways in.
-  if (IsPostgresTarget(parsed.Value("--db")) && UriHasPassword(parsed.Value("--db"))) {
-    err << "erro: a senha do PostgreSQL não pode ir na URI de --db (ela aparece na lista de "
-           "processos): use PGPASSFILE ou ~/.pgpass (veja docs/school-network.md)\n";
+  if (IsPostgresTarget(parsed.Value("--db")) && HoldsPassword("--db", parsed.Value("--db"), err))
     return 2;
-  }
   const std::string& first = parsed.words[0];
   if (parsed.words.size() == 1 && first == "serve") return Serve(parsed, err);
   if (parsed.words.size() == 1 && first == "check") return Check(parsed, out, err);
