@@ -190,7 +190,7 @@ TEST(CommandLinePostgres, APasswordInTheUriIsRefusedByEveryCommand) {
 }
 
 // check, backup and the teacher's commands on a PostgreSQL database: an empty one, one the
-// server prepared, one of a newer server and one that does not exist.
+// server prepared, one its user may not write, one of a newer server and one that does not exist.
 TEST(CommandLinePostgres, CheckBackupAndTheTeachersCommandsKnowTheDatabase) {
   ZELKORA_REQUIRE_POSTGRES();
   std::filesystem::path dir = FreshTestDir("cli_postgres_test");
@@ -228,9 +228,18 @@ TEST(CommandLinePostgres, CheckBackupAndTheTeachersCommandsKnowTheDatabase) {
   EXPECT_NE(err.str().find("pg_dump"), std::string::npos) << err.str();
   EXPECT_FALSE(std::filesystem::exists(copy));
 
+  // A role that may not write the game's tables (here the owner gave up its own rights).
   {
     Server::Database db;
     ASSERT_TRUE(db.Open(empty));
+    ASSERT_TRUE(db.Exec("REVOKE INSERT, UPDATE, DELETE ON users FROM CURRENT_USER"));
+  }
+  EXPECT_EQ(run({"check", "--port", "0"}, empty), 1);
+  EXPECT_NE(out.str().find("não pode gravar as tabelas do jogo"), std::string::npos) << out.str();
+  {
+    Server::Database db;
+    ASSERT_TRUE(db.Open(empty));
+    ASSERT_TRUE(db.Exec("GRANT INSERT, UPDATE, DELETE ON users TO CURRENT_USER"));
     ASSERT_TRUE(db.Exec("UPDATE schema_version SET version = 999"));
   }
   EXPECT_EQ(run({"check", "--port", "0"}, empty), 1);
