@@ -69,7 +69,8 @@ Reply Serve(const Route& route, Database& db, RateLimiter& limits, const Form& f
 Api::Api(Database& db)
     : db_(db),
       routes_(std::make_unique<Routes>()),
-      writes_(std::make_unique<GroupCommit>(db)),
+      // The group commit is SQLite's single writer; on PostgreSQL each request commits alone.
+      writes_(db.IsPostgres() ? nullptr : std::make_unique<GroupCommit>(db)),
       sign_ins_(std::make_unique<MemorySignInGuard>()),
       limits_(std::make_unique<MemoryRateLimiter>()) {
   for (auto group : {AccountRoutes, QuizRoutes, SocialRoutes, WorldRoutes})
@@ -137,8 +138,7 @@ Reply Api::Run(const Route& route, const Form& fields, const std::string& token)
   }
   auto work = [&](Database& db) { return Serve(route, db, *limits_, fields, token); };
   // On PostgreSQL other servers write the same database: no batch holds its locks for long.
-  std::optional<Reply> reply =
-      db_.IsPostgres() ? RunInOwnTransaction(Reader(), work) : writes_->Run(work);
+  std::optional<Reply> reply = writes_ ? writes_->Run(work) : RunInOwnTransaction(Reader(), work);
   return reply ? std::move(*reply) : InternalError();
 }
 

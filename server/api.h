@@ -69,7 +69,8 @@ class Api {
  private:
   struct Routes;
   // The handler inside a transaction, with the caller's token checked: read routes on a read
-  // connection, write routes through the group commit of the writer.
+  // connection, write routes through the group commit of the writer (SQLite) or each in a
+  // transaction of its own on a pooled connection (PostgreSQL).
   Reply Run(const Route& route, const Form& fields, const std::string& token);
   Database& db_;
   std::unique_ptr<Routes> routes_;

@@ -59,20 +59,22 @@ const char* const kUsage =
 
 // Read by people and by help2man, which makes the manual page from it.
 const char* const kHelp =
-    "Usage: zelkora-server COMMAND [OPTION]... --db FILE\n"
-    "Serve the Zelkora quiz game to the players of a school from one SQLite database, and\n"
-    "manage its classes, students, questions and backups.\n"
+    "Usage: zelkora-server COMMAND [OPTION]... --db FILE|URI\n"
+    "Serve the Zelkora quiz game to the players of a school from one SQLite database (or,\n"
+    "for several servers of a network of schools, one PostgreSQL database), and manage its\n"
+    "classes, students, questions and backups.\n"
     "\n"
     "Commands:\n"
     "  serve               serve the game's API until SIGINT or SIGTERM; prints\n"
     "                      \"listening on ADDRESS\" once it listens\n"
     "  check               tell whether the database, the address and the certificate\n"
     "                      of a serve command with the same options are usable\n"
-    "  backup              copy the database to --to FILE while the server runs\n"
+    "  backup              copy the SQLite database to --to FILE while the server runs\n"
+    "                      (PostgreSQL: its own tools, pg_dump and replicas)\n"
     "  seed --demo         load the demo school into a database without users\n"
     "  migrate             copy the whole SQLite database --from FILE into the empty\n"
     "                      PostgreSQL database --to URI (no password in it: libpq's\n"
-    "                      PGPASSWORD or ~/.pgpass); every table's count is checked\n"
+    "                      PGPASSFILE or ~/.pgpass); every table's count is checked\n"
     "  class add           add a class (--code, --name, --verification)\n"
     "  class list          the classes with their numbers of students and teachers\n"
     "  user add            add a confirmed account (--email, --password, --role,\n"
@@ -94,7 +96,9 @@ const char* const kHelp =
     "                      privacy_policy, quiz_layout, feature.NAME, link.NAME, smtp.*\n"
     "\n"
     "Options:\n"
-    "      --db FILE       the game's database (serve and the add commands create it)\n"
+    "      --db FILE|URI   the game's database: a SQLite file (serve and the add commands\n"
+    "                      create it) or a postgresql:// URI without the password\n"
+    "                      (libpq's password file: PGPASSFILE or ~/.pgpass)\n"
     "      --host ADDRESS  IPv4 address to listen on (default 127.0.0.1, this machine\n"
     "                      only; 0.0.0.0 listens on every network of the machine)\n"
     "      --port N        TCP port to listen on (0 picks a free one)\n"
@@ -261,14 +265,21 @@ int Backup(const CommandLine& p, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// Every user of the machine can read a command line: the password has other ways in. Says so
+// when `uri` holds one.
+bool HoldsPassword(const std::string& option, const std::string& uri, std::ostream& err) {
+  if (!UriHasPassword(uri)) return false;
+  err << "erro: o endereço de " << option
+      << " não pode conter a senha (ela aparece na lista de processos): use PGPASSFILE ou "
+         "~/.pgpass (veja docs/school-network.md)\n";
+  return true;
+}
+
 // The school's whole SQLite file into PostgreSQL, with the progress on standard output.
 int Migrate(const CommandLine& p, std::ostream& out, std::ostream& err) {
   const std::string& to = p.Value("--to");
   if (p.words.size() != 1 || p.Value("--from").empty() || !IsPostgresTarget(to)) return Usage(err);
-  if (UriHasPassword(to)) {
-    err << "erro: o endereço de --to não pode conter a senha (use PGPASSWORD ou ~/.pgpass)\n";
-    return 2;
-  }
+  if (HoldsPassword("--to", to, err)) return 2;
   std::string error = MigrateDatabase(p.Value("--from"), to, [&](const std::string& line) {
     out << line << "\n" << std::flush;
   });
@@ -378,12 +389,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
   if (!Parse(args, parsed) || parsed.words.empty()) return Usage(err);
   if (parsed.words[0] == "migrate") return Migrate(parsed, out, err);
   if (parsed.Value("--db").empty()) return Usage(err);
-  // Every user of the machine can read a command line; the password has other ways in.
-  if (IsPostgresTarget(parsed.Value("--db")) && UriHasPassword(parsed.Value("--db"))) {
-    err << "erro: a senha do PostgreSQL não pode ir na URI de --db (ela aparece na lista de "
-           "processos): use PGPASSFILE ou ~/.pgpass (veja docs/school-network.md)\n";
+  if (IsPostgresTarget(parsed.Value("--db")) && HoldsPassword("--db", parsed.Value("--db"), err))
     return 2;
-  }
   const std::string& first = parsed.words[0];
   if (parsed.words.size() == 1 && first == "serve") return Serve(parsed, err);
   if (parsed.words.size() == 1 && first == "check") return Check(parsed, out, err);

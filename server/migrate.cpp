@@ -212,12 +212,21 @@ std::string CopyAll(Database& source, Database& target, const MigrateProgress& p
     if (error.empty() &&
         !std::binary_search(target_tables.begin(), target_tables.end(), table.name))
       error = "a tabela " + table.name + " da origem não existe no destino";
-  std::map<std::string, std::int64_t> seeded;
-  if (error.empty()) error = CheckTargetEmpty(target, tables, seeded);
   if (!error.empty()) return error;
 
   Transaction read(source, false);
   Transaction write(target);
+  // Emptiness is judged inside the copy's transaction: of two copies started at once onto one
+  // target, the second waits here until the first has ended, then finds its rows (SQLite's write
+  // transaction waits by itself; PostgreSQL's statements would only wait at the first clash).
+  if (target.IsPostgres() && !target.Exec("SELECT pg_advisory_xact_lock(7302)"))
+    error = "não foi possível reservar o destino para a cópia";
+  std::map<std::string, std::int64_t> seeded;
+  if (error.empty()) error = CheckTargetEmpty(target, tables, seeded);
+  if (!error.empty()) {
+    write.Fail();
+    return error;
+  }
   // The rows a fresh schema starts with give way to the school's own.
   for (const auto& [table, rows] : seeded)
     if (!target.Exec("DELETE FROM " + Quoted(table))) error = "a tabela " + table + " não esvaziou";

@@ -4,6 +4,7 @@
 
 #include "server/database.h"
 #include "server/routes.h"
+#include "server/sql_dialect.h"
 
 namespace Server {
 namespace {
@@ -57,19 +58,15 @@ bool ReadSubjects(Database& db, ClassResults& out, std::map<std::int64_t, size_t
 
 bool ReadStudents(Database& db, ClassResults& out, std::map<std::int64_t, size_t>& row_of) {
   // The last activity: the newest answer, or the newest sign-in (its token's end, moved back).
-  Statement* students = db.Prepare(
-      db.IsPostgres()
-          ? "SELECT u.id, u.name, COALESCE(u.username, ''), u.magic_power, u.experience, "
-            "GREATEST(COALESCE((SELECT MAX(created_at) FROM answers WHERE user_id = u.id), ''), "
-            "COALESCE((SELECT to_char(MAX(expires_at)::timestamp + ?2::interval, "
-            "'YYYY-MM-DD HH24:MI:SS') FROM tokens WHERE user_id = u.id), '')) "
-            "FROM memberships m JOIN users u ON u.id = m.user_id "
-            "WHERE m.class_id = ?1 AND u.role_id = 2 ORDER BY u.name COLLATE NOCASE, u.id"
-          : "SELECT u.id, u.name, COALESCE(u.username, ''), u.magic_power, u.experience, "
-            "MAX(COALESCE((SELECT MAX(created_at) FROM answers WHERE user_id = u.id), ''), "
-            "COALESCE((SELECT datetime(MAX(expires_at), ?2) FROM tokens WHERE user_id = u.id), "
-            "'')) FROM memberships m JOIN users u ON u.id = m.user_id "
-            "WHERE m.class_id = ?1 AND u.role_id = 2 ORDER BY u.name COLLATE NOCASE, u.id");
+  const std::string last_answer =
+      "COALESCE((SELECT MAX(created_at) FROM answers WHERE user_id = u.id), '')";
+  const std::string last_sign_in = "COALESCE((SELECT " + MovedTimeSql(db, "MAX(expires_at)", "?2") +
+                                   " FROM tokens WHERE user_id = u.id), '')";
+  Statement* students =
+      db.Prepare("SELECT u.id, u.name, COALESCE(u.username, ''), u.magic_power, u.experience, " +
+                 GreatestSql(db, last_answer, last_sign_in) +
+                 " FROM memberships m JOIN users u ON u.id = m.user_id "
+                 "WHERE m.class_id = ?1 AND u.role_id = 2 ORDER BY u.name COLLATE NOCASE, u.id");
   if (!students) return false;
   // A sign-in sets the token's end this many days ahead.
   students->Bind(1, out.summary.id).Bind(2, "-" + std::to_string(kTokenDays) + " days");

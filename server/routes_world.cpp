@@ -177,32 +177,20 @@ Reply BossOpen(Session& s, const Form& form) {
 // more, so the answer 0 means this very update felled it.
 Reply BossUpdate(Session& s, const Form& form) {
   auto class_id = FormInt(form, "class");
-  bool has_damage = form.count("damage") > 0;
-  auto damage = has_damage ? FormInt(form, "damage") : std::nullopt;
-  auto health = has_damage ? std::nullopt : FormInt(form, "health");
-  if (!class_id || (has_damage ? !damage || *damage < 0 : !health))
-    return MissingField("class/damage");
+  const bool has_damage = form.count("damage") > 0;
+  const auto value = FormInt(form, has_damage ? "damage" : "health");
+  if (!class_id || !value || (has_damage && *value < 0)) return MissingField("class/damage");
   if (!IsMember(s.db, s.user_id, *class_id)) return Fail(kGameError, "Masmorra não encontrada.");
-  // One statement, so that blows from other requests at once are all subtracted. The two
-  // engines name the larger and smaller of two values differently.
-  const bool pg = s.db.IsPostgres();
-  Statement* update = s.db.Prepare(
-      has_damage ? (pg ? "UPDATE classes SET boss_hp = GREATEST(0, boss_hp - ?1), "
-                         "boss_time = CASE WHEN ?1 > 0 THEN ?2 ELSE boss_time END "
-                         "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"
-                       : "UPDATE classes SET boss_hp = MAX(0, boss_hp - ?1), "
-                         "boss_time = CASE WHEN ?1 > 0 THEN ?2 ELSE boss_time END "
-                         "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp")
-                 : (pg ? "UPDATE classes SET boss_hp = GREATEST(0, LEAST(boss_hp, ?1)), "
-                         "boss_time = CASE WHEN GREATEST(0, LEAST(boss_hp, ?1)) <> boss_hp "
-                         "THEN ?2 ELSE boss_time END "
-                         "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"
-                       : "UPDATE classes SET boss_hp = MAX(0, MIN(boss_hp, ?1)), "
-                         "boss_time = CASE WHEN MAX(0, MIN(boss_hp, ?1)) <> boss_hp "
-                         "THEN ?2 ELSE boss_time END "
-                         "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp"));
+  // One statement, so that blows from other requests at once are all subtracted.
+  const std::string left = has_damage ? GreatestSql(s.db, "0", "boss_hp - ?1")
+                                      : GreatestSql(s.db, "0", LeastSql(s.db, "boss_hp", "?1"));
+  const std::string changed = has_damage ? "?1 > 0" : left + " <> boss_hp";
+  Statement* update =
+      s.db.Prepare("UPDATE classes SET boss_hp = " + left + ", boss_time = CASE WHEN " + changed +
+                   " THEN ?2 ELSE boss_time END "
+                   "WHERE id = ?3 AND boss_hp > 0 RETURNING boss_hp");
   if (!update) return InternalError();
-  update->Bind(1, has_damage ? *damage : *health).Bind(2, NowText()).Bind(3, *class_id);
+  update->Bind(1, *value).Bind(2, NowText()).Bind(3, *class_id);
   const bool felled = update->Step() && update->Int(0) == 0;
   if (!update->Run()) return InternalError();
   if (felled && WithinQuota(s, Quota::FeedEvent))

@@ -12,6 +12,13 @@ std::string LocalTimeSql(const Database& db, std::string_view shift) {
   return "datetime('now', 'localtime'" + (shift.empty() ? "" : ", '" + moved + "'") + ")";
 }
 
+std::string MovedTimeSql(const Database& db, std::string_view time, std::string_view shift) {
+  const std::string what(time), by(shift);
+  if (db.IsPostgres())
+    return "to_char((" + what + ")::timestamp + (" + by + ")::interval, 'YYYY-MM-DD HH24:MI:SS')";
+  return "datetime(" + what + ", " + by + ")";
+}
+
 std::string LocalDateSql(const Database& db) {
   return db.IsPostgres() ? "to_char(localtimestamp, 'YYYY-MM-DD')" : "date('now', 'localtime')";
 }

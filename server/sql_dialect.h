@@ -13,6 +13,10 @@ class Database;
 // as SQLite's modifier ("+30 days", "-1 day", "+3600 seconds").
 std::string LocalTimeSql(const Database& db, std::string_view shift = {});
 
+// The time text `time` moved by `shift`, an expression giving SQLite's modifier ("-30 days"; a
+// bound value too), which PostgreSQL reads as an interval.
+std::string MovedTimeSql(const Database& db, std::string_view time, std::string_view shift);
+
 // Today's local date, "yyyy-MM-dd".
 std::string LocalDateSql(const Database& db);
 

@@ -59,12 +59,13 @@ PG_URI="$("$CLUSTER" start "$PG_DIR" | tail -n 1)" && [[ "$PG_URI" == postgresql
 export ZELKORA_TEST_POSTGRES="$PG_URI" PGPASSFILE="$PG_DIR/pgpass"
 
 # run_ctest DIR COMMAND...: runs in the background, so that an interruption reaches the trap at
-# once.
+# once, and in a process group of its own, so that the interruption also ends the tests' own
+# processes (servers, clients) rather than leave them running against a removed cluster.
 run_ctest() {
-  (cd "$1" && shift && exec "$@") &
+  (cd "$1" && shift && exec setsid "$@") &
   child=$!
-  trap 'kill "$child" 2>/dev/null; exit 130' INT
-  trap 'kill "$child" 2>/dev/null; exit 143' TERM
+  trap 'kill -- -"$child" 2>/dev/null; exit 130' INT
+  trap 'kill -- -"$child" 2>/dev/null; exit 143' TERM
   wait "$child"
 }
 

@@ -95,8 +95,9 @@ for expected in "server 127.0.0.1:$PORT_1 " "server 127.0.0.1:$PORT_2 " "listen 
   "ssl_certificate_key $WORK/escola.key;" "ssl_protocols TLSv1.2 TLSv1.3;"; do
   [[ "$(grep -c -F "$expected" "$WORK/zelkora.conf")" == 1 ]] || fail "the shipped file changed: no '$expected'"
 done
-# Port 80 or 443 on any address (a random test port may well contain the digits 80).
-grep -q '^ *listen \([^ ;]*:\)\?\(80\|443\)[ ;]' "$WORK/zelkora.conf" && fail "the shipped file listens elsewhere"
+# Port 80 or 443 as a whole number (the free ports chosen above may hold those digits).
+grep -Eq '^ *listen ([^#]*[ :])?(80|443)([ ;]|$)' "$WORK/zelkora.conf" &&
+  fail "the shipped file listens elsewhere"
 mkdir -p "$WORK/temp"
 cat >"$WORK/nginx.conf" <<CONF
 worker_processes 1;

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "server/cli.h"
+#include "server/schema.h"
 #include "tests/server/fixture.h"
 
 namespace ServerTests {
@@ -165,6 +166,94 @@ TEST_F(CommandLineTest, ServesHttpsWithACertificate) {
 
 namespace ServerTests {
 namespace {
+
+// A password in --db would show in the process list: every command refuses it before it
+// connects, and never repeats it.
+TEST(CommandLinePostgres, APasswordInTheUriIsRefusedByEveryCommand) {
+  const std::string uri = "postgresql://zelkora:s3gredo@127.0.0.1:1/jogo";
+  const std::vector<std::vector<std::string>> commands = {
+      {"serve", "--port", "0"},
+      {"check", "--port", "0"},
+      {"seed", "--demo"},
+      {"class", "add", "--code", "T1", "--name", "Um"},
+      {"class", "list"},
+      {"backup", "--to", "copia.db"},
+      {"settings", "set", "motd", "Oi"}};
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    args.insert(args.end(), {"--db", uri});
+    std::ostringstream out, err;
+    EXPECT_EQ(Server::RunCommandLine(args, out, err), 2);
+    EXPECT_NE(err.str().find("não pode conter a senha"), std::string::npos) << err.str();
+    EXPECT_EQ((out.str() + err.str()).find("s3gredo"), std::string::npos);
+  }
+}
+
+// check, backup and the teacher's commands on a PostgreSQL database: an empty one, one the
+// server prepared, one its user may not write, one of a newer server and one that does not exist.
+TEST(CommandLinePostgres, CheckBackupAndTheTeachersCommandsKnowTheDatabase) {
+  ZELKORA_REQUIRE_POSTGRES();
+  std::filesystem::path dir = FreshTestDir("cli_postgres_test");
+  TestSupport::TestPostgres postgres;
+  ASSERT_EQ(postgres.Error(), "");
+  std::ostringstream out, err;
+  const auto run = [&](std::vector<std::string> args, const std::string& uri) {
+    out.str("");
+    err.str("");
+    args.insert(args.end(), {"--db", uri});
+    return Server::RunCommandLine(args, out, err);
+  };
+  const std::string empty = postgres.Uri();
+  const std::string version = std::to_string(Server::SchemaVersion());
+
+  // An empty database: the teacher's commands do not make it a school, check says it is empty.
+  EXPECT_EQ(run({"class", "list"}, empty), 1);
+  EXPECT_NE(err.str().find("não tem as tabelas do jogo"), std::string::npos) << err.str();
+  EXPECT_EQ(run({"check", "--port", "0"}, empty), 0) << out.str();
+  EXPECT_NE(out.str().find("banco de dados: ok — " + empty + " está vazio"), std::string::npos)
+      << out.str();
+
+  // The operator's commands prepare it; then check counts its accounts and classes.
+  EXPECT_EQ(run({"class", "add", "--code", "T1A", "--name", "1º Ano"}, empty), 0) << err.str();
+  EXPECT_EQ(run({"check", "--port", "0"}, empty), 0) << out.str();
+  EXPECT_NE(out.str().find("(esquema " + version + " de " + version + ", 0 contas, 1 turmas)"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(run({"class", "list"}, empty), 0) << err.str();
+  EXPECT_NE(out.str().find("1º Ano"), std::string::npos) << out.str();
+
+  // backup is SQLite's: it points at PostgreSQL's own tools and writes nothing.
+  const std::string copy = (dir / "copia.db").string();
+  EXPECT_EQ(run({"backup", "--to", copy}, empty), 1);
+  EXPECT_NE(err.str().find("pg_dump"), std::string::npos) << err.str();
+  EXPECT_FALSE(std::filesystem::exists(copy));
+
+  // A role that may not write the game's tables (here the owner gave up its own rights).
+  {
+    Server::Database db;
+    ASSERT_TRUE(db.Open(empty));
+    ASSERT_TRUE(db.Exec("REVOKE INSERT, UPDATE, DELETE ON users FROM CURRENT_USER"));
+  }
+  EXPECT_EQ(run({"check", "--port", "0"}, empty), 1);
+  EXPECT_NE(out.str().find("não pode gravar as tabelas do jogo"), std::string::npos) << out.str();
+  {
+    Server::Database db;
+    ASSERT_TRUE(db.Open(empty));
+    ASSERT_TRUE(db.Exec("GRANT INSERT, UPDATE, DELETE ON users TO CURRENT_USER"));
+    ASSERT_TRUE(db.Exec("UPDATE schema_version SET version = 999"));
+  }
+  EXPECT_EQ(run({"check", "--port", "0"}, empty), 1);
+  EXPECT_NE(out.str().find("versão mais nova"), std::string::npos) << out.str();
+  EXPECT_EQ(run({"class", "add", "--code", "T2A", "--name", "2º Ano"}, empty), 1);
+
+  const std::string missing =
+      TestSupport::WithDatabase(TestSupport::TestPostgres::ClusterUri(), "nao_existe_escola");
+  EXPECT_EQ(run({"check", "--port", "0"}, missing), 1);
+  EXPECT_NE(out.str().find("banco de dados: PROBLEMA — não foi possível conectar"),
+            std::string::npos)
+      << out.str();
+  std::filesystem::remove_all(dir);
+}
 
 TEST(EmbeddedServer, SeedsTheDemoIntoAnEmptyDatabaseOnce) {
   std::filesystem::path dir = FreshTestDir("embedded_test");

@@ -3,7 +3,9 @@
 // The target is the test's own PostgreSQL database in the suite's PostgreSQL run, else a second
 // SQLite file (the copy is written once, against the engine-neutral interface).
 #include <algorithm>
+#include <latch>
 #include <sstream>
+#include <thread>
 
 #include "server/cli.h"
 #include "server/migrate.h"
@@ -177,6 +179,32 @@ TEST_F(MigrateTest, ASecondRunOntoAFinishedCopyIsRefused) {
   ASSERT_TRUE(source.Open(source_));
   ASSERT_TRUE(target.Open(target_));
   EXPECT_EQ(Count(target, "users"), Count(source, "users"));
+}
+
+// Two copies started at the same moment onto one target (two technicians, one school each): one
+// is kept, the other finds the target no longer empty and says so.
+TEST_F(MigrateTest, OfTwoCopiesAtOnceOneIsKeptAndTheOtherFindsTheTargetTaken) {
+  {
+    Server::Database target;  // made once before, as the servers' first start would
+    ASSERT_TRUE(target.Open(target_));
+  }
+  std::string errors[2];
+  std::latch start(2);
+  std::thread copies[2];
+  for (int i = 0; i < 2; ++i)
+    copies[i] = std::thread([&, i] {
+      start.arrive_and_wait();
+      errors[i] = Server::MigrateDatabase(source_, target_);
+    });
+  for (std::thread& copy : copies) copy.join();
+  ASSERT_EQ(errors[0].empty() + errors[1].empty(), 1) << errors[0] << " / " << errors[1];
+  const std::string& refused = errors[0].empty() ? errors[1] : errors[0];
+  EXPECT_NE(refused.find("o destino já tem dados"), std::string::npos) << refused;
+  Server::Database source, target;
+  ASSERT_TRUE(source.Open(source_));
+  ASSERT_TRUE(target.Open(target_));
+  for (const std::string& table : Server::TableNames(source))
+    EXPECT_EQ(Count(target, table), Count(source, table)) << table;
 }
 
 TEST_F(MigrateTest, UnusableSourcesAreRefusedBeforeTheTargetIsTouched) {

@@ -252,9 +252,10 @@ TEST_F(OperationsTest, HelpAndVersionGoToTheOutput) {
   const std::string help = out_.str();
   EXPECT_EQ(help.rfind("Usage: zelkora-server ", 0), 0u);
   EXPECT_EQ(err_.str(), "");
-  for (const char* part : {"\nOptions:\n", "\nExit status:\n", "  serve ", "  check ", "  backup ",
-                           "  class list ", "  user import ", "  user password ", "  report class ",
-                           "  report questions ", "--host ADDRESS", "--csv ", "--version"})
+  for (const char* part :
+       {"\nOptions:\n", "\nExit status:\n", "  serve ", "  check ", "  backup ", "  class list ",
+        "  user import ", "  user password ", "  report class ", "  report questions ",
+        "  migrate ", "--db FILE|URI", "postgresql://", "--host ADDRESS", "--csv ", "--version"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   EXPECT_EQ(Run({"-h"}), 0);
   EXPECT_EQ(out_.str(), help);

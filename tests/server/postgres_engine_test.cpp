@@ -1,8 +1,12 @@
 // The PostgreSQL engine behind Server::Database: SQL rewritten for it, URIs checked, values
-// kept exactly, and the migrated schema.
+// kept exactly, and the migrated schema (once, also for servers starting together).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "server/database.h"
 #include "server/log.h"
@@ -111,6 +115,32 @@ TEST_F(PostgresEngineFixture, TheSchemaIsMigratedOnceAndAgainIsANoOp) {
   Server::Statement* rows = again.Prepare("SELECT COUNT(*) FROM schema_version");
   ASSERT_TRUE(rows && rows->Step());
   EXPECT_EQ(rows->Int(0), 1);
+}
+
+// Servers started together on a new database: one migrates it, the others wait and find it done.
+TEST(PostgresEngineTest, ServersStartingAtOnceOnANewDatabaseMigrateItOnce) {
+  ZELKORA_REQUIRE_POSTGRES();
+  Server::SetLogEcho(false);
+  TestSupport::TestPostgres postgres;
+  ASSERT_EQ(postgres.Error(), "");
+  constexpr int kServers = 6;
+  std::vector<Server::Database> servers(kServers);
+  std::atomic<int> opened{0};
+  std::latch start(kServers);
+  std::vector<std::thread> starting;
+  for (Server::Database& server : servers)
+    starting.emplace_back([&] {
+      start.arrive_and_wait();
+      if (server.Open(postgres.Uri())) ++opened;
+    });
+  for (std::thread& thread : starting) thread.join();
+  EXPECT_EQ(opened.load(), kServers);
+  Server::Statement* version =
+      servers[0].Prepare("SELECT COUNT(*), MAX(version) FROM schema_version");
+  ASSERT_TRUE(version && version->Step());
+  EXPECT_EQ(version->Int(0), 1);
+  EXPECT_EQ(version->Int(1), Server::SchemaVersion());
+  servers[0].ReleaseStatements();
 }
 
 TEST_F(PostgresEngineFixture, ValuesComeBackExactly) {

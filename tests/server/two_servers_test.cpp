@@ -2,6 +2,7 @@
 // through both at once counts once, and counters add up. On PostgreSQL the servers race for
 // rows; on SQLite they take turns at the file.
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -38,23 +39,42 @@ class TwoServersTest : public ServerFixture {
     ServerFixture::TearDown();
   }
 
-  // Sends the same request `times` times at once, alternately through the two servers; the
-  // replies' bodies.
-  std::vector<Json> AtOnce(int times, const std::string& route, const httplib::Params& form,
-                           const std::string& token) {
-    std::vector<Json> replies(times);
-    std::latch start(times);
-    std::vector<std::thread> senders;
-    for (int i = 0; i < times; ++i)
-      senders.emplace_back([&, i] {
+  // Runs `play(client, i)` for every i below `count` at the same moment, each on a connection of
+  // its own, alternately through the two servers.
+  void AllAtOnce(int count, const std::function<void(httplib::Client&, int)>& play) {
+    std::latch start(count);
+    std::vector<std::thread> players;
+    for (int i = 0; i < count; ++i)
+      players.emplace_back([&, i] {
         httplib::Client client("127.0.0.1", i % 2 ? other_port_ : port_);
         client.set_read_timeout(20, 0);
         start.arrive_and_wait();
-        auto reply = client.Post("/api/v03/" + route, {{"Authorization", token}}, form);
-        if (reply) replies[i] = Json::parse(reply->body, nullptr, false);
+        play(client, i);
       });
-    for (auto& sender : senders) sender.join();
+    for (auto& player : players) player.join();
+  }
+
+  // Sends the same request `times` times at once; the replies' bodies.
+  std::vector<Json> AtOnce(int times, const std::string& route, const httplib::Params& form,
+                           const std::string& token) {
+    std::vector<Json> replies(times);
+    AllAtOnce(times, [&](httplib::Client& client, int i) {
+      auto reply = client.Post("/api/v03/" + route, {{"Authorization", token}}, form);
+      if (reply) replies[i] = Json::parse(reply->body, nullptr, false);
+    });
     return replies;
+  }
+
+  // `count` new students of the class `code` (PREFIXn@escola.test), signed in: their tokens.
+  std::vector<std::string> SignedInStudents(const std::string& prefix, const std::string& code,
+                                            int count) {
+    std::vector<std::string> tokens;
+    for (int i = 0; i < count; ++i) {
+      const std::string email = prefix + std::to_string(i) + "@escola.test";
+      AddUser(email, "student", code, prefix + std::to_string(i));
+      tokens.push_back(SignIn(email));
+    }
+    return tokens;
   }
 
   static int Succeeded(const std::vector<Json>& replies) {
@@ -111,38 +131,57 @@ TEST_F(TwoServersTest, TheSameLikeAndTheSamePokeAtOnceCountOnce) {
 
 TEST_F(TwoServersTest, CountersFromBothServersAddUp) {
   constexpr int kPlayers = 10;
-  std::vector<std::string> tokens;
-  for (int i = 0; i < kPlayers; ++i) {
-    const std::string email = "q" + std::to_string(i) + "@escola.test";
-    AddUser(email, "student", "T6B", "Q" + std::to_string(i));
-    tokens.push_back(SignIn(email));
-  }
+  const std::vector<std::string> tokens = SignedInStudents("q", "T6B", kPlayers);
   std::atomic<int> acknowledged{0};
-  std::latch start(kPlayers);
-  std::vector<std::thread> players;
-  for (int i = 0; i < kPlayers; ++i)
-    players.emplace_back([&, i] {
-      httplib::Client client("127.0.0.1", i % 2 ? other_port_ : port_);
-      httplib::Headers auth = {{"Authorization", tokens[i]}};
-      start.arrive_and_wait();
-      auto quiz = client.Post("/api/v03/quiz/get", auth,
-                              httplib::Params{{"quiz_id", "null"}, {"questions", "2"}});
-      if (!quiz) return;
-      const Json questions = Json::parse(quiz->body)["data"];
-      for (const Json& q : questions) {
-        auto reply = client.Post("/api/v03/quiz/answer", auth,
-                                 httplib::Params{{"question", std::to_string(q["id"].get<int>())},
-                                                 {"answer", "1"},
-                                                 {"searched", "False"}});
-        if (reply && Json::parse(reply->body).value("error_code", -1) == 0) ++acknowledged;
-      }
-    });
-  for (auto& player : players) player.join();
+  AllAtOnce(kPlayers, [&](httplib::Client& client, int i) {
+    httplib::Headers auth = {{"Authorization", tokens[i]}};
+    auto quiz = client.Post("/api/v03/quiz/get", auth,
+                            httplib::Params{{"quiz_id", "null"}, {"questions", "2"}});
+    if (!quiz) return;
+    const Json questions = Json::parse(quiz->body)["data"];
+    for (const Json& q : questions) {
+      auto reply = client.Post("/api/v03/quiz/answer", auth,
+                               httplib::Params{{"question", std::to_string(q["id"].get<int>())},
+                                               {"answer", "1"},
+                                               {"searched", "False"}});
+      if (reply && Json::parse(reply->body).value("error_code", -1) == 0) ++acknowledged;
+    }
+  });
   EXPECT_EQ(acknowledged.load(), kPlayers * 2);
   EXPECT_EQ(SqlInt("SELECT \"right\" + wrong FROM classes WHERE code = 'T6B' AND ?", 1),
             acknowledged.load());
   EXPECT_EQ(SqlInt("SELECT SUM(answers) FROM users WHERE email LIKE 'q%' AND ?", 1),
             acknowledged.load());
+}
+
+// Classmates fighting the boss through both servers at once: every blow is subtracted, and of the
+// blows that fell it at the same moment exactly one counts as the felling one.
+TEST_F(TwoServersTest, BossDamageFromBothServersIsAllSubtractedAndFellsOnce) {
+  constexpr int kFighters = 8, kHits = 5, kDamage = 1000;
+  const std::vector<std::string> tokens = SignedInStudents("f", "T6A", kFighters);
+  const std::int64_t boss = SqlInt("SELECT id FROM classes WHERE code = 'T6A' AND ?", 1);
+  const httplib::Params blow{{"class", std::to_string(boss)}, {"damage", std::to_string(kDamage)}};
+  const auto fight = [&](int hits) {
+    std::atomic<int> acknowledged{0};
+    AllAtOnce(kFighters, [&](httplib::Client& client, int i) {
+      for (int hit = 0; hit < hits; ++hit) {
+        auto reply =
+            client.Post("/api/v03/battle/boss/update", {{"Authorization", tokens[i]}}, blow);
+        if (reply && Json::parse(reply->body, nullptr, false).value("error_code", -1) == 0)
+          ++acknowledged;
+      }
+    });
+    return acknowledged.load();
+  };
+
+  EXPECT_EQ(fight(kHits), kFighters * kHits);
+  EXPECT_EQ(SqlInt("SELECT boss_hp FROM classes WHERE id = ?", boss),
+            300000 - kFighters * kHits * kDamage);
+
+  ASSERT_TRUE(Sql("UPDATE classes SET boss_hp = 3000 WHERE code = 'T6A'"));
+  EXPECT_EQ(fight(1), kFighters);  // the blows after the felling one change nothing, but are fine
+  EXPECT_EQ(SqlInt("SELECT boss_hp FROM classes WHERE id = ?", boss), 0);
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM feed WHERE type = 'boss' AND ? = 1", 1), 1);
 }
 
 // On PostgreSQL the rate limits and the sign-in back-off are the database's, so what one server

@@ -10,8 +10,8 @@
 
 namespace TestSupport {
 
-// <build>/<area>/<suite>.<test>, with nothing left from an earlier run; created empty unless
-// `create` is false (for tests of code that makes the folder itself).
+// <build>/<area>/<suite>.<test>[.<engine>], with nothing left from an earlier run; created empty
+// unless `create` is false (for tests of code that makes the folder itself).
 std::filesystem::path TestFolder(const std::string& area, bool create = true);
 
 // The test's folder, not yet created, as the data folder.
