@@ -1,6 +1,7 @@
 // The login screen's saved accounts, drawn headless in each shipped skin at the window's size on
 // a tall screen (450 x 920) and on a 1366 x 768 laptop (360 x 738): a long e-mail and "Excluir"
-// stay inside their row, readable, and no two texts are drawn over one another.
+// stay inside their row, readable, no two texts are drawn over one another, and an outdated
+// version's red label reads too.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,7 @@ TEST_P(LoginLook, ALongEMailAndExcluirStayInTheirRow) {
   student.magic_power = 110;
   student.level = 3;
   UserData::Add(student);
+  General::version_outdated = true;  // the version label then says so, in red
   Engine::World::Get().LoadScene("Login");
   ASSERT_TRUE(RunUntil([] {
     Engine::GameObject* row = Engine::World::Get().FindPath("Canvas/continue/list/row 1");
@@ -89,6 +91,7 @@ TEST_P(LoginLook, ALongEMailAndExcluirStayInTheirRow) {
   Frames(3);
   ASSERT_EQ(Corvix::CustomUISkin::Current, GetParam().skin);
   TestSupport::ExpectReadable("login_saved_accounts", GetParam());
+  General::version_outdated = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, LoginLook, testing::ValuesIn(TestSupport::LookCases()),

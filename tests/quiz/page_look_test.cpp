@@ -109,6 +109,7 @@ TEST_P(PageLook, TheAnswerOnItsWayAndItsMark) {
   Delay("quiz/answer", 1500);
   Reply("quiz/answer", R"({"error_code":0,"score":10})");
   quiz->SelectItems(1);
+  ExpectReadable("quiz_chosen");
   quiz->SubmitButton();
   ASSERT_TRUE(RunUntil([] { return Shown("Enviando resposta"); }));
   ExpectReadable("quiz_sending");
@@ -131,6 +132,7 @@ TEST_P(PageLook, TheCompactPageWithALongStatementAndItsMark) {
   Frames(30);
   ExpectReadable("compact_question");  // its research button locked for the first 10 s
   scr_scene_quiz_new::instance->SelectItems(1);
+  ExpectReadable("compact_chosen");
   scr_scene_quiz_new::instance->SubmitButton();
   ASSERT_TRUE(RunUntil([&] { return Page("QuizCompacto")->Find("Hit")->activeInHierarchy(); }));
   Frames(40);

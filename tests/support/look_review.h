@@ -42,7 +42,7 @@ inline testing::AssertionResult StartHeadless(const LookCase& c) {
   return testing::AssertionSuccess();
 }
 
-// Reviews the frame drawn last: one failure per fault, and its screenshot in the working folder
+// Reviews the frame drawn last: one failure per fault, and its screenshot in the temporary folder
 // to look at (every screenshot when ZELKORA_LOOK_SHOTS names a folder).
 inline void ExpectReadable(const std::string& what, const LookCase& c) {
   std::vector<std::string> faults;
@@ -52,7 +52,7 @@ inline void ExpectReadable(const std::string& what, const LookCase& c) {
   if (const char* folder = std::getenv("ZELKORA_LOOK_SHOTS"))
     Engine::SdlBackend::Screenshot(std::string(folder) + "/" + name, error);
   if (faults.empty()) return;
-  const std::string shot = (std::filesystem::current_path() / ("look_" + name)).string();
+  const std::string shot = (std::filesystem::temp_directory_path() / ("look_" + name)).string();
   Engine::SdlBackend::Screenshot(shot, error);
   for (const std::string& fault : faults) ADD_FAILURE() << what << ": " << fault;
   ADD_FAILURE() << "screenshot: " << shot;
