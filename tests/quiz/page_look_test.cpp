@@ -150,7 +150,7 @@ TEST_P(PageLook, LongStatementsWrapInTheResultRows) {
     auto* text = row ? row->Find("text")->GetComponent<Engine::Text>() : nullptr;
     if (!text || text->text.empty()) continue;
     // Wrapped at the row's own size, never shrunk, and cut after a word where the row ends.
-    EXPECT_GE(text->fontSize, 20);
+    EXPECT_GE(text->fontSize, 22);
     EXPECT_FALSE(text->resizeTextForBestFit);
     const std::string mark = "…";
     ASSERT_TRUE(text->text.ends_with(mark)) << text->text;
