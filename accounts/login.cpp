@@ -12,6 +12,7 @@
 #include "engine/core/registry.h"
 #include "engine/device/device.h"
 #include "engine/ui/input.h"
+#include "engine/ui/ui_layout.h"
 #include "net/api.h"
 #include "net/web_server.h"
 #include "shell/connection_state.h"
@@ -40,7 +41,8 @@ void SetLabel(Engine::GameObject* row, const std::string& path, const std::strin
   if (!label && child) {
     for (auto* t : child->GetComponentsInChildren<Engine::Text>()) label = t;
   }
-  if (label) label->text = text;
+  // A long e-mail is cut with "…" rather than run over the row's buttons.
+  if (label) Engine::SetTextShortened(*label, text);
 }
 
 Engine::Button* ButtonAt(Engine::GameObject* row, const std::string& path) {

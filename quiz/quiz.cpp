@@ -193,25 +193,27 @@ void scr_scene_quiz::Advance() {
 void scr_scene_quiz::ShowQuestion(const Question& question) {
   QuizSteps::ShowResearchLabel(gameObject(), question);
   ShowPicture(question);
-  const int fitting = ++fitGeneration_;
-  if (questionText) {
-    questionText->text = question.text;
-    (void)StartRoutine(FitText(questionText, fitting));
-  }
+  if (questionText) questionText->text = question.text;
   for (size_t i = 0; i < options.size(); ++i) {
     scr_scene_quiz_option* row = options[i].get();
     if (!row) continue;
     const std::string text = i < question.options.size() ? question.options[i].text : "";
     row->Reset(!text.empty());
-    if (row->text) {
-      row->text->text = text;
-      if (!text.empty()) (void)StartRoutine(FitText(row->text, fitting));
-    }
+    if (row->text) row->text->text = text;
     if (Engine::Toggle* toggle = row->toggle()) {
       toggle->SetIsOnWithoutNotify(false);
       QuizSteps::JoinGroup(toggle, question.multichoice ? nullptr : optionGroup.get());
     }
   }
+  RefitTexts();
+}
+
+void scr_scene_quiz::RefitTexts() {
+  const int fitting = ++fitGeneration_;
+  if (questionText) (void)StartRoutine(FitText(questionText, fitting));
+  for (const auto& row : options)
+    if (row && row->text && !row->text->text.empty())
+      (void)StartRoutine(FitText(row->text, fitting));
 }
 
 Engine::Routine scr_scene_quiz::FitText(Engine::Ref<Engine::Text> text, int generation) {

@@ -85,6 +85,8 @@ class scr_scene_quiz : public Engine::Behaviour<scr_scene_quiz> {
   void ImageToggle(bool b);
   // Turns on exactly the rows whose answer bit is set in `items`.
   void SelectItems(int items);
+  // Fits the shown question's texts to their frames again (after their size changed).
+  void RefitTexts();
   // The routine of the last opening (tests wait for it).
   Engine::Routine opening;
 

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
+#include "engine/ui/ui_layout.h"
 #include "net/api.h"
 #include "quiz/fireworks.h"
 #include "quiz/quiz.h"
@@ -108,7 +109,9 @@ void scr_scene_result::BuildRows() {
     if (auto* number = Corvix::Extensions::Find<Engine::Text>(row, "icon/img/text"))
       number->text = std::to_string(i + 1);
     if (auto* text = Corvix::Extensions::Find<Engine::Text>(row, "text"))
-      text->text = questions[i].text;
+      // Wrapped at the row's own size and cut after a word where the row ends (a tap on the
+      // row shows it whole), never shrunk to letters too small to read.
+      Engine::SetTextShortened(*text, questions[i].text);
     if (auto* report = row->Find("report"))
       if (auto* button = report->GetComponent<Engine::Button>())
         button->onClick += [this, i] { ShowReportScreen(i); };

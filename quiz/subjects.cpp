@@ -83,7 +83,10 @@ void scr_scene_subjects::OnDisable() {
 }
 
 void scr_scene_subjects::Update() {
-  ShowChild("random", Chosen() == nullptr);
+  // With nothing left to answer there is nothing to draw from all the subjects either, and the
+  // two notes would share their place.
+  const Engine::GameObject* none = gameObject()->Find("Sem Perguntas");
+  ShowChild("random", Chosen() == nullptr && !(none && none->activeSelf()));
 }
 
 void scr_scene_subjects::BuildRows() {

@@ -1,6 +1,6 @@
 #pragma once
 // scr_scene_quiz_text_style: the quiz page's control that cycles the texts through four styles
-// (small or large, light or dark).
+// of growing size.
 
 #include <array>
 #include <vector>

@@ -11,7 +11,8 @@ void scr_scene_version_text::Start() {
   const bool outdated = General::version_outdated;
   if (label) {
     label->text = Engine::Application::version + (outdated ? "!" : "");
-    label->color = outdated ? Engine::Color{1, 0, 0, 1} : Engine::Color{1, 1, 1, 1};
+    // A light red: pure red on the dark screens falls short of a readable contrast.
+    label->color = outdated ? kOutdatedColor : Engine::Color{1, 1, 1, 1};
   }
   if (button) {
     button->interactable = outdated;

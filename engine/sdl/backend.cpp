@@ -447,16 +447,45 @@ bool SdlBackend::ReviewLook(std::vector<std::string>& faults, std::string& error
     error = std::string("could not read the frame: ") + SDL_GetError();
     return false;
   }
-  // A text under a panel or a dimming veil drawn later (a prompt over its page) is not read now.
-  auto covered = [&](size_t index, const SDL_Rect& r) {
+  // The most opaque image drawn later over the whole of a text: a panel hides it (not read), a
+  // dimming veil (a prompt over its page) dims it on purpose.
+  auto cover = [&](size_t index, const SDL_Rect& r) {
+    float most = 0;
     for (size_t k = index + 1; k < s.list.items.size(); ++k) {
       const DrawItem& above = s.list.items[k];
       if (above.kind != DrawItem::Kind::Image || above.color.a < 0.3f) continue;
       if (above.box.x <= r.x && above.box.y <= r.y && above.box.x + above.box.width >= r.x + r.w &&
           above.box.y + above.box.height >= r.y + r.h)
-        return true;
+        most = std::max(most, above.color.a);
     }
-    return false;
+    return most;
+  };
+  // An opaque panel drawn later across the whole width (or height) of a text hides that band of
+  // it (a waiting message's box over a long option, a detail window over the stats behind it):
+  // the larger part left on either side is read.
+  auto trim = [&](size_t index, SDL_Rect r) {
+    // Keeps the larger of [start, from) and [to, start + length) on one axis.
+    auto cut = [](int& start, int& length, int from, int to) {
+      const int before = std::max(0, from - start), after = std::max(0, start + length - to);
+      if (before >= after) {
+        length = before;
+      } else {
+        start = to;
+        length = after;
+      }
+    };
+    for (size_t k = index + 1; k < s.list.items.size() && r.w > 0 && r.h > 0; ++k) {
+      const DrawItem& above = s.list.items[k];
+      if (above.kind != DrawItem::Kind::Image || above.color.a < 0.9f) continue;
+      const int left = int(above.box.x), right = int(above.box.x + above.box.width);
+      const int top = int(above.box.y), bottom = int(above.box.y + above.box.height);
+      if (right <= r.x || left >= r.x + r.w || bottom <= r.y || top >= r.y + r.h) continue;
+      if (left <= r.x && right >= r.x + r.w)
+        cut(r.y, r.h, top, bottom);
+      else if (top <= r.y && bottom >= r.y + r.h)
+        cut(r.x, r.w, left, right);
+    }
+    return r;
   };
   std::vector<ShownText> texts;
   for (size_t index = 0; index < s.list.items.size(); ++index) {
@@ -476,11 +505,20 @@ bool SdlBackend::ReviewLook(std::vector<std::string>& faults, std::string& error
     SDL_Rect screen{0, 0, w, h}, visible;
     if (!SDL_IntersectRect(&at, &room, &visible) || !SDL_IntersectRect(&visible, &screen, &visible))
       continue;
-    if (covered(index, visible)) continue;
+    visible = trim(index, visible);
+    if (visible.w <= 0 || visible.h <= 0) continue;
+    const float covering = cover(index, visible);
+    if (covering >= 0.9f) continue;
     bool bold = item.text->fontStyle == Text::FontStyle::Bold ||
                 item.text->fontStyle == Text::FontStyle::BoldAndItalic;
     bool large = shown->fontPixels >= 24 || (bold && shown->fontPixels >= 19);
-    texts.push_back({plain, visible.x, visible.y, visible.w, visible.h, item.color, large});
+    // A shadow's few pixels aside.
+    constexpr float kSlack = 3;
+    const bool overflows = shown->offset.x < -kSlack || shown->offset.y < -kSlack ||
+                           shown->offset.x + float(shown->width) > item.box.width + kSlack ||
+                           shown->offset.y + float(shown->height) > item.box.height + kSlack;
+    texts.push_back({plain, visible.x, visible.y, visible.w, visible.h, item.color, large,
+                     covering > 0, overflows});
   }
   faults = Engine::ReviewLook(texts, [&](int x, int y) {
     Uint32 p = frame[size_t(y) * size_t(w) + size_t(x)];

@@ -75,6 +75,8 @@ std::vector<std::string> ReviewLook(const std::vector<ShownText>& texts,
                                     const std::function<Color(int x, int y)>& pixel) {
   std::vector<std::string> faults;
   for (const ShownText& t : texts) {
+    if (t.veiled) continue;
+    if (t.overflows) faults.push_back("runs out of its frame: " + Quoted(t.text));
     Color background = Background(t, Over(t.color, {0.5f, 0.5f, 0.5f, 1}), pixel);
     Color drawn = Over(t.color, background);
     double ratio = ContrastRatio(drawn, background);
@@ -88,7 +90,7 @@ std::vector<std::string> ReviewLook(const std::vector<ShownText>& texts,
   // Glyph rectangles include the lines' leading: a few pixels of touching lines is no overlap.
   for (size_t i = 0; i < texts.size(); ++i)
     for (size_t j = i + 1; j < texts.size(); ++j)
-      if (Overlap(texts[i], texts[j], 4))
+      if (!(texts[i].veiled && texts[j].veiled) && Overlap(texts[i], texts[j], 4))
         faults.push_back("overlap of " + Quoted(texts[i].text) + " and " + Quoted(texts[j].text));
   return faults;
 }

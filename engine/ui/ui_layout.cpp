@@ -71,6 +71,36 @@ Vector2 TextMeasure::Of(const Text& text, float wrapWidth) {
   return {width, lines * size * 1.2f};
 }
 
+void SetTextShortened(Text& label, const std::string& text) {
+  label.text = text;
+  RectTransform* rect = label.gameObject()->rectTransform();
+  if (!rect) return;
+  const Vector2 room = rect->size();
+  const bool words = text.find(' ') != std::string::npos;
+  auto fits = [&] {
+    Vector2 need = TextMeasure::Of(label, room.x);
+    return need.y <= room.y && (words || need.x <= room.x);
+  };
+  if (room.x <= 0 || fits()) return;
+  std::vector<size_t> cuts;  // where the kept part may end: after a word, or a character
+  for (size_t i = 1; i < text.size(); ++i) {
+    const bool wordEnd = text[i] == ' ' && text[i - 1] != ' ';
+    const bool characterStart = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (words ? wordEnd : characterStart) cuts.push_back(i);
+  }
+  // The most that fits with the mark: keeping less never needs more room.
+  size_t low = 0, high = cuts.size();
+  while (low < high) {
+    size_t mid = (low + high + 1) / 2;
+    label.text = text.substr(0, cuts[mid - 1]) + "…";
+    if (fits())
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  label.text = (low > 0 ? text.substr(0, cuts[low - 1]) : std::string()) + "…";
+}
+
 std::vector<RectTransform*> LayoutGroup::LaidOutChildren() const {
   std::vector<RectTransform*> out;
   for (auto& child : gameObject()->children()) {

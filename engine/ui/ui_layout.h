@@ -139,6 +139,11 @@ struct TextMeasure {
   static Vector2 Of(const Text& text, float wrapWidth);
 };
 
+// Sets `label`'s text to `text`, cut with "…" where it would run out of the label's rectangle:
+// after the last word that fits, or, for one word too wide for a line (an e-mail address),
+// after the last character that fits. A text that fits is set whole.
+void SetTextShortened(Text& label, const std::string& text);
+
 void RegisterLayoutComponents();
 
 }  // namespace Engine

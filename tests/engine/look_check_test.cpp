@@ -62,3 +62,17 @@ TEST(LookCheck, TextsDrawnOverOneAnotherAreNamed) {
   EXPECT_NE(faults[0].find("Enviando resposta"), std::string::npos);
   EXPECT_NE(faults[0].find("Acertou!"), std::string::npos);
 }
+
+// A waiting message over its dimmed page: the dimmed texts are not read for contrast, but the
+// message drawn over one of them is a fault; two dimmed texts are the page as it was.
+TEST(LookCheck, AVeiledTextIsNotReadButATextOverItIsAFault) {
+  Frame frame{kWhite, kGrey};
+  ShownText message{"Enviando resposta", 0, 0, 100, 20, kBlack, false};
+  ShownText option{"Opção 1", 10, 5, 100, 20, kGrey, false, true};
+  ShownText statement{"Enunciado", 30, 8, 100, 20, kGrey, false, true};
+  EXPECT_TRUE(ReviewLook({option}, frame).empty()) << "a faint veiled text is not a fault";
+  EXPECT_TRUE(ReviewLook({option, statement}, frame).empty());
+  auto faults = ReviewLook({message, option}, frame);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("overlap"), std::string::npos);
+}

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # On a 1366 x 768 screen the portrait window (450 x 920 wished) opens shrunk to the screen with
-# its aspect ratio, and the frame it draws is the window's size; then the look review SCRIPT
+# its aspect ratio, and the frame it draws is the window's size; then each look review SCRIPT
 # runs in that window.
-#   window_fit_test.sh CLIENT SCRIPT
+#   window_fit_test.sh CLIENT SCRIPT...
 set -euo pipefail
 client="$(realpath "$1")"
-review="$(realpath "$2")"
+reviews=()
+for script in "${@:2}"; do reviews+=("$(realpath "$script")"); done
 source "$(dirname "${BASH_SOURCE[0]}")/virtual_display.sh"
 start_virtual_display 1366x768
 
@@ -33,8 +34,11 @@ shot="$(file "$work/login.png")"
 kill -TERM "$client_pid"
 wait "$client_pid" || fail "the client did not end cleanly on SIGTERM (exit $?)"
 
-mkdir "$work/review"
-(cd "$work" && timeout 110 "$client" --data "$work/review" --script "$review") >"$work/review.log" 2>&1 ||
-  { grep -v '^\[Log\]' "$work/review.log"; fail "the look review failed in the fitted window"; }
-grep -q "script finished" "$work/review.log" || { cat "$work/review.log"; fail "no review"; }
+for review in "${reviews[@]}"; do
+  name="$(basename "$review" .txt)"
+  mkdir "$work/$name"
+  (cd "$work" && timeout 200 "$client" --data "$work/$name" --script "$review") >"$work/$name.log" 2>&1 ||
+    { grep -v '^\[Log\]' "$work/$name.log"; fail "the look review $name failed in the fitted window"; }
+  grep -q "script finished" "$work/$name.log" || { cat "$work/$name.log"; fail "no review $name"; }
+done
 echo "window fit test passed"

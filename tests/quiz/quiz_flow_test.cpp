@@ -105,7 +105,14 @@ TEST_F(QuizFlow, AWholeSubjectQuizMatchesTheServerAfterwards) {
     EXPECT_EQ(row->Find("icon/img/wrong")->activeSelf(), !right) << i;
     EXPECT_EQ(row->Find("icon/img/text")->GetComponent<Engine::Text>()->text,
               std::to_string(i + 1));
-    EXPECT_EQ(row->Find("text")->GetComponent<Engine::Text>()->text, questions[i].text);
+    // The statement, or as much of it as the row holds, cut after a word with "…".
+    const std::string shown = row->Find("text")->GetComponent<Engine::Text>()->text;
+    const std::string mark = "…";
+    const std::string kept =
+        shown.ends_with(mark) ? shown.substr(0, shown.size() - mark.size()) : shown;
+    EXPECT_TRUE(!kept.empty() && questions[i].text.starts_with(kept) &&
+                (kept == questions[i].text || questions[i].text[kept.size()] == ' '))
+        << shown;
   }
   EXPECT_EQ(marked, rights);
 

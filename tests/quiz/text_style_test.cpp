@@ -11,7 +11,7 @@ using Zelkora::scr_scene_quiz_text_style;
 
 class TextStyle : public GameTest {};
 
-TEST_F(TextStyle, CyclesThroughTheFourStylesOnTheQuizTexts) {
+TEST_F(TextStyle, EachPressEnlargesTheQuizTextsUntilTheCycleWraps) {
   // A question to show, or the page would go on to the result at once.
   Zelkora::Question question;
   question.id = 1;
@@ -26,18 +26,24 @@ TEST_F(TextStyle, CyclesThroughTheFourStylesOnTheQuizTexts) {
   ASSERT_NE(cycler, nullptr);
   ASSERT_EQ(cycler->texts.size(), 5u);
   ASSERT_EQ(cycler->titles.size(), 1u);
-  struct Expected {
-    int text, title;
-    float red;
-  };
-  const Expected steps[] = {{32, 40, 1}, {20, 30, 0.2f}, {32, 40, 0.2f}, {20, 30, 1}};
-  EXPECT_EQ(cycler->texts[0]->fontSize, 20);
-  for (const Expected& e : steps) {
+  // Each press enlarges both kinds of text until the fourth wraps back to the first; the colour
+  // never darkens (the page's frames are dark).
+  const int texts[] = {32, 36, 40, 28}, titles[] = {36, 40, 44, 32};
+  EXPECT_EQ(cycler->texts[0]->fontSize, 28);
+  EXPECT_EQ(cycler->titles[0]->fontSize, 32);
+  for (int step = 0; step < 4; ++step) {
     At<Engine::Button>("Quiz", "text style")->Press();
-    EXPECT_EQ(cycler->texts[4]->fontSize, e.text);
-    EXPECT_EQ(cycler->texts[4]->resizeTextMinSize, e.text);
-    EXPECT_EQ(cycler->titles[0]->fontSize, e.title);
-    EXPECT_FLOAT_EQ(cycler->titles[0]->color.r, e.red);
+    EXPECT_EQ(cycler->texts[4]->fontSize, texts[step]);
+    EXPECT_EQ(cycler->texts[4]->resizeTextMinSize, texts[step]);
+    EXPECT_EQ(cycler->titles[0]->fontSize, titles[step]);
+    EXPECT_EQ(cycler->titles[0]->resizeTextMinSize, titles[step]);
+    // The size chosen is the size a fitted text shows.
+    EXPECT_EQ(cycler->texts[4]->resizeTextMaxSize, texts[step]);
+    EXPECT_EQ(cycler->titles[0]->resizeTextMaxSize, titles[step]);
+    for (auto* text : {cycler->texts[0].get(), cycler->titles[0].get()}) {
+      EXPECT_FLOAT_EQ(text->color.r, 1);
+      EXPECT_FLOAT_EQ(text->color.b, 1);
+    }
   }
   EXPECT_EQ(cycler->current, 0);
   Zelkora::scr_scene_quiz::questions.clear();

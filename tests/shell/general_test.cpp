@@ -331,7 +331,8 @@ TEST_F(Manager, TheVersionLabelMarksAnOutdatedGame) {
     auto* version = label->AddComponent<Zelkora::scr_scene_version_text>();
     Frames(1);
     EXPECT_EQ(text->text, Engine::Application::version + (outdated ? "!" : "")) << outdated;
-    EXPECT_EQ(text->color, outdated ? (Engine::Color{1, 0, 0, 1}) : (Engine::Color{1, 1, 1, 1}));
+    EXPECT_EQ(text->color, outdated ? Zelkora::scr_scene_version_text::kOutdatedColor
+                                    : (Engine::Color{1, 1, 1, 1}));
     EXPECT_EQ(button->interactable, outdated);
     version->UpdateBtn();
     EXPECT_EQ(Device::Opened().size(), outdated ? 1u : 0u);

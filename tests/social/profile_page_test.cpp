@@ -12,6 +12,7 @@
 #include "corvix/templates.h"
 #include "engine/core/time.h"
 #include "net/player_info.h"
+#include "shell/analytics.h"
 #include "support/game_stand_in_test.h"
 
 namespace {
@@ -100,6 +101,23 @@ TEST_F(ProfilePage, TheHuntButtonWaitsForTheRecovery) {
   EXPECT_EQ(gauge->image->type, Engine::Image::Type::Filled);
   Engine::Time::SetWallClock({});
   PlayerInfo::recoveryTime = {};
+}
+
+// Each press of the hunt button counts a visit of the hunt before anything can refuse it: a
+// player too weak to hunt still counts.
+TEST_F(ProfilePage, EachHuntPressCountsAVisitOfTheHuntEvenWhenRefused) {
+  Zelkora::MyAnalithycs::ResetForTests();
+  UserInfo::User.magic_power = 0;
+  Frames(2);
+  for (int press = 1; press <= 2; ++press) {
+    At<Engine::Button>("Perfil", "buttons/Cacar")->Press();
+    EXPECT_EQ(Zelkora::MyAnalithycs::mainScreens["Batalha"], press);
+    ASSERT_TRUE(RunUntil([] { return Shown("Os monstros la fora são poderosos."); }));
+    ClosePrompt("Os monstros la fora são poderosos.\nTreine um pouco primeiro");
+    Frames(30);  // the prompt closes
+  }
+  EXPECT_EQ(Engine::World::Get().ActiveScene().Name(), "Perfil");
+  Zelkora::MyAnalithycs::ResetForTests();
 }
 
 TEST_F(ProfilePage, TheDailyRewardGivesTwoPotionsOnce) {

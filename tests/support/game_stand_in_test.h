@@ -47,12 +47,15 @@ class StandInTest : public GameTest {
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
       const std::string route = req.matches[1];
       std::string body;
+      int delayMs = 0;
       {
         std::lock_guard lock(mutex_);
         forms_[route].push_back(req.body);
         auto found = replies_.find(route);
         body = found == replies_.end() ? R"({"error_code":0})" : found->second;
+        delayMs = delays_[route];
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
       if (route == "question/image" && cutPictures_) {
         // Half the promised bytes, then the connection drops: a failure at the network level.
         res.set_content_provider(100, "application/octet-stream",
@@ -92,6 +95,11 @@ class StandInTest : public GameTest {
     std::lock_guard lock(mutex_);
     replies_[route] = std::move(json);
   }
+  // The route's replies leave `ms` after its requests arrive (a request on its way stays so).
+  void Delay(const std::string& route, int ms) {
+    std::lock_guard lock(mutex_);
+    delays_[route] = ms;
+  }
   size_t Sent(const std::string& route) {
     std::lock_guard lock(mutex_);
     return forms_[route].size();
@@ -123,6 +131,7 @@ class StandInTest : public GameTest {
   std::mutex mutex_;
   std::map<std::string, std::string> replies_;
   std::map<std::string, std::vector<std::string>> forms_;
+  std::map<std::string, int> delays_;
   std::atomic<int> pictureDelayMs_ = 0;
   std::atomic<bool> cutPictures_ = false;
 };
