@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/login.h"
 #include "corvix/console_commands.h"
 #include "support/game_server_test.h"
 
@@ -116,7 +117,11 @@ TEST_F(AdminToolTest, OnlyAnAdministratorOpensTheGroupsAndASignOutClosesThem) {
   EXPECT_TRUE(GroupShown("quiz"));
   EXPECT_EQ(Console("admin_tool"), AdminTool::kOpened);
 
-  // A sign-out turns the switch off: the next session starts with the groups hidden.
+  // A sign-out turns the switch off: the next session starts with the groups hidden. In the game
+  // the login screen opened at the start and tried its automatic sign-in then; here it opens
+  // first after this sign-out, and its automatic sign-in with the saved record would race the
+  // sign-in below (and clear its token).
+  Zelkora::scr_scene_login::auto_login_try = true;
   Zelkora::WebServer::Logout();
   EXPECT_FALSE(AdminTool::Shown());
   EXPECT_EQ(Console("admin_tool"), AdminTool::kRefused);
