@@ -15,6 +15,7 @@
 #include "quiz/quiz_steps.h"
 #include "quiz/result.h"
 #include "quiz/subjects.h"
+#include "quiz/text_fit.h"
 #include "quiz/text_style.h"
 #include "shell/general.h"
 #include "shell/sfx.h"
@@ -25,74 +26,6 @@ namespace {
 constexpr float kBarSeconds = 5;
 
 using QuizSteps::SetActive;
-
-// The parts around a fitted text: its column (the parent, with the layout group and the size
-// fitter), the frame the column sits in (the grandparent) and the scroll area holding the frame.
-struct TextFrame {
-  Engine::Ref<Engine::Text> text;
-  Engine::Ref<Engine::GameObject> column, frame;
-  Engine::Ref<Engine::ScrollRect> scroll;
-  Engine::Ref<Engine::VerticalLayoutGroup> group;
-  Engine::Ref<Engine::ContentSizeFitter> fitter;
-
-  bool Whole() const {
-    return text && text->gameObject()->rectTransform() && column && column->rectTransform() &&
-           frame && frame->rectTransform() && scroll && group && fitter;
-  }
-};
-
-TextFrame FrameOf(Engine::Text* text) {
-  TextFrame f;
-  f.text = text;
-  Engine::GameObject* column = text ? text->gameObject()->parent() : nullptr;
-  Engine::GameObject* frame = column ? column->parent() : nullptr;
-  Engine::GameObject* area = frame ? frame->parent() : nullptr;
-  f.column = column;
-  f.frame = frame;
-  if (area) f.scroll = area->GetComponent<Engine::ScrollRect>();
-  if (column) {
-    f.group = column->GetComponent<Engine::VerticalLayoutGroup>();
-    f.fitter = column->GetComponent<Engine::ContentSizeFitter>();
-  }
-  return f;
-}
-
-float Height(const Engine::GameObject& object) {
-  return object.rectTransform()->WorldRect().height;
-}
-
-void Stretch(Engine::RectTransform& rect) {
-  rect.anchorMin = {0, 0};
-  rect.anchorMax = {1, 1};
-  rect.sizeDelta = {0, 0};
-  rect.anchoredPosition = {0, 0};
-}
-
-// The text at its own size in a column the layout sizes to it, not scrolling yet.
-void BeginFit(const TextFrame& f) {
-  f.text->resizeTextForBestFit = false;
-  f.group->SetEnabled(true);
-  f.fitter->SetEnabled(true);
-  f.scroll->vertical = false;
-  // A new text starts at its top, wherever the last one was scrolled to.
-  f.scroll->StopMovement();
-  f.column->rectTransform()->anchoredPosition = {0, 0};
-}
-
-// Once laid out: a text too tall for its frame scrolls there; any other fills the frame at
-// the size that fits.
-void EndFit(const TextFrame& f) {
-  const float room = Height(*f.frame) - scr_scene_quiz::kFitMargin;
-  if (Height(*f.text->gameObject()) > room) {
-    f.scroll->vertical = true;
-    return;
-  }
-  f.text->resizeTextForBestFit = true;
-  f.group->SetEnabled(false);
-  f.fitter->SetEnabled(false);
-  Stretch(*f.column->rectTransform());
-  Stretch(*f.text->gameObject()->rectTransform());
-}
 
 }  // namespace
 
@@ -217,18 +150,9 @@ void scr_scene_quiz::RefitTexts() {
 }
 
 Engine::Routine scr_scene_quiz::FitText(Engine::Ref<Engine::Text> text, int generation) {
-  const TextFrame parts = FrameOf(text.get());
-  if (!parts.Whole()) {
-    Engine::LogWarning("Quiz text without its scrolling frame",
-                       text ? text->gameObject()->Path() : "");
-    if (text) text->resizeTextForBestFit = true;
-    co_return;
-  }
-  BeginFit(parts);
-  co_await Engine::EndOfFrame();  // the frame's layout pass sizes the column to the text
-  // A later question took over, or the page went away meanwhile.
-  if (generation != fitGeneration_ || !parts.Whole()) co_return;
-  EndFit(parts);
+  // A later question took over meanwhile.
+  return QuizTextFit::Fit(text, kFitMargin,
+                          [this, generation] { return generation != fitGeneration_; });
 }
 
 std::string scr_scene_quiz::PictureSprite(int questionId) {

@@ -9,6 +9,7 @@
 #include "quiz/fireworks.h"
 #include "quiz/quiz.h"
 #include "quiz/quiz_rules.h"
+#include "quiz/text_fit.h"
 #include "shell/general.h"
 
 namespace Zelkora {
@@ -191,6 +192,16 @@ void scr_scene_quiz_new::ShowQuestion(const Question& question) {
       QuizSteps::JoinGroup(toggle, question.multichoice ? nullptr : optionGroup.get());
     }
   }
+  FitTexts();
+}
+
+void scr_scene_quiz_new::FitTexts() {
+  const int fitting = ++fitGeneration_;
+  auto stale = [this, fitting] { return fitting != fitGeneration_; };
+  if (questionText) (void)StartRoutine(QuizTextFit::Fit(questionText, kFitMargin, stale));
+  for (const Option& row : options)
+    if (row.Text() && !row.Text()->text.empty())
+      (void)StartRoutine(QuizTextFit::Fit(row.Text(), kFitMargin, stale));
 }
 
 // The picture and its toggle only when a picture arrived; a failed download shows none.

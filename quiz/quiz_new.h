@@ -57,6 +57,8 @@ class scr_scene_quiz_new : public Engine::Behaviour<scr_scene_quiz_new> {
   };
 
   static constexpr int kOptionRows = 5;
+  // Room a text must leave in its frame not to scroll: little, the rows are low.
+  static constexpr float kFitMargin = 4;
   static inline Engine::Ref<scr_scene_quiz_new> instance;
   static inline int questionIndex = -1;
   static Question* CurrentQuestion();
@@ -109,8 +111,12 @@ class scr_scene_quiz_new : public Engine::Behaviour<scr_scene_quiz_new> {
   void Advance();
   void ShowQuestion(const Question& question);
   void ShowPicture(const Question& question);
+  // Fits the statement and the shown options to their frames (scrolling the ones too tall).
+  void FitTexts();
   // Bumped at each opening: picture loads of an earlier opening no longer count.
   int loadGeneration_ = 0;
+  // Bumped at each question: fittings of an earlier question stop.
+  int fitGeneration_ = 0;
 };
 
 void RegisterQuizNewComponents();

@@ -139,6 +139,41 @@ TEST_P(PageLook, TheCompactPageWithALongStatementAndItsMark) {
   ExpectReadable("compact_right");
 }
 
+// Options of three lines and a long statement on the compact page: each text shows whole at the
+// size it is given, or scrolls in its own frame at its full size; none runs out of its row.
+TEST_P(PageLook, TheCompactPageWithLongOptionsAndALongStatement) {
+  using Zelkora::scr_scene_quiz_new;
+  scr_scene_quiz::questions = {LongQuestion(1), LongQuestion(2)};
+  Menu().Open("QuizCompacto");
+  ASSERT_TRUE(RunUntil([] {
+    auto* quiz = scr_scene_quiz_new::instance.get();
+    return quiz && scr_scene_quiz_new::CurrentQuestion() && !quiz->panelStopClick->activeSelf();
+  }));
+  Frames(30);
+  scr_scene_quiz_new* quiz = scr_scene_quiz_new::instance.get();
+  std::vector<Engine::Text*> texts = {quiz->questionText.get()};
+  for (auto& row : quiz->options) texts.push_back(row.Text());
+  for (Engine::Text* text : texts) {
+    ASSERT_NE(text, nullptr);
+    SCOPED_TRACE(text->text);
+    const Engine::Rect box = text->gameObject()->rectTransform()->WorldRect();
+    const float needed = Engine::TextMeasure::Of(*text, box.width).y;
+    EXPECT_LE(needed, box.height + 0.5f) << "the text runs out of its own rectangle";
+    // The frame it is seen through: its viewport, inside the row or the statement's box. It
+    // scrolls there only when it is taller than the frame.
+    Engine::GameObject* viewport = text->gameObject()->parent()->parent();
+    auto* scroll = viewport->parent()->GetComponent<Engine::ScrollRect>();
+    const Engine::Rect frame = viewport->rectTransform()->WorldRect();
+    if (scroll && scroll->vertical)
+      EXPECT_GT(box.height, frame.height) << "scrolls though it fits";
+    else
+      EXPECT_LE(box.height, frame.height + 0.5f) << "taller than its frame and not scrolling";
+  }
+  ExpectReadable("compact_long_options");
+  quiz->SelectItems(1 | 16);
+  ExpectReadable("compact_long_options_chosen");
+}
+
 TEST_P(PageLook, LongStatementsWrapInTheResultRows) {
   scr_scene_quiz::questions = {LongQuestion(1, 10), LongQuestion(2, 0), LongQuestion(3, 10)};
   Reply("quiz/submit", R"({"error_code":0,"total_score":20,"combo_break":false,"is_king":false})");

@@ -191,7 +191,7 @@ TEST_F(CompactQuizFlow, AWholeQuizWithFolderPicturesReachesTheResultPage) {
     const Question& q = *scr_scene_quiz_new::CurrentQuestion();
     // Every picture came as the file itself, those named for Base64 and the escaped name too.
     ASSERT_NO_FATAL_FAILURE(ExpectPictureShown(q));
-    EXPECT_EQ(TextAt(kPage, "question/Text"), q.text);
+    EXPECT_EQ(TextAt(kPage, "question/Viewport/Content/Text"), q.text);
     EXPECT_EQ(TextAt(kPage, "Hint/Grey/Text"), q.link.empty() ? "Consultar" : "Aprender");
     if (i < 2) {
       ASSERT_NO_FATAL_FAILURE(ExpectResearchLockedForTenSeconds());
