@@ -1,9 +1,9 @@
 // The look of the profile scene's pages in the states a walk through the pages does not reach:
-// a long statement in each text size, the answer on its way, "Acertou!", long statements in the
-// result rows, nothing left to answer, the wardrobe's colour sliders. Each is drawn headless in
-// each shipped skin, at the window's size on a tall screen (450 x 920) and on a 1366 x 768
-// laptop (360 x 738), and reviewed as the scripted runs' check-look does: every text readable
-// against the pixels behind it and no two texts drawn over one another.
+// a long statement in each text size, long options on the compact page, the answer on its way,
+// "Acertou!", long statements in the result rows, nothing left to answer, the wardrobe's colour
+// sliders. Each is drawn headless in each shipped skin, at the window's size on a tall screen (450
+// x 920) and on a 1366 x 768 laptop (360 x 738), and reviewed as the scripted runs' check-look
+// does: every text readable against the pixels behind it and no two texts drawn over one another.
 
 #include <gtest/gtest.h>
 
@@ -118,8 +118,8 @@ TEST_P(PageLook, TheAnswerOnItsWayAndItsMark) {
   ExpectReadable("quiz_right");
 }
 
-// The compact page fits no texts to its rows: options of a line or two, as it is made for (an
-// option of three lines runs out of its row there).
+// The compact page with options of a line or two: its locked research button, a chosen row and
+// "Acertou!" over the statement.
 TEST_P(PageLook, TheCompactPageWithALongStatementAndItsMark) {
   using Zelkora::scr_scene_quiz_new;
   scr_scene_quiz::questions = {LongQuestion(1, 0, false), LongQuestion(2, 0, false)};

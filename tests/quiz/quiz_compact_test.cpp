@@ -351,6 +351,54 @@ TEST_F(CompactPageTest, AWrongAnswerZeroesTheComboAndResearchUnlocksAfterTenSeco
   EXPECT_FALSE(quiz->hintButton->interactable);  // locked again for the new question
 }
 
+// A row scrolls a long option and the player scrolls it down; at the next question the same row
+// holds a short option: it starts at its top again and no longer scrolls.
+TEST_F(CompactPageTest, ARowScrollsALongOptionAndFitsTheNextQuestionsShortOne) {
+  const std::string longOption(300, 'y');
+  scr_scene_quiz::questions = {Make(1), Make(2)};
+  // Five options each, so that every row shows one at both questions.
+  for (Question& q : scr_scene_quiz::questions) {
+    q.opt3 = "d", q.opt4 = "e";
+    q.ConvertOptionsToArray();
+  }
+  for (auto& option : scr_scene_quiz::questions[0].options)
+    if (option.text == "a") option.text = longOption;
+  Reply("quiz/answer", R"({"error_code":0,"score":10})");
+  ASSERT_NO_FATAL_FAILURE(OpenCompact());
+  scr_scene_quiz_new* quiz = scr_scene_quiz_new::instance.get();
+  Frames(2);
+  // The options are shown shuffled: find the rows by their texts.
+  auto rowShowing = [&](auto&& wanted) -> Engine::GameObject* {
+    for (auto& row : quiz->options)
+      if (row.gameObject()->activeSelf() && wanted(row.Text()->text)) return row.gameObject();
+    return nullptr;
+  };
+  Engine::GameObject* row = rowShowing([&](const std::string& t) { return t == longOption; });
+  Engine::GameObject* shortRow = rowShowing([](const std::string& t) { return t == "b"; });
+  ASSERT_TRUE(row && shortRow);
+  auto* scroll = row->GetComponent<Engine::ScrollRect>();
+  Engine::GameObject* column = row->Find("Viewport/Content");
+  ASSERT_TRUE(scroll && column);
+  const float frame = row->Find("Viewport")->rectTransform()->WorldRect().height;
+  EXPECT_TRUE(scroll->vertical);
+  EXPECT_GT(column->rectTransform()->WorldRect().height, frame);
+  EXPECT_FALSE(shortRow->GetComponent<Engine::ScrollRect>()->vertical);
+  EXPECT_TRUE(
+      shortRow->Find("Viewport/Content/Text")->GetComponent<Engine::Text>()->resizeTextForBestFit);
+  column->rectTransform()->anchoredPosition = {0, 40};
+
+  quiz->SelectItems(2);
+  quiz->SubmitButton();
+  ASSERT_TRUE(RunUntil([] { return scr_scene_quiz_new::questionIndex == 1 && QuestionReady(); }));
+  Frames(2);
+  ASSERT_TRUE(row->activeSelf());
+  EXPECT_FALSE(scroll->vertical);
+  EXPECT_TRUE(
+      row->Find("Viewport/Content/Text")->GetComponent<Engine::Text>()->resizeTextForBestFit);
+  EXPECT_EQ(column->rectTransform()->anchoredPosition, (Engine::Vector2{0, 0}));
+  EXPECT_FLOAT_EQ(column->rectTransform()->WorldRect().height, frame);
+}
+
 TEST_F(CompactPageTest, ErrorCodeThreeSkipsAndOtherCodesLeaveForPerfil) {
   scr_scene_quiz::questions = {Make(1), Make(2)};
   Reply("quiz/answer", R"({"error_code":3,"message":"Questão indisponível"})");
