@@ -168,7 +168,7 @@ Engine::Routine scr_scene_login::Login(UserInfo user) {
   }
   UserData::Add(UserInfo::User);
   UserData::Save();
-  General::LoadScene("Perfil", true);
+  General::LoadSceneThenDoneWaiting("Perfil", true);
 }
 
 void scr_scene_login::LoginButton() {
@@ -287,20 +287,6 @@ void scr_scene_login::DeleteSavedUser(int position) {
   General::LoadScene("Login", true);
 }
 
-// Says who is signed in, on the bar under every page of the profile scene.
-class scr_signed_in : public Engine::Behaviour<scr_signed_in> {
- public:
-  Engine::Ref<Engine::Text> label;
-  std::string_view TypeName() const override { return "scr_signed_in"; }
-  void Start() override {
-    // The account fetch leaves its waiting message up for the hub to clear.
-    General::DoneWaiting();
-    const UserInfo& user = UserInfo::User;
-    std::string who = user.nickname.empty() ? scr_scene_login::RowName(user) : user.nickname;
-    if (label) label->text = "Conectado como " + who;
-  }
-};
-
 void RegisterAccountsComponents() {
   Engine::Registry::Type<scr_scene_login>("scr_scene_login")
       .Field("bgm", &scr_scene_login::bgm)
@@ -321,7 +307,6 @@ void RegisterAccountsComponents() {
       .Field("guestNameButton", &scr_scene_login::guestNameButton)
       .Field("guestClassForm", &scr_scene_login::guestClassForm)
       .Field("guestClassButton", &scr_scene_login::guestClassButton);
-  Engine::Registry::Type<scr_signed_in>("scr_signed_in").Field("label", &scr_signed_in::label);
   RegisterSettingsPanel();
 }
 

@@ -289,7 +289,7 @@ Engine::Routine AdminTool::SigningInAs() {
   Engine::Routine fetch = WebServer::FetchAccountInfo();
   co_await fetch;
   if (WebServer::UserReady)
-    General::LoadScene("Perfil", true);
+    General::LoadSceneThenDoneWaiting("Perfil", true);
   else
     WebServer::Logout();
 }

@@ -289,6 +289,16 @@ void General::LoadScene(const std::string& scene, bool sound) {
   Engine::World::Get().LoadScene(scene);
 }
 
+void General::LoadSceneThenDoneWaiting(const std::string& scene, bool sound) {
+  LoadScene(scene, sound);
+  if (doneWaitingOnLoad_) return;
+  doneWaitingOnLoad_ = Engine::World::Get().sceneLoaded += [](Engine::Scene&) {
+    Engine::World::Get().sceneLoaded -= doneWaitingOnLoad_;
+    doneWaitingOnLoad_ = 0;
+    DoneWaiting();
+  };
+}
+
 namespace {
 
 // The privacy-policy panel: shows the server's text and closes on its button.
@@ -348,6 +358,8 @@ void General::ResetForTests() {
   logSubscription_ = -1;
   reportErrorList.clear();
   panelChecks_.clear();
+  if (doneWaitingOnLoad_) Engine::World::Get().sceneLoaded -= doneWaitingOnLoad_;
+  doneWaitingOnLoad_ = 0;
   BetaFeature::ResetForTests();
 }
 

@@ -73,6 +73,9 @@ class General : public Engine::Behaviour<General> {
   static void StopRoutines();
   static void Log(const std::string& text);
   static void LoadScene(const std::string& scene, bool sound);
+  // Opens `scene` behind the waiting message up now, which ends once that scene stands: a
+  // sign-in's message covers the change, and the screen left behind never shows without it.
+  static void LoadSceneThenDoneWaiting(const std::string& scene, bool sound);
   static Engine::Routine ShowPrivacyPolicy();
   // The skins styled afresh: "generic", then the player's chosen one (kept in the settings
   // store, "default" until one is chosen, or when the kept one cannot load).
@@ -113,6 +116,7 @@ class General : public Engine::Behaviour<General> {
   // Entries logged by other threads (the embedded server's) are not the client's errors.
   static inline std::thread::id mainThread_;
   static inline std::vector<double> panelChecks_;  // realtime moments for the loading check
+  static inline int doneWaitingOnLoad_ = 0;        // the scene-loaded handler asked for, if any
 };
 
 void RegisterShellComponents();

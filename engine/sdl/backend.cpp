@@ -91,6 +91,9 @@ struct State {
   bool started = false;
   bool screen_saved = false;  // the screen's size before the start, given back at the stop
   int screen_width = 0, screen_height = 0;
+  WindowSize wish;       // the layout's size, whose aspect a resized window keeps
+  SDL_Rect area{};       // where a window draws the layout; bars around it
+  int fresh_frames = 0;  // frames drawn anew after a resize (the buffers follow a frame late)
   Event<void()>::Id pump_id = 0, draw_id = 0;
 };
 
@@ -125,6 +128,36 @@ std::string KeyName(SDL_Keycode key) {
   }
 }
 
+// The layout takes the largest area of its own aspect the window holds, at its own pixels (the
+// renderer's logical size, scale 1): the renderer centres it and gives pointer positions in it.
+void FollowWindowSize(int width, int height) {
+  auto& s = S();
+  const GameArea fit = FitGameArea(s.wish, {width, height});
+  s.area = {fit.x, fit.y, fit.width, fit.height};
+  Screen::width = fit.width;
+  Screen::height = fit.height;
+  if (s.renderer) SDL_RenderSetLogicalSize(s.renderer, fit.width, fit.height);
+  s.fresh_frames = 3;
+}
+
+// A window's bars around the layout's area show the background (its buffer is undefined after a
+// resize or a present).
+void FrameTheArea() {
+  auto& s = S();
+  if (s.window) s.painter.ClearTarget(s.list);
+}
+
+// The size of the frame drawn: the layout's area in a window, the surface headless.
+void FrameSize(int& width, int& height) {
+  auto& s = S();
+  if (s.window) {
+    width = s.area.w;
+    height = s.area.h;
+  } else {
+    SDL_GetRendererOutputSize(s.renderer, &width, &height);
+  }
+}
+
 void Pump() {
   auto& s = S();
   if (!s.window) return;
@@ -135,10 +168,8 @@ void Pump() {
         Loop::Quit(0);
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          Screen::width = e.window.data1;
-          Screen::height = e.window.data2;
-        }
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          FollowWindowSize(e.window.data1, e.window.data2);
         // What the window showed may be gone (uncovered, restored, moved between screens).
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_RESTORED ||
@@ -253,12 +284,17 @@ void Draw() {
   if (!s.renderer) return;
   s.list.Build();
   const std::uint64_t digest = s.list.Digest();
-  const bool asked = TakeRedrawRequest();
+  bool asked = TakeRedrawRequest();
+  if (s.fresh_frames > 0) {
+    --s.fresh_frames;
+    asked = true;
+  }
   if (!asked && digest == s.drawn && s.drawn != 0) return;
   Survey(s.list, s.surveyed);
   const std::uint64_t backdrop = s.list.BackdropDigest();
   const bool partial = !asked && s.surface && s.drawn != 0 && backdrop == s.backdrop &&
                        Damage(s.shown, s.surveyed, s.matcher, s.regions);
+  FrameTheArea();
   if (!partial)
     s.painter.Paint(s.list);
   else if (!s.regions.empty())
@@ -290,6 +326,7 @@ void RepaintForReading() {
   auto& s = S();
   if (!s.window || s.drawn == 0 || s.readable) return;
   s.list.Build();
+  FrameTheArea();
   s.painter.Paint(s.list);
   s.readable = true;
 }
@@ -340,7 +377,6 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
         SDL_SetWindowSize(s.window, framed.width, framed.height);
         SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
       }
-      SDL_GetWindowSize(s.window, &Screen::width, &Screen::height);
       SetWindowIcon(s.window, options.icon);
       // The machine's accelerated renderer where there is one (its pixels match the software
       // renderer's within rounding, tested); the software one otherwise.
@@ -348,6 +384,10 @@ bool SdlBackend::Start(const Options& options, std::string& error) {
         s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
       s.accelerated = s.renderer != nullptr;
       if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+      s.wish = wish;
+      int width = 0, height = 0;
+      SDL_GetWindowSize(s.window, &width, &height);
+      FollowWindowSize(width, height);
       SDL_StartTextInput();
       Device::fullscreenHandler = [](bool on) {
         if (S().window) SDL_SetWindowFullscreen(S().window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -387,6 +427,7 @@ void SdlBackend::Stop() {
   s.renderer = nullptr;
   s.surface = nullptr;
   s.window = nullptr;
+  s.area = {};
   s.drawn = 0;
   s.shown.clear();
   s.accelerated = false;
@@ -413,7 +454,7 @@ bool SdlBackend::Screenshot(const std::string& file, std::string& error) {
   if (!shot) {
     RepaintForReading();
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(s.renderer, &w, &h);
+    FrameSize(w, h);
     owned.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
     if (!owned || SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, owned->pixels,
                                        owned->pitch) != 0) {
@@ -441,7 +482,7 @@ bool SdlBackend::ReviewLook(std::vector<std::string>& faults, std::string& error
   }
   RepaintForReading();
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(s.renderer, &w, &h);
+  FrameSize(w, h);
   std::vector<Uint32> frame(size_t(w) * size_t(h));
   if (SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, frame.data(), w * 4) != 0) {
     error = std::string("could not read the frame: ") + SDL_GetError();

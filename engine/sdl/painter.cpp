@@ -474,6 +474,12 @@ void Painter::Paint(const DrawList& list, const std::vector<SDL_Rect>* regions) 
   textures_.SweepScaled();
 }
 
+void Painter::ClearTarget(const DrawList& list) {
+  SDL_Color bg = ToSdl(list.background);
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderClear(renderer_);
+}
+
 void Painter::PaintArea(const DrawList& list, const SDL_Rect& area, const SDL_Rect* damage) {
   SDL_Renderer* r = renderer_;
   // The software renderer paints every pixel it is given: what the last covering item hides

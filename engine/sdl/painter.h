@@ -23,6 +23,9 @@ class Painter {
   void SetRenderer(SDL_Renderer* renderer);
   // Paints the list; with `regions`, only inside those rectangles (the target keeps the rest).
   void Paint(const DrawList& list, const std::vector<SDL_Rect>* regions = nullptr);
+  // Fills the whole target, whatever the viewport, with the list's background: a window's bars
+  // around the layout's area.
+  void ClearTarget(const DrawList& list);
   // The window pixels painting an item may touch (a rectangle around them); false when that is
   // not known without painting (carets).
   bool Bounds(const DrawItem& item, SDL_Rect& out);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "corvix/audio.h"
 #include "corvix/console_commands.h"
@@ -142,6 +145,35 @@ TEST_F(Manager, LoadingRaisesBothOverlaysAndDoneWaitingClearsThem) {
   General::DoneWaiting();
   EXPECT_FALSE(General::IsLoading());
   EXPECT_FALSE(General::IsWaiting());
+}
+
+// A sign-in's message stays over the screen it leaves and ends once the next scene stands; the
+// scenes opened after that keep whatever message their own steps put up.
+TEST_F(Manager, ASceneOpenedBehindTheWaitingMessageEndsItOnceItStands) {
+  auto built = std::make_shared<std::vector<std::string>>();
+  struct KeepBuilder {
+    decltype(Engine::World::sceneBuilder) kept = Engine::World::Get().sceneBuilder;
+    ~KeepBuilder() { Engine::World::Get().sceneBuilder = std::move(kept); }
+  } keep;
+  Engine::World::Get().sceneBuilder = [built](const std::string& name) {
+    built->push_back(name);
+    return true;
+  };
+  General::WaitMessage("Fazendo login");
+  General::LoadSceneThenDoneWaiting("Perfil", false);
+  General::LoadSceneThenDoneWaiting("Perfil", false);  // asked twice: one load, one end
+  EXPECT_TRUE(General::IsWaiting());
+  Engine::World::Get().EndOfFrame();
+  EXPECT_EQ(*built, std::vector<std::string>{"Perfil"});
+  ASSERT_TRUE(General::instance);
+  EXPECT_TRUE(General::Idle());
+  EXPECT_FALSE(Waiting()->activeSelf());
+
+  General::WaitMessage("Procurando caçada.");
+  General::LoadScene("Batalha", false);
+  Engine::World::Get().EndOfFrame();
+  EXPECT_EQ(built->back(), "Batalha");
+  EXPECT_TRUE(General::IsWaiting());
 }
 
 TEST_F(Manager, ASecondManagerDestroysItself) {
