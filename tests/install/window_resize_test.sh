@@ -37,8 +37,6 @@ mkdir "$work/data"
 "$client" --data "$work/data" --script "$work/resize.txt" >"$work/client.log" 2>&1 &
 client_pid=$!
 pids+=("$client_pid")
-window="$(timeout 20 xdotool search --sync --name '^Zelkora$' | head -n 1)" ||
-  { cat "$work/client.log"; fail "no window named Zelkora"; }
 
 # Waits until the client wrote the screenshot $1.
 await_shot() {
@@ -52,6 +50,10 @@ screen_pixel() {
 }
 
 await_shot "$work/start.png"
+# Looked up once the first frame is written: SDL may replace its first X window while it sets up
+# the renderer, and that first window's id is gone by then.
+window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Zelkora$' | tail -n 1)" ||
+  { cat "$work/client.log"; fail "no window named Zelkora"; }
 for size in "${sizes[@]}"; do
   xdotool windowsize "$window" "${size%x*}" "${size#*x}"
   await_shot "$work/$size.png"
