@@ -135,6 +135,16 @@ Engine::GameObject* BattleMap::CreateInstance(Engine::GameObject* parent,
   return o;
 }
 
+Engine::GameObject* BattleMap::CreateInstance(Engine::GameObject* parent, Corvix::Vector2 position,
+                                              int monsterId, int playerPower) {
+  const auto& table = BattleEngine::Database::monster();
+  if (monsterId < 0 || size_t(monsterId) >= table.size()) {
+    Engine::LogError("mob does not exist", std::to_string(monsterId));
+    return nullptr;
+  }
+  return CreateInstance(parent, {table[size_t(monsterId)].name, playerPower, position});
+}
+
 void RegisterEnemyComponents() {
   Engine::Registry::Type<EnemyAI>("EnemyAI")
       .Field("speed", &EnemyAI::speed)

@@ -54,6 +54,9 @@ class BattleMap {
   // or a template that is missing or cannot be built.
   static Engine::GameObject* CreateInstance(Engine::GameObject* parent,
                                             const BattleEngine::MapRules::Spawn& spawn);
+  // The same by the monster table's index; an index outside the table is refused the same way.
+  static Engine::GameObject* CreateInstance(Engine::GameObject* parent, Corvix::Vector2 position,
+                                            int monsterId, int playerPower);
 };
 
 void RegisterEnemyComponents();

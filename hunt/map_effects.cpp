@@ -43,6 +43,12 @@ void scr_obj_daylight::Update() {
   if (target && !colors.empty()) target->color = colors.front();
 }
 
+void tool_TilemapReplaceObj::Start() {
+  Engine::Camera* camera = GetComponent<Engine::Camera>();
+  if (!camera) camera = Engine::Camera::main();
+  if (camera) camera->transparencySort = Engine::Camera::TransparencySort::verticalAxis;
+}
+
 void RegisterMapEffectComponents() {
   Engine::Registry::Type<ParticleAttractor>("ParticleAttractor")
       .Field("system", &ParticleAttractor::system)
@@ -50,6 +56,7 @@ void RegisterMapEffectComponents() {
   Engine::Registry::Type<scr_obj_daylight>("scr_obj_daylight")
       .Field("colors", &scr_obj_daylight::colors)
       .Field("light", &scr_obj_daylight::light);
+  Engine::Registry::Type<tool_TilemapReplaceObj>("tool_TilemapReplaceObj");
 }
 
 }  // namespace Zelkora

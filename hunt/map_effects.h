@@ -1,6 +1,6 @@
 #pragma once
-// Small scene helpers of the world map: particles drawn into a target as their lives end, and
-// the daylight's colour.
+// Small scene helpers of the world map: particles drawn into a target as their lives end, the
+// daylight's colour, and a camera that sorts by height.
 
 #include <vector>
 
@@ -29,6 +29,13 @@ class scr_obj_daylight : public Engine::Behaviour<scr_obj_daylight> {
   Engine::Ref<Engine::GlobalLight2D> light;  // its own light when not set
   std::string_view TypeName() const override { return "scr_obj_daylight"; }
   void Update() override;
+};
+
+// Makes its camera (its own, else the main one) draw what stands lower on the screen in front.
+class tool_TilemapReplaceObj : public Engine::Behaviour<tool_TilemapReplaceObj> {
+ public:
+  std::string_view TypeName() const override { return "tool_TilemapReplaceObj"; }
+  void Start() override;
 };
 
 void RegisterMapEffectComponents();

@@ -472,9 +472,12 @@ void DrawList::Build() {
   }
   if (world_.empty()) return;
   // The world's sprites under the canvases.
-  std::stable_sort(world_.begin(), world_.end(), [](const Sorted& a, const Sorted& b) {
+  const Camera* camera = Camera::main();
+  const bool byHeight =
+      !camera || camera->transparencySort == Camera::TransparencySort::verticalAxis;
+  std::stable_sort(world_.begin(), world_.end(), [byHeight](const Sorted& a, const Sorted& b) {
     if (a.key.group != b.key.group) return a.key.group < b.key.group;
-    if (a.key.y != b.key.y) return a.key.y > b.key.y;
+    if (byHeight && a.key.y != b.key.y) return a.key.y > b.key.y;
     return a.key.order < b.key.order;
   });
   items.insert(items.begin(), world_.size(), DrawItem{});

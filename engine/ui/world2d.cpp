@@ -121,7 +121,8 @@ Color GlobalLight2D::Current() {
 void RegisterWorldComponents() {
   Registry::Type<Camera>("Camera")
       .Field("orthographicSize", &Camera::orthographicSize)
-      .Field("backgroundColor", &Camera::backgroundColor);
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Field("transparencySort", &Camera::transparencySort);
   Registry::Type<GlobalLight2D>("GlobalLight2D")
       .Field("color", &GlobalLight2D::color)
       .Field("intensity", &GlobalLight2D::intensity);

@@ -9,8 +9,12 @@ namespace Engine {
 // An orthographic camera: `orthographicSize` world units from the centre to the top edge.
 class Camera : public Behaviour<Camera> {
  public:
+  // How world sprites of one sorting group stand in front of each other: by height first
+  // (what stands lower on the screen is in front), or by their sorting orders alone.
+  enum class TransparencySort { verticalAxis = 0, order = 1 };
   float orthographicSize = 5;
   Color backgroundColor{0.1f, 0.11f, 0.19f, 1};
+  TransparencySort transparencySort = TransparencySort::verticalAxis;
   std::string_view TypeName() const override { return "Camera"; }
   // The first enabled camera, or null (sprites are then not drawn).
   static Camera* main();

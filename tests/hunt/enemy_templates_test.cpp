@@ -148,6 +148,33 @@ TEST_F(EnemyTemplates, ABrokenOrMissingTemplateIsReportedAndBuildsNothing) {
   }
 }
 
+TEST_F(EnemyTemplates, ByTableIndexAMonsterIsThatRowOfTheTableAndAnIndexOutsideItIsRefused) {
+  const auto& table = Zelkora::BattleEngine::Database::monster();
+  ASSERT_GE(table.size(), 5u);
+  for (int id : {0, 3, int(table.size()) - 1}) {
+    SCOPED_TRACE(id);
+    TestSupport::LogCapture log;
+    Engine::GameObject* o = BattleMap::CreateInstance(parent_, {-17, 25}, id, 140);
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(log.Problems().empty()) << log.Problems().front();
+    EXPECT_EQ(o->transform().position(), (Engine::Vector3{-17, 25, 0}));
+    auto* monster = o->GetComponent<MapMonster>();
+    EXPECT_EQ(monster->monster, table[size_t(id)].name);
+    auto fighter = monster->Fighter();
+    ASSERT_TRUE(fighter);
+    EXPECT_EQ(fighter->max_hp, table[size_t(id)].ToBattler(140).max_hp);
+    EXPECT_EQ(fighter->power, table[size_t(id)].ToBattler(140).power);
+  }
+  for (int id : {-1, int(table.size())}) {
+    SCOPED_TRACE(id);
+    const size_t before = parent_->children().size();
+    TestSupport::LogCapture log;
+    EXPECT_EQ(BattleMap::CreateInstance(parent_, {20, 20}, id, 100), nullptr);
+    EXPECT_EQ(log.Count("mob does not exist"), 1) << testing::PrintToString(log.Messages());
+    EXPECT_EQ(parent_->children().size(), before);
+  }
+}
+
 TEST_F(EnemyTemplates, TheAlertBubblePopsOverTheMonsterAndGoesWhenItsAnimationEnds) {
   Engine::GameObject* o = BattleMap::CreateInstance(parent_, {"Gosma Verde", 100, {18, 18}});
   ASSERT_NE(o, nullptr);

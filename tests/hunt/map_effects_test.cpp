@@ -1,5 +1,5 @@
 // The map's small scene helpers: particles pulled into a target so that they arrive as their
-// lives end, and the daylight's colour read from its layout.
+// lives end, the daylight's colour read from its layout, and the camera that sorts by height.
 
 #include "hunt/map_effects.h"
 
@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "engine/core/layout.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/widgets.h"
 #include "tests/hunt/hunt_test.h"
 
 namespace {
@@ -75,6 +77,41 @@ TEST_F(MapEffects, TheDaylightTakesTheFirstColourOfItsList) {
   light->color = {0.5f, 0.5f, 0.5f, 1};
   Frames(1);
   EXPECT_EQ(light->color.r, 0.5f);
+}
+
+TEST_F(MapEffects, TheTilemapToolMakesItsCameraDrawWhatStandsLowerInFront) {
+  // A camera laid out to sort by orders alone, and two slimes of the same order: the lower one
+  // made first.
+  GameObject* eye = Engine::Layouts::InstantiateText(
+      R"({"name": "camera", "components": [
+            {"type": "Camera", "transparencySort": 1},
+            {"type": "tool_TilemapReplaceObj"}]})",
+      "camera test");
+  ASSERT_NE(eye, nullptr);
+  auto* camera = eye->GetComponent<Engine::Camera>();
+  ASSERT_EQ(Engine::Camera::main(), camera);
+  ASSERT_EQ(camera->transparencySort, Engine::Camera::TransparencySort::order);
+  auto slime = [](const char* name, float y) {
+    GameObject* o = GameObject::Create(name);
+    o->transform().SetPosition({0, y, 0});
+    auto* sprite = o->AddComponent<Engine::SpriteRenderer>();
+    sprite->sprite = "Battle/Slimes/slime_red";
+    return sprite;
+  };
+  const Engine::SpriteRenderer* lower = slime("lower", -1);
+  const Engine::SpriteRenderer* upper = slime("upper", 2);
+  auto drawn = [] {
+    Engine::DrawList list;
+    list.Build();
+    std::vector<const Engine::SpriteRenderer*> sprites;
+    for (const auto& item : list.items)
+      if (item.kind == Engine::DrawItem::Kind::Sprite) sprites.push_back(item.sprite);
+    return sprites;
+  };
+  EXPECT_EQ(drawn(), (std::vector{lower, upper}));  // as made: the upper one covers the lower
+  Frames(1);
+  EXPECT_EQ(camera->transparencySort, Engine::Camera::TransparencySort::verticalAxis);
+  EXPECT_EQ(drawn(), (std::vector{upper, lower}));  // the lower one now in front
 }
 
 }  // namespace
